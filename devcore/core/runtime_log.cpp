@@ -155,7 +155,7 @@ void write_heartbeat(int interval) {
     return;
   }
   char name[128] = {};
-  if (get_port_name(port, name, sizeof name, 1) <= 0 || !name[0])
+  if (get_port_name(static_cast<int32_t>(port), name, sizeof name, 1) <= 0 || !name[0])
     std::snprintf(name, sizeof name, "%u", port);
   log_printf(2, nullptr, "connection to: %s\n", name);
 }

@@ -1,6 +1,10 @@
 // devhost: loads the device runtime libcore.so from its own folder, hands it
 // the folders through the exported data symbols below, starts it, polls it
 // every 100 ms and stops it in order on SIGTERM or SIGINT.
+//
+// Start: log, configuration, runtime thread, network drivers (their "net"
+// lines, then net_init), device drivers (their "dev" lines, then dev_init).
+// Stop: the same in reverse.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -21,7 +25,10 @@
 
 #include "devcore/core/conf_startup.h"
 #include "devcore/core/conf_text.h"
+#include "devcore/core/dev_drivers.h"
 #include "devcore/core/host_symbols.h"
+#include "devcore/core/net_drivers.h"
+#include "devcore/core/rt_thread.h"
 #include "devcore/core/runtime_log.h"
 #include "devcore/devhost/host_options.h"
 
@@ -59,7 +66,17 @@ struct core_library {
   decltype(&::init_conf1) init_conf1 = nullptr;
   decltype(&::ravix_read_config_section) ravix_read_config_section = nullptr;
   decltype(&::log_enable) log_enable = nullptr;
+  decltype(&::init_rt) init_rt = nullptr;
+  decltype(&::net_conf) net_conf = nullptr;
+  decltype(&::net_init) net_init = nullptr;
+  decltype(&::dev_conf) dev_conf = nullptr;
+  decltype(&::dev_init) dev_init = nullptr;
   decltype(&::poll_log) poll_log = nullptr;
+  decltype(&::net_poll) net_poll = nullptr;
+  decltype(&::dev_poll) dev_poll = nullptr;
+  decltype(&::dev_exit) dev_exit = nullptr;
+  decltype(&::net_exit) net_exit = nullptr;
+  decltype(&::shutdown_rt) shutdown_rt = nullptr;
   decltype(&::cleanup_log) cleanup_log = nullptr;
 
   ~core_library() {
@@ -94,7 +111,17 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "init_conf1", core.init_conf1) &&
          bind_export(core.handle, "ravix_read_config_section", core.ravix_read_config_section) &&
          bind_export(core.handle, "log_enable", core.log_enable) &&
+         bind_export(core.handle, "init_rt", core.init_rt) &&
+         bind_export(core.handle, "net_conf", core.net_conf) &&
+         bind_export(core.handle, "net_init", core.net_init) &&
+         bind_export(core.handle, "dev_conf", core.dev_conf) &&
+         bind_export(core.handle, "dev_init", core.dev_init) &&
          bind_export(core.handle, "poll_log", core.poll_log) &&
+         bind_export(core.handle, "net_poll", core.net_poll) &&
+         bind_export(core.handle, "dev_poll", core.dev_poll) &&
+         bind_export(core.handle, "dev_exit", core.dev_exit) &&
+         bind_export(core.handle, "net_exit", core.net_exit) &&
+         bind_export(core.handle, "shutdown_rt", core.shutdown_rt) &&
          bind_export(core.handle, "cleanup_log", core.cleanup_log);
 }
 
@@ -109,14 +136,41 @@ bool prepare_folder(const std::string& folder, char (&symbol)[260]) {
   return true;
 }
 
+// The words of one driver line: the driver's name, then its options.
+using driver_line = std::vector<std::string>;
+
 // The host's own settings: the lines before the first section header.
 struct top_level_settings {
   bool log = false;
   int loglevel = 1;
+  std::vector<driver_line> net_lines;
+  std::vector<driver_line> dev_lines;
 };
+
+std::vector<std::string> split_words(const char* line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* p = line;; ++p) {
+    if (*p && *p != ' ' && *p != '\t') {
+      word += *p;
+      continue;
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    word.clear();
+    if (!*p) return words;
+  }
+}
 
 int32_t read_top_level_line(int32_t, const char* line, void* context) {
   auto& settings = *static_cast<top_level_settings*>(context);
+  std::vector<std::string> words = split_words(line);
+  if (words.size() >= 2 && (strcasecmp(words[0].c_str(), "net") == 0 ||
+                            strcasecmp(words[0].c_str(), "dev") == 0)) {
+    auto& lines = strcasecmp(words[0].c_str(), "net") == 0 ? settings.net_lines
+                                                            : settings.dev_lines;
+    lines.emplace_back(words.begin() + 1, words.end());
+    return 0;
+  }
   char keyword[32] = {};
   char value[32] = {};
   if (std::sscanf(line, " %31s %31s", keyword, value) < 2) return 0;
@@ -129,12 +183,44 @@ int32_t read_top_level_line(int32_t, const char* line, void* context) {
   return 0;
 }
 
+// Hands one driver line to net_conf or dev_conf as a word list ended by none.
+int32_t configure(decltype(&::net_conf) conf, const driver_line& line) {
+  std::vector<const char*> words;
+  for (const std::string& w : line) words.push_back(w.c_str());
+  words.push_back(nullptr);
+  return conf(words.data());
+}
+
 void poll_until_stopped(const core_library& core) {
   while (!g_stop) {
     core.poll_log();
+    core.net_poll();
+    core.dev_poll();
     timespec pause{0, 100'000'000};
     nanosleep(&pause, nullptr);
   }
+}
+
+// The runtime thread and the drivers; false when the network drivers failed.
+bool start_runtime(const core_library& core, const top_level_settings& settings) {
+  if (core.init_rt() != 0) std::fprintf(stderr, "devhost: the runtime thread did not start\n");
+  for (const driver_line& line : settings.net_lines) {
+    if (configure(core.net_conf, line) != 0)
+      std::fprintf(stderr, "devhost: network driver '%s' not configured\n", line[0].c_str());
+  }
+  if (core.net_init() != 0) {
+    std::fprintf(stderr, "devhost: a network driver failed to start\n");
+    return false;
+  }
+  for (const driver_line& line : settings.dev_lines) configure(core.dev_conf, line);
+  core.dev_init();
+  return true;
+}
+
+void stop_runtime(const core_library& core) {
+  core.dev_exit();
+  core.net_exit();
+  core.shutdown_rt();
 }
 
 int run(const host_options& options) {
@@ -159,10 +245,12 @@ int run(const host_options& options) {
   if (!options.debug_level) core.set_debug_level(settings.loglevel);
   core.log_enable(settings.log ? 1 : 0);
 
-  poll_until_stopped(core);
+  const bool started = start_runtime(core, settings);
+  if (started) poll_until_stopped(core);
+  stop_runtime(core);
 
   core.cleanup_log();
-  return 0;
+  return started ? 0 : 1;
 }
 
 }  // namespace

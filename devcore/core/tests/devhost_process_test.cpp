@@ -96,11 +96,24 @@ TEST(DevhostProcess, StartsCreatesItsConfigurationAndStopsOnSigterm) {
   EXPECT_EQ(test::file_mode(conf + "/dw.conf"), 0600u);
   EXPECT_NE(test::read_file(log + "/syslog.txt").find(conf + "/devhub.cfg: -1\n"),
             std::string::npos);
+  ASSERT_TRUE(wait_until(
+      [&] { return all_logs(log).find("init_hmsg(): timer started") != std::string::npos; }, 60s))
+      << all_logs(log);
+  EXPECT_NE(all_logs(log).find("rt thread started\n"), std::string::npos);
 
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait_exit(60s), 0);
   const std::string stopped = all_logs(log);
   EXPECT_TRUE(stopped.ends_with("*** devhub 3.11 exits ***\n")) << stopped;
+  // The runtime stops in reverse: devices, network, runtime thread, log.
+  const auto dev_done = stopped.find("dev_exit() done.\n");
+  const auto net_done = stopped.find("net_exit() done.\n");
+  const auto rt_done = stopped.find("rt thread terminated\n");
+  ASSERT_NE(dev_done, std::string::npos) << stopped;
+  ASSERT_NE(net_done, std::string::npos) << stopped;
+  ASSERT_NE(rt_done, std::string::npos) << stopped;
+  EXPECT_LT(dev_done, net_done);
+  EXPECT_LT(net_done, rt_done);
 }
 
 TEST(DevhostProcess, SecondStartReadsTheFileAndAppliesItsLogSettings) {

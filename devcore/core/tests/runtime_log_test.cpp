@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "devcore/core/host_symbols.h"
+#include "devcore/core/net_drivers.h"
+#include "devcore/core/host_messages.h"
+#include "devcore/core/net_ports.h"
+#include "devcore/core/packet_intake.h"
 #include "devcore/core/runtime_log.h"
+#include "devcore/core/tests/fake_net_driver.h"
 #include "devcore/core/tests/test_support.h"
 
 namespace qardoa::devcore {
@@ -188,6 +193,49 @@ TEST_F(RuntimeLog, HeartbeatsFollowTheIntervalsAfterSilence) {
     EXPECT_EQ(all[seen + 1].substr(15), "no connection");
     seen = all.size();
   }
+}
+
+// The port table and host-message master of one test.
+struct connected_runtime {
+  connected_runtime() { EXPECT_EQ(0, net_init()); }
+  ~connected_runtime() {
+    net_exit();
+    test::reset_runtime();
+  }
+  // The host marks the port as the one for host messages (DIOC port option 2).
+  static void make_master(int32_t port) {
+    const uint8_t option[] = {8, 0, 5, 0, 2, 0, 1, 0};
+    ASSERT_EQ(0, net_recv(port, 5, option, sizeof option));
+    ASSERT_EQ(hmsg_master_port(), static_cast<uint32_t>(port));
+  }
+  test::fake_net_driver net;
+};
+
+TEST_F(RuntimeLog, HeartbeatNamesTheHostConnection) {
+  startup_log(1);
+  set_debug_level(2);
+  connected_runtime runtime;
+  connected_runtime::make_master(runtime.net.connect("10.1.2.3:20001"));
+  manual_clock::advance(600);
+  poll_log();
+  const auto all = lines();
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all[all.size() - 2].substr(15), "10 minutes passed");
+  EXPECT_EQ(all.back().substr(15), "connection to: 10.1.2.3:20001");
+}
+
+TEST_F(RuntimeLog, HeartbeatNamesAConnectionWithoutNameByItsNumber) {
+  startup_log(1);
+  set_debug_level(2);
+  connected_runtime runtime;
+  net_driver nameless{};
+  nameless.name = "nameless";
+  const int32_t port = create_port(&nameless, nullptr);
+  connected_runtime::make_master(port);
+  manual_clock::advance(600);
+  poll_log();
+  EXPECT_EQ(lines().back().substr(15), "connection to: " + std::to_string(port));
+  delete_port(port);
 }
 
 TEST_F(RuntimeLog, OtherLinesRestartTheSilence) {

@@ -3,20 +3,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "devcore/core/host_messages.h"
 #include "devcore/core/host_symbols.h"
+#include "devcore/core/net_ports.h"
+#include "devcore/core/rt_thread.h"
+#include "devcore/core/runtime_log.h"
 
 namespace qardoa::devcore::test {
 
 namespace {
-wall_time g_manual_now;
-wall_time manual_now() { return g_manual_now; }
+// Microseconds since the epoch; runtime threads may read it while a test sets it.
+std::atomic<int64_t> g_manual_now{0};
+wall_time manual_now() {
+  const int64_t us = g_manual_now.load();
+  return {us / 1000000, static_cast<int32_t>(us % 1000000)};
+}
 
 // Local time of the tests: fixed, so day folders and clock fields are known.
 const bool g_utc = [] {
@@ -86,10 +97,12 @@ manual_clock::manual_clock(int64_t seconds, int32_t microseconds) {
 manual_clock::~manual_clock() { set_wall_clock(nullptr); }
 
 void manual_clock::set(int64_t seconds, int32_t microseconds) {
-  g_manual_now = {seconds, microseconds};
+  g_manual_now = seconds * 1000000 + microseconds;
 }
 
-void manual_clock::advance(int64_t seconds) { g_manual_now.seconds += seconds; }
+void manual_clock::advance(int64_t seconds) { g_manual_now += seconds * 1000000; }
+
+void manual_clock::advance_ms(int64_t milliseconds) { g_manual_now += milliseconds * 1000; }
 
 int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second) {
   tm t{};
@@ -100,6 +113,77 @@ int64_t utc_seconds(int year, int month, int day, int hour, int minute, int seco
   t.tm_min = minute;
   t.tm_sec = second;
   return static_cast<int64_t>(timegm(&t));
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+namespace {
+int plenty_of_space(const char*, uint64_t* bytes) {
+  *bytes = uint64_t{100000} * 1048576;
+  return 0;
+}
+int32_t no_notice(const int16_t*, const void*, uint32_t) { return 0; }
+}  // namespace
+
+log_capture::log_capture() {
+  set_host_folders(dir_.path(), dir_.path());
+  reset_log_state();
+  set_free_space_source(plenty_of_space);
+  set_log_notice_sink(no_notice);
+  startup_log(1);
+  set_debug_level(3);
+}
+
+log_capture::~log_capture() {
+  log_enable(0);
+  reset_log_state();
+}
+
+std::string log_capture::text() const {
+  std::vector<std::string> files;  // day folders sort by date
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(dir_.path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename() == "devhub.log") files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  std::string all;
+  for (const std::string& f : files) all += read_file(f);
+  return all;
+}
+
+std::vector<std::string> log_capture::lines() const {
+  constexpr std::size_t kTimePrefix = 15;  // "HH:MM:SS.mmm   "
+  std::vector<std::string> out;
+  for (const std::string& line : split_lines(text()))
+    out.push_back(line.size() >= kTimePrefix ? line.substr(kTimePrefix) : line);
+  return out;
+}
+
+bool log_capture::contains(const std::string& line_part) const {
+  return text().find(line_part) != std::string::npos;
+}
+
+int log_capture::count(const std::string& line_part) const {
+  const std::string all = text();
+  int n = 0;
+  for (std::size_t at = all.find(line_part); at != std::string::npos;
+       at = all.find(line_part, at + line_part.size()))
+    ++n;
+  return n;
+}
+
+void reset_runtime() {
+  shutdown_rt();
+  close_port_table();
+  reset_hmsg_state();
 }
 
 }  // namespace qardoa::devcore::test

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,36 @@ struct manual_clock {
   ~manual_clock();
   static void set(int64_t seconds, int32_t microseconds = 0);
   static void advance(int64_t seconds);
+  static void advance_ms(int64_t milliseconds);
 };
 
 // Seconds since the epoch of a UTC date and time.
 int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second);
+
+// Polls the condition until it holds or the limit has passed.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// The runtime's log in a fresh folder, started at debug level 3, with plenty
+// of free space reported.
+class log_capture {
+ public:
+  log_capture();
+  ~log_capture();
+  log_capture(const log_capture&) = delete;
+  log_capture& operator=(const log_capture&) = delete;
+
+  std::string text() const;  // every devhub.log under the folder, in one text
+  std::vector<std::string> lines() const;  // without their time prefixes
+  bool contains(const std::string& line_part) const;
+  int count(const std::string& line_part) const;
+
+ private:
+  temp_dir dir_;
+};
+
+// Drops every port, host message and registration the runtime keeps between
+// tests: the port table, the host-message layer, the runtime thread.
+void reset_runtime();
 
 }  // namespace qardoa::devcore::test
