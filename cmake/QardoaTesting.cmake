@@ -28,8 +28,11 @@ function(qardoa_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # The environment travels through an emulator wrapper: gtest_discover_tests splits
+  # list-valued test properties, which would drop all but the first variable.
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${QARDOA_TEST_ENVIRONMENT})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${QARDOA_TEST_ENVIRONMENT}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
