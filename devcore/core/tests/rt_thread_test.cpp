@@ -55,7 +55,7 @@ class RuntimeThread : public ::testing::Test {
 TEST_F(RuntimeThread, RunsPostedCallsInOrderOnItsOwnThread) {
   ASSERT_EQ(0, init_rt());
   EXPECT_EQ(rt_state(), rt_running);
-  EXPECT_TRUE(log_.contains("rt thread started\n"));
+  EXPECT_TRUE(wait_until([this] { return log_.contains("rt thread started\n"); }));
   for (intptr_t i = 1; i <= 50; ++i) ASSERT_EQ(0, rt_post(record_call, reinterpret_cast<void*>(i)));
   ASSERT_TRUE(wait_until([] { return g_calls == 50; }));
   std::lock_guard guard(g_lock);
