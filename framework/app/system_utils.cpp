@@ -20,6 +20,7 @@
 #include "framework/app/regex.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/format.h"
+#include "framework/base/root_services.h"
 #include "framework/database/terminal.h"
 #include "framework/kernelsvc/conversions.h"
 
@@ -59,20 +60,6 @@ std::vector<std::string> SplitTabs(const std::string& Line) {
     if (tab == std::string::npos) return parts;
     from = tab + 1;
   }
-}
-
-std::string NewGuidHex() {
-  thread_local std::mt19937_64 engine{std::random_device{}()};
-  std::uint8_t bytes[16];
-  for (int i = 0; i < 16; i += 8) {
-    const std::uint64_t r = engine();
-    std::memcpy(bytes + i, &r, 8);
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // variant
-  std::string hex;
-  for (const std::uint8_t b : bytes) hex += Format("%.2x", b);
-  return hex;
 }
 
 std::string RandomChars(int Count) {
@@ -238,7 +225,7 @@ void CheckDiskFreeSpace(const std::string& Path, std::int64_t Needed) {
 std::string UniqueGuidFileName(const std::string& Name, const std::string& Folder) {
   std::string path;
   do {
-    path = Folder + Name + NewGuidHex();
+    path = Folder + Name + NewGuidText();
   } while (PathExists(path));
   return path;
 }

@@ -12,13 +12,6 @@
 
 namespace qardoa {
 
-// No file at the path (symbolic links followed); the message is the path.
-class EFileNotFoundException : public Exception {
- public:
-  QARDOA_EXCEPTION_CLASS(EFileNotFoundException)
-  using Exception::Exception;
-};
-
 class TArchiveStream {
  public:
   enum class TMode { Read, ReadWrite, Create };

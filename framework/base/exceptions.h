@@ -182,4 +182,41 @@ class EMsglessException : public Exception {
   EMsglessException() = default;
 };
 
+// General run-time errors that several modules raise.
+
+// A text that does not convert to the value asked for.
+class EConvertError : public Exception {
+ public:
+  QARDOA_EXCEPTION_CLASS(EConvertError)
+  using Exception::Exception;
+};
+
+// An argument outside the range an operation accepts.
+class EArgumentOutOfRangeException : public Exception {
+ public:
+  QARDOA_EXCEPTION_CLASS(EArgumentOutOfRangeException)
+  using Exception::Exception;
+};
+
+// No file at the path (symbolic links followed); the message is the path.
+class EFileNotFoundException : public Exception {
+ public:
+  QARDOA_EXCEPTION_CLASS(EFileNotFoundException)
+  using Exception::Exception;
+};
+
+// A stream that ends before the bytes asked for, or a source that cannot be read.
+class EStreamReadError : public Exception {
+ public:
+  QARDOA_EXCEPTION_CLASS(EStreamReadError)
+  using Exception::Exception;
+};
+
+// A destination that does not take the bytes written to it.
+class EStreamWriteError : public Exception {
+ public:
+  QARDOA_EXCEPTION_CLASS(EStreamWriteError)
+  using Exception::Exception;
+};
+
 }  // namespace qardoa

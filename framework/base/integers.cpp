@@ -4,7 +4,6 @@
 
 #include "framework/base/format.h"
 #include "framework/kernelsvc/conversions.h"
-#include "framework/log/logger.h"  // EConvertError
 
 namespace qardoa {
 namespace {

@@ -14,13 +14,6 @@
 
 namespace qardoa {
 
-// An argument outside the range an operation accepts.
-class EArgumentOutOfRangeException : public Exception {
- public:
-  QARDOA_EXCEPTION_CLASS(EArgumentOutOfRangeException)
-  using Exception::Exception;
-};
-
 using TIntegers = std::vector<std::int32_t>;
 using PIntegers = TIntegers*;
 

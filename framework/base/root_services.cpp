@@ -154,19 +154,6 @@ bool EnsureFolderWithParents(const std::string& Path) {
   return ::mkdir(Path.c_str(), kFolderMode) == 0 || errno == EEXIST;
 }
 
-std::string NewGuidText() {
-  std::random_device random;
-  std::array<std::uint8_t, 16> bytes{};
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    const std::uint32_t word = random();
-    for (size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // variant
-  std::string text;
-  for (std::uint8_t b : bytes) text += Format("%.2x", b);
-  return text;
-}
 
 bool DeleteTreeAt(int DirFd) {
   DIR* dir = ::fdopendir(DirFd);
@@ -332,6 +319,20 @@ void WriteCrashFile(const std::string& Text, const TDateTimeParts& At) {
 }
 
 }  // namespace
+
+std::string NewGuidText() {
+  std::random_device random;
+  std::array<std::uint8_t, 16> bytes{};
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const std::uint32_t word = random();
+    for (size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+  }
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // variant
+  std::string text;
+  for (std::uint8_t b : bytes) text += Format("%.2x", b);
+  return text;
+}
 
 std::string BoolToStr(bool Value) { return std::string(Value ? TrueBoolStr : FalseBoolStr); }
 

@@ -61,6 +61,9 @@ std::uint8_t ParseRunModes(const std::vector<std::string>& Args);
 
 std::int32_t GetPid();
 // Names of the real user and group, "USER" and "GROUP" when they cannot be read.
+// 32 lower-case hex digits of a random (version 4) GUID, from the system's random source.
+std::string NewGuidText();
+
 std::string GetUserName();
 std::string GetGroupName();
 

@@ -46,20 +46,6 @@ class EDecompressionError : public Exception {
   using Exception::Exception;
 };
 
-// A compressed stream that ends before the stated size, or a source that cannot be read.
-class EStreamReadError : public Exception {
- public:
-  QARDOA_EXCEPTION_CLASS(EStreamReadError)
-  using Exception::Exception;
-};
-
-// A destination that does not take the bytes written to it.
-class EStreamWriteError : public Exception {
- public:
-  QARDOA_EXCEPTION_CLASS(EStreamWriteError)
-  using Exception::Exception;
-};
-
 using TZipProgress = std::function<void(const std::string& Filename, std::int32_t Percent)>;
 
 // Forwards the archive writer's progress to a procedure.

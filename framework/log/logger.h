@@ -41,13 +41,6 @@ class EDuplicateLoggerDefinitionException : public Exception {
   using Exception::Exception;
 };
 
-// A switch value that is not a decimal integer (the start of the program stops on it).
-class EConvertError : public Exception {
- public:
-  QARDOA_EXCEPTION_CLASS(EConvertError)
-  using Exception::Exception;
-};
-
 class ILogger {
  public:
   virtual ~ILogger() = default;

@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "framework/log/logger.h"  // EConvertError
 
 namespace qardoa {
 namespace {
