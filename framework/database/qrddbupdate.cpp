@@ -1,0 +1,291 @@
+#include "framework/database/qrddbupdate.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "framework/archive/archive_stream.h"
+#include "framework/base/format.h"
+#include "framework/base/root_services.h"
+#include "framework/base/str_array.h"
+#include "framework/kernelsvc/code_page.h"
+#include "framework/log/process_args.h"
+
+namespace qardoa {
+
+namespace {
+
+std::mutex NotifyLock;
+std::shared_ptr<ILogger> NotifyLogger;
+
+extern "C" void QrddbupdateNotify(int32_t EventType, int32_t Param1, int32_t Param2,
+                                  const char16_t* InfoStr) {
+  // Called by the library on the caller's thread; nothing may escape into it.
+  try {
+    std::shared_ptr<ILogger> Logger;
+    {
+      std::lock_guard Guard(NotifyLock);
+      Logger = NotifyLogger;
+    }
+    if (Logger)
+      Logger->Write(Format("event#%d %d %d %s", EventType, Param1, Param2, Utf16ToUtf8(InfoStr)));
+  } catch (...) {
+    // a notice that cannot be written is dropped; the library's work goes on
+  }
+}
+
+std::string Hex(const void* P) {
+  return Format("0x%.8x", static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(P)));
+}
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
+  if (Text.size() < Prefix.size()) return false;
+  for (std::size_t I = 0; I < Prefix.size(); ++I)
+    if (std::tolower(static_cast<unsigned char>(Text[I])) !=
+        std::tolower(static_cast<unsigned char>(Prefix[I])))
+      return false;
+  return true;
+}
+
+std::unique_ptr<TQrddbupdate> Instance;
+std::mutex InstanceLock;
+
+void AddToList(void* Context, const char16_t* Text) {
+  try {
+    static_cast<std::vector<std::string>*>(Context)->push_back(Utf16ToUtf8(Text));
+  } catch (...) {
+    // out of memory inside the library's call: the text is dropped
+  }
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view Text) {
+  std::u16string Out;
+  Out.reserve(Text.size());
+  std::size_t I = 0;
+  while (I < Text.size()) {
+    const auto B = static_cast<unsigned char>(Text[I]);
+    char32_t Code = 0xFFFD;
+    std::size_t Len = 1;
+    if (B < 0x80) {
+      Code = B;
+    } else if ((B >> 5) == 6 || (B >> 4) == 14 || (B >> 3) == 30) {
+      Len = (B >> 5) == 6 ? 2 : (B >> 4) == 14 ? 3 : 4;
+      char32_t C = B & (Len == 2 ? 0x1F : Len == 3 ? 0x0F : 0x07);
+      bool Ok = I + Len <= Text.size();
+      for (std::size_t K = 1; Ok && K < Len; ++K) {
+        const auto N = static_cast<unsigned char>(Text[I + K]);
+        Ok = (N & 0xC0) == 0x80;
+        C = (C << 6) | (N & 0x3F);
+      }
+      if (Ok && C <= 0x10FFFF && !(C >= 0xD800 && C <= 0xDFFF)) {
+        Code = C;
+      } else {
+        Len = 1;
+      }
+    }
+    if (Code >= 0x10000) {
+      Out += static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10));
+      Out += static_cast<char16_t>(0xDC00 + ((Code - 0x10000) & 0x3FF));
+    } else {
+      Out += static_cast<char16_t>(Code);
+    }
+    I += Len;
+  }
+  return Out;
+}
+
+std::string Utf16ToUtf8(const char16_t* Text) {
+  std::string Out;
+  if (!Text) return Out;
+  for (const char16_t* P = Text; *P; ++P) {
+    char32_t Code = *P;
+    if (Code >= 0xD800 && Code <= 0xDBFF && P[1] >= 0xDC00 && P[1] <= 0xDFFF) {
+      Code = 0x10000 + ((Code - 0xD800) << 10) + (P[1] - 0xDC00);
+      ++P;
+    } else if (Code >= 0xD800 && Code <= 0xDFFF) {
+      Code = 0xFFFD;
+    }
+    AppendUtf8(Out, Code);
+  }
+  return Out;
+}
+
+void SetNotifyLogger(std::shared_ptr<ILogger> Logger) {
+  std::lock_guard Guard(NotifyLock);
+  NotifyLogger = std::move(Logger);
+}
+
+TQrddbupdate::TQrddbupdate(const std::string& AFilename) {
+  if (!AFilename.empty()) Load(AFilename);
+}
+
+TQrddbupdate::~TQrddbupdate() { Unload(); }
+
+std::string TQrddbupdate::LibraryPath(const std::vector<std::string>& Args,
+                                      const std::string& StartDir) {
+  static const std::string kSwitch = "-qrddbupd_dir";
+  std::string Folder = StartDir;
+  for (std::size_t I = 0; I < Args.size(); ++I) {
+    if (!StartsWithNoCase(Args[I], kSwitch)) continue;
+    std::string Value = Args[I].substr(kSwitch.size());
+    if (Value.empty()) {
+      if (I + 1 < Args.size() && (Args[I + 1].empty() || Args[I + 1][0] != '-')) Value = Args[I + 1];
+    } else if (Value[0] == ':') {
+      Value.erase(0, 1);
+    }
+    Folder = Unquote(Value);
+    break;
+  }
+  if (Folder.empty()) return QRDDBUPDATE_LIBRARY_NAME;
+  if (Folder.back() != '/') Folder += '/';
+  return Folder + QRDDBUPDATE_LIBRARY_NAME;
+}
+
+TQrddbupdate& TQrddbupdate::GetInstance() {
+  std::lock_guard Guard(InstanceLock);
+  if (!Instance) Instance = std::make_unique<TQrddbupdate>();
+  if (!Instance->IsLoaded()) Instance->Load(LibraryPath(ProcessArguments(), CurDir()));
+  return *Instance;
+}
+
+bool TQrddbupdate::Load(const std::string& AFilename, const TQrddbupdateLogProc& Logger) {
+  Unload(Logger);
+  if (!FileExists(AFilename)) throw EFileNotFoundException(AFilename);
+  if (Logger) Logger(Format("SafeLoadLibrary(\"%s\")", AFilename));
+  // The file that was found is the one loaded: a bare name is not looked up on the
+  // library search path, where another file of that name could be picked up.
+  const std::string Resolved =
+      AFilename.find('/') == std::string::npos ? "./" + AFilename : AFilename;
+  void* Handle = ::dlopen(Resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (Logger) Logger(" = " + Hex(Handle));
+  if (!Handle) {
+    const char* Error = ::dlerror();
+    throw EOSError(Error ? Error : AFilename);
+  }
+  fHandle = Handle;
+  fFilename = AFilename;
+  try {
+    link_map* Own = nullptr;
+    if (::dlinfo(fHandle, RTLD_DI_LINKMAP, &Own) != 0 || !Own) throw EOSError(::dlerror());
+    auto Bind = [&](const char* Name) {
+      if (Logger) Logger(Format("GetProcAddress(%s, \"%s\")", Hex(fHandle), Name));
+      void* Address = ::dlsym(fHandle, Name);
+      // Only a symbol of this very library counts, not one of a library it depends on.
+      if (Address) {
+        Dl_info Info{};
+        link_map* Owner = nullptr;
+        if (::dladdr1(Address, &Info, reinterpret_cast<void**>(&Owner), RTLD_DL_LINKMAP) == 0 ||
+            Owner != Own)
+          Address = nullptr;
+      }
+      if (Logger) Logger(" = " + Hex(Address));
+      if (!Address) throw EMethodNotFoundException(fFilename + "@" + Name);
+      return Address;
+    };
+    fVersionDBExFunc = reinterpret_cast<qrd_VersionDBEx>(Bind("VersionDBEx"));
+    fCreateDBExFunc = reinterpret_cast<qrd_CreateDBEx>(Bind("CreateDBEx"));
+    fUpdateDBExFunc = reinterpret_cast<qrd_UpdateDBEx>(Bind("UpdateDBEx"));
+    fExecuteSomeScriptExFunc = reinterpret_cast<qrd_ExecuteSomeScriptEx>(Bind("ExecuteSomeScriptEx"));
+    fGetAttachments = reinterpret_cast<qrd_GetAttachments>(Bind("GetAttachments"));
+    fSetNotificationFunc = reinterpret_cast<qrd_SetNotification>(Bind("SetNotification"));
+    fSetNotificationFunc(&QrddbupdateNotify);
+  } catch (...) {
+    Unload(Logger);
+    throw;
+  }
+  return true;
+}
+
+void TQrddbupdate::Unload(const TQrddbupdateLogProc& Logger) {
+  if (!fHandle) return;
+  if (Logger) Logger(Format("FreeLibrary(%s)", Hex(fHandle)));
+  if (::dlclose(fHandle) != 0) {
+    if (Logger) Logger(" = false");
+    return;
+  }
+  if (Logger) Logger(" = true");
+  fHandle = nullptr;
+  fVersionDBExFunc = nullptr;
+  fCreateDBExFunc = nullptr;
+  fUpdateDBExFunc = nullptr;
+  fExecuteSomeScriptExFunc = nullptr;
+  fSetNotificationFunc = nullptr;
+  fGetAttachments = nullptr;
+}
+
+void TQrddbupdate::CheckLoaded() const {
+  if (!IsLoaded()) throw EQrddbupdateUninitializedException();
+}
+
+bool TQrddbupdate::VersionDBEx(const std::string& ADBHost, const std::string& ADBPort,
+                               const std::string& ADBPath, const std::string& ADBUsername,
+                               const std::string& ADBPassword, const std::string& AFBBin,
+                               const std::string& AVersion, std::int32_t& ADBVer) {
+  CheckLoaded();
+  return fVersionDBExFunc(Utf8ToUtf16(ADBHost).c_str(), Utf8ToUtf16(ADBPath).c_str(),
+                          Utf8ToUtf16(AFBBin).c_str(), Utf8ToUtf16(ADBPort).c_str(),
+                          Utf8ToUtf16(ADBUsername).c_str(), Utf8ToUtf16(ADBPassword).c_str(),
+                          Utf8ToUtf16(AVersion).c_str(), &ADBVer);
+}
+
+bool TQrddbupdate::CreateDBEx(const std::string& ADBHost, const std::string& ADBPort,
+                              const std::string& ADBPath, const std::string& ADBUsername,
+                              const std::string& ADBPassword, const std::string& AFBBin,
+                              const std::string& AVersion, const std::string& ATemplate,
+                              std::int32_t ADBVer) {
+  CheckLoaded();
+  return fCreateDBExFunc(Utf8ToUtf16(ADBHost).c_str(), Utf8ToUtf16(ADBPath).c_str(),
+                         Utf8ToUtf16(AFBBin).c_str(), Utf8ToUtf16(ADBPort).c_str(),
+                         Utf8ToUtf16(ADBUsername).c_str(), Utf8ToUtf16(ADBPassword).c_str(),
+                         Utf8ToUtf16(AVersion).c_str(), Utf8ToUtf16(ATemplate).c_str(), ADBVer);
+}
+
+bool TQrddbupdate::CreateDBEx(const std::string& ADBHost, const std::string& ADBPort,
+                              const std::string& ADBPath, const std::string& ADBUsername,
+                              const std::string& ADBPassword, const std::string& AFBBin,
+                              const std::string& AVersion, std::int32_t ADBVer) {
+  return CreateDBEx(ADBHost, ADBPort, ADBPath, ADBUsername, ADBPassword, AFBBin, AVersion, "",
+                    ADBVer);
+}
+
+bool TQrddbupdate::UpdateDBEx(const std::string& ADBHost, const std::string& ADBPort,
+                              const std::string& ADBPath, const std::string& ADBUsername,
+                              const std::string& ADBPassword, const std::string& AFBBin,
+                              const std::string& AVersion, std::int32_t ADBVer) {
+  CheckLoaded();
+  return fUpdateDBExFunc(Utf8ToUtf16(ADBHost).c_str(), Utf8ToUtf16(ADBPath).c_str(),
+                         Utf8ToUtf16(AFBBin).c_str(), Utf8ToUtf16(ADBPort).c_str(),
+                         Utf8ToUtf16(ADBUsername).c_str(), Utf8ToUtf16(ADBPassword).c_str(),
+                         ADBVer, Utf8ToUtf16(AVersion).c_str());
+}
+
+bool TQrddbupdate::ExecuteSomeScriptExFunc(const std::string& ADBHost, const std::string& ADBPort,
+                                           const std::string& ADBPath,
+                                           const std::string& ADBUsername,
+                                           const std::string& ADBPassword,
+                                           const std::string& AFBBin, const std::string& AText) {
+  CheckLoaded();
+  return fExecuteSomeScriptExFunc(Utf8ToUtf16(ADBHost).c_str(), Utf8ToUtf16(ADBPath).c_str(),
+                                  Utf8ToUtf16(AFBBin).c_str(), Utf8ToUtf16(ADBPort).c_str(),
+                                  Utf8ToUtf16(ADBUsername).c_str(),
+                                  Utf8ToUtf16(ADBPassword).c_str(), Utf8ToUtf16(AText).c_str());
+}
+
+bool TQrddbupdate::GetAttachments(const std::string& ADBHost, const std::string& ADBPort,
+                                  const std::string& ADBPath, const std::string& ADBUsername,
+                                  const std::string& ADBPassword, const std::string& AFBBin,
+                                  bool OnlyActive, std::vector<std::string>& AList) {
+  AList.clear();
+  CheckLoaded();
+  qrd_text_list List{&AList, &AddToList};
+  return fGetAttachments(Utf8ToUtf16(ADBHost).c_str(), Utf8ToUtf16(ADBPath).c_str(),
+                         Utf8ToUtf16(AFBBin).c_str(), Utf8ToUtf16(ADBPort).c_str(),
+                         Utf8ToUtf16(ADBUsername).c_str(), Utf8ToUtf16(ADBPassword).c_str(),
+                         OnlyActive, &List);
+}
+
+}  // namespace qardoa
