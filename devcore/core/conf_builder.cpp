@@ -103,6 +103,8 @@ void ravixtcp_section(text_builder& out, const conf_record& r) {
   out.number_unless("nodelay", tcp.nodelay, 0);
   out.number_unless("method", tcp.method, 0);
   if (!tcp.pwd.empty()) out.line("pwd " + tcp.pwd);
+  if (!tcp.bind.empty()) out.line("bind " + tcp.bind);
+  if (!tcp.allow.empty()) out.line("allow " + tcp.allow);
 }
 
 void http_section(text_builder& out, const conf_record& r) {

@@ -114,6 +114,8 @@ void read_ravixtcp(const cJSON* o, conf_record& r) {
   read_flag(o, "nodelay", tcp.nodelay);
   if (const cJSON* m = member(o, "pwd"); cJSON_IsString(m))
     tcp.pwd = std::string(m->valuestring).substr(0, conf_pwd_max);
+  if (const cJSON* m = member(o, "bind"); cJSON_IsString(m)) tcp.bind = m->valuestring;
+  if (const cJSON* m = member(o, "allow"); cJSON_IsString(m)) tcp.allow = m->valuestring;
 }
 
 void read_section(int index, const cJSON* o, conf_record& r) {
@@ -338,6 +340,9 @@ std::string conf_render_json(const conf_record& r, conf_json_comment comment,
   w.boolean("nodelay", tcp.nodelay != 0);
   w.number("method", tcp.method);
   w.string("pwd", tcp.pwd);
+  // The listener's limits appear only once they are set.
+  if (!tcp.bind.empty()) w.string("bind", tcp.bind);
+  if (!tcp.allow.empty()) w.string("allow", tcp.allow);
   w.close('}');
   return w.finish();
 }

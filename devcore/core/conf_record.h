@@ -88,6 +88,8 @@ struct conf_record {
   struct {
     int32_t port = 0, rtimeout = 0, stimeout = 0, window = 0, nodelay = 0, method = 0;
     std::string pwd;  // the transport's cipher key in base64, at most 199 characters
+    std::string bind;   // local address to listen on; empty: every address
+    std::string allow;  // peers that may connect, separated by commas; empty: every peer
   } ravixtcp;
 
   struct {

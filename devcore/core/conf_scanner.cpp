@@ -213,6 +213,18 @@ void scan_ravixtcp(conf_record& r, const std::vector<word>& w) {
     tcp.pwd = w.size() > 1 ? std::string(w[1].text.substr(0, conf_pwd_max)) : std::string();
     return;
   }
+  if (is(w[0].text, "bind")) {
+    tcp.bind = w.size() > 1 ? std::string(w[1].text) : std::string();
+    return;
+  }
+  if (is(w[0].text, "allow")) {
+    tcp.allow.clear();
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (!tcp.allow.empty()) tcp.allow += ',';
+      tcp.allow += w[i].text;
+    }
+    return;
+  }
   set_number(w, "port", tcp.port) || set_number(w, "rtimeout", tcp.rtimeout) ||
       set_number(w, "stimeout", tcp.stimeout) || set_number(w, "window", tcp.window) ||
       set_number(w, "nodelay", tcp.nodelay) || set_number(w, "method", tcp.method);

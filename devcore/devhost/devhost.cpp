@@ -2,9 +2,10 @@
 // the folders through the exported data symbols below, starts it, polls it
 // every 100 ms and stops it in order on SIGTERM or SIGINT.
 //
-// Start: log, configuration, runtime thread, network drivers (their "net"
-// lines, then net_init), device drivers (their "dev" lines, then dev_init).
-// Stop: the same in reverse.
+// Start: log, configuration, runtime thread, built-in modules (the TCP
+// transport, the plug-in loader), the plug-ins of the "load" lines, network
+// drivers (their "net" lines, then net_init), device drivers (their "dev"
+// lines, then dev_init). Stop: the same in reverse.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -23,11 +24,13 @@
 #include <system_error>
 #include <vector>
 
+#include "devcore/core/builtin_modules.h"
 #include "devcore/core/conf_startup.h"
 #include "devcore/core/conf_text.h"
 #include "devcore/core/dev_drivers.h"
 #include "devcore/core/host_symbols.h"
 #include "devcore/core/net_drivers.h"
+#include "devcore/core/plugin_loader.h"
 #include "devcore/core/rt_thread.h"
 #include "devcore/core/runtime_log.h"
 #include "devcore/devhost/host_options.h"
@@ -67,6 +70,8 @@ struct core_library {
   decltype(&::ravix_read_config_section) ravix_read_config_section = nullptr;
   decltype(&::log_enable) log_enable = nullptr;
   decltype(&::init_rt) init_rt = nullptr;
+  decltype(&::init_modules) init_modules = nullptr;
+  decltype(&::load_plugin) load_plugin = nullptr;
   decltype(&::net_conf) net_conf = nullptr;
   decltype(&::net_init) net_init = nullptr;
   decltype(&::dev_conf) dev_conf = nullptr;
@@ -76,6 +81,7 @@ struct core_library {
   decltype(&::dev_poll) dev_poll = nullptr;
   decltype(&::dev_exit) dev_exit = nullptr;
   decltype(&::net_exit) net_exit = nullptr;
+  decltype(&::cleanup_modules) cleanup_modules = nullptr;
   decltype(&::shutdown_rt) shutdown_rt = nullptr;
   decltype(&::cleanup_log) cleanup_log = nullptr;
 
@@ -112,6 +118,8 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "ravix_read_config_section", core.ravix_read_config_section) &&
          bind_export(core.handle, "log_enable", core.log_enable) &&
          bind_export(core.handle, "init_rt", core.init_rt) &&
+         bind_export(core.handle, "init_modules", core.init_modules) &&
+         bind_export(core.handle, "load_plugin", core.load_plugin) &&
          bind_export(core.handle, "net_conf", core.net_conf) &&
          bind_export(core.handle, "net_init", core.net_init) &&
          bind_export(core.handle, "dev_conf", core.dev_conf) &&
@@ -121,6 +129,7 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "dev_poll", core.dev_poll) &&
          bind_export(core.handle, "dev_exit", core.dev_exit) &&
          bind_export(core.handle, "net_exit", core.net_exit) &&
+         bind_export(core.handle, "cleanup_modules", core.cleanup_modules) &&
          bind_export(core.handle, "shutdown_rt", core.shutdown_rt) &&
          bind_export(core.handle, "cleanup_log", core.cleanup_log);
 }
@@ -143,6 +152,7 @@ using driver_line = std::vector<std::string>;
 struct top_level_settings {
   bool log = false;
   int loglevel = 1;
+  std::vector<std::string> plugins;  // file names of the "load" lines
   std::vector<driver_line> net_lines;
   std::vector<driver_line> dev_lines;
 };
@@ -164,6 +174,10 @@ std::vector<std::string> split_words(const char* line) {
 int32_t read_top_level_line(int32_t, const char* line, void* context) {
   auto& settings = *static_cast<top_level_settings*>(context);
   std::vector<std::string> words = split_words(line);
+  if (words.size() >= 2 && strcasecmp(words[0].c_str(), "load") == 0) {
+    settings.plugins.push_back(words[1]);
+    return 0;
+  }
   if (words.size() >= 2 && (strcasecmp(words[0].c_str(), "net") == 0 ||
                             strcasecmp(words[0].c_str(), "dev") == 0)) {
     auto& lines = strcasecmp(words[0].c_str(), "net") == 0 ? settings.net_lines
@@ -204,6 +218,11 @@ void poll_until_stopped(const core_library& core) {
 // The runtime thread and the drivers; false when the network drivers failed.
 bool start_runtime(const core_library& core, const top_level_settings& settings) {
   if (core.init_rt() != 0) std::fprintf(stderr, "devhost: the runtime thread did not start\n");
+  core.init_modules();
+  for (const std::string& plugin : settings.plugins) {
+    if (core.load_plugin(plugin.c_str()) != 0)
+      std::fprintf(stderr, "devhost: plug-in '%s' not loaded\n", plugin.c_str());
+  }
   for (const driver_line& line : settings.net_lines) {
     if (configure(core.net_conf, line) != 0)
       std::fprintf(stderr, "devhost: network driver '%s' not configured\n", line[0].c_str());
@@ -220,6 +239,7 @@ bool start_runtime(const core_library& core, const top_level_settings& settings)
 void stop_runtime(const core_library& core) {
   core.dev_exit();
   core.net_exit();
+  core.cleanup_modules();
   core.shutdown_rt();
 }
 

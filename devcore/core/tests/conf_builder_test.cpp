@@ -109,5 +109,15 @@ TEST(ConfBuilder, LongLinesAreCutAndKeepTheirLineEnd) {
   EXPECT_EQ(lines[2], "net bip ");
 }
 
+TEST(ConfBuilder, ListenerLimitsFollowTheKey) {
+  conf_record r = defaults(1);
+  r.ravixtcp.window = 1;
+  r.ravixtcp.nodelay = 0;
+  r.ravixtcp.bind = "127.0.0.1";
+  r.ravixtcp.allow = "10.0.0.1,10.0.0.2";
+  EXPECT_EQ(conf_build_text(r),
+            "net bip \n\n[ravixtcp]\nport 20000\nbind 127.0.0.1\nallow 10.0.0.1,10.0.0.2\n");
+}
+
 }  // namespace
 }  // namespace qardoa::devcore

@@ -145,5 +145,17 @@ TEST(ConfJson, InvalidDocumentsAreRefused) {
     EXPECT_FALSE(conf_parse_json(doc, r)) << doc;
 }
 
+TEST(ConfJson, ListenerLimitsReadBackAndAreWrittenOnlyWhenSet) {
+  const conf_record r = parse(R"({"ravixtcp": {"enabled": true, "bind": "127.0.0.1",
+      "allow": "10.0.0.1,10.0.0.2"}})");
+  EXPECT_EQ(r.ravixtcp.bind, "127.0.0.1");
+  EXPECT_EQ(r.ravixtcp.allow, "10.0.0.1,10.0.0.2");
+  const conf_record back = parse(conf_render_json(r, conf_json_comment::none, kNow));
+  EXPECT_EQ(back.ravixtcp.bind, "127.0.0.1");
+  EXPECT_EQ(back.ravixtcp.allow, "10.0.0.1,10.0.0.2");
+  const std::string plain = conf_render_json(defaults(1), conf_json_comment::none, kNow);
+  EXPECT_EQ(plain.find("\"allow\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qardoa::devcore

@@ -114,5 +114,11 @@ TEST(ConfScanner, OverlongLinesAreReadInPiecesWithoutOverflow) {
   EXPECT_EQ(r.options[conf_netnode]->size(), 256u - 12u);
 }
 
+TEST(ConfScanner, ListenerLimitsOfTheTransport) {
+  const conf_record r = scan("[ravixtcp]\nbind 127.0.0.1\nallow 10.0.0.1 10.0.0.2\n");
+  EXPECT_EQ(r.ravixtcp.bind, "127.0.0.1");
+  EXPECT_EQ(r.ravixtcp.allow, "10.0.0.1,10.0.0.2");
+}
+
 }  // namespace
 }  // namespace qardoa::devcore
