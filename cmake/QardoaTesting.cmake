@@ -15,10 +15,13 @@ if(NOT _fbenv_rc EQUAL 0)
 endif()
 
 set(QARDOA_SANITIZER_SUPP ${CMAKE_SOURCE_DIR}/cmake/sanitizer)
+# use_tls=0: LeakSanitizer's stop-the-world tracer crashes on the dynamic TLS block of the
+# Firebird engine that the client loads at run time. Without thread-local storage as roots
+# the check can only report more, never hide a leak.
 set(QARDOA_TEST_ENVIRONMENT
   "FIREBIRD=${QARDOA_FIREBIRD_ENV}"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
-  "LSAN_OPTIONS=suppressions=${QARDOA_SANITIZER_SUPP}/lsan.supp:print_suppressions=0"
+  "LSAN_OPTIONS=suppressions=${QARDOA_SANITIZER_SUPP}/lsan.supp:print_suppressions=0:use_tls=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${QARDOA_SANITIZER_SUPP}/ubsan.supp"
   "QARDOA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "QARDOA_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "framework/base/date_time.h"
+#include "framework/base/command_line.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/format.h"
 #include "framework/base/utf8_encoding.h"
@@ -59,23 +60,6 @@ std::string SystemTempDir() {
     if (!value.empty()) return value;
   }
   return "/tmp";
-}
-
-std::vector<std::string> CommandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::string current;
-  for (char c : raw) {
-    if (c == '\0') {
-      args.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) args.push_back(current);
-  return args;
 }
 
 std::string FileNamePart(const std::string& Path) {
@@ -241,7 +225,7 @@ void SetSystemFolder(std::string TSettings::*Override, std::string Dir) {
 class TRoot {
  public:
   TRoot()
-      : fArgs(CommandLine()),
+      : fArgs(ProcessCommandLine()),
         fAppFileName(ProgramFileName(fArgs)),
         fAppName(WithoutExtension(fAppFileName)),
         fCurDir(CurrentFolder()),

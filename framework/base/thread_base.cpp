@@ -70,9 +70,16 @@ void TThread::StopAndWait() noexcept {
   fFinishedChanged.wait(lock, [this] { return fFinished.load(); });
 }
 
+namespace {
+thread_local TThread* CurrentFrameworkThread = nullptr;
+}  // namespace
+
+TThread* TThread::CurrentThread() noexcept { return CurrentFrameworkThread; }
+
 void TThread::Run() noexcept {
   { std::lock_guard lock(fMutex); }
   fThreadId.store(std::this_thread::get_id());
+  CurrentFrameworkThread = this;
   try {
     if (!Terminated()) Execute();
   } catch (...) {
@@ -83,6 +90,7 @@ void TThread::Run() noexcept {
   } catch (...) {
     if (!fFatalException) fFatalException = std::current_exception();
   }
+  CurrentFrameworkThread = nullptr;
   const bool freeSelf = FreeOnTerminate();
   {
     std::lock_guard lock(fMutex);

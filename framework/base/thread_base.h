@@ -72,6 +72,8 @@ class TThread {
   std::exception_ptr FatalException() const noexcept { return fFatalException; }
   int ReturnValue() const noexcept { return fReturnValue.load(); }
   std::thread::id ThreadID() const noexcept { return fThreadId.load(); }
+  // The framework thread whose Execute runs on the calling thread; null on any other.
+  static TThread* CurrentThread() noexcept;
 
  protected:
   explicit TThread(bool CreateSuspended);

@@ -23,23 +23,6 @@ constexpr const char* SectionKrn = "KRN";
 constexpr const char* SectionDbmgr = "DBMGR";
 constexpr const char* KeyDbPassword = "DB_PASSWORD";
 
-// "-<Name>" in any letter case with the value right behind it or after ":".
-bool FindSwitchValue(const std::vector<std::string>& Args, std::string_view Name,
-                     std::string& Value) {
-  for (const auto& arg : Args) {
-    if (arg.size() < Name.size() + 1 || arg[0] != '-') continue;
-    bool same = true;
-    for (std::size_t i = 0; i < Name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(arg[i + 1])) ==
-             std::tolower(static_cast<unsigned char>(Name[i]));
-    if (!same) continue;
-    Value = arg.substr(Name.size() + 1);
-    if (!Value.empty() && Value[0] == ':') Value.erase(0, 1);
-    return true;
-  }
-  return false;
-}
-
 bool IsFolder(const std::string& Path) {
   struct stat st {};
   return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -20,7 +20,7 @@
 #include "framework/config/cfg.h"
 #include "framework/config/deprecated_config.h"
 #include "framework/config/properties_file.h"
-#include "framework/log/process_args.h"
+#include "framework/base/command_line.h"
 
 namespace qardoa {
 

@@ -13,7 +13,7 @@
 #include "framework/kernelsvc/code_page.h"
 #include "framework/kernelsvc/conversions.h"
 #include "framework/kernelsvc/sync.h"
-#include "framework/log/process_args.h"
+#include "framework/base/command_line.h"
 #include "platform/corra/corra.h"
 
 namespace qardoa {
@@ -62,18 +62,6 @@ void Setup() {
       throw Exception(Format("%s SetNotificationFunction failed with code %d", kLibraryName, result));
     Module().setUp.store(true);
   });
-}
-
-bool HasSwitch(const std::vector<std::string>& Args, std::string_view Name) {
-  for (const auto& arg : Args) {
-    if (arg.size() != Name.size() + 1 || arg[0] != '-') continue;
-    bool same = true;
-    for (std::size_t i = 0; same && i < Name.size(); ++i)
-      same = std::tolower(static_cast<unsigned char>(arg[i + 1])) ==
-             std::tolower(static_cast<unsigned char>(Name[i]));
-    if (same) return true;
-  }
-  return false;
 }
 
 const char* EventName(std::int32_t Event) {

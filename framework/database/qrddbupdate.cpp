@@ -11,7 +11,7 @@
 #include "framework/base/root_services.h"
 #include "framework/base/str_array.h"
 #include "framework/kernelsvc/code_page.h"
-#include "framework/log/process_args.h"
+#include "framework/base/command_line.h"
 
 namespace qardoa {
 

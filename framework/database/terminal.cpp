@@ -16,7 +16,7 @@
 
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
-#include "framework/log/process_args.h"
+#include "framework/base/command_line.h"
 #include "framework/kernelsvc/conversions.h"
 #include "framework/kernelsvc/mutable_integer.h"
 #include "framework/log/logger.h"
@@ -99,15 +99,6 @@ void Trace(const TTerminalRun& Run, const std::string& Text) {
   const auto log = TraceLog();
   if (!log) return;
   log->Write(Format("%x|%.10x %s", Run.RunId, ThreadId(), MaskTerminalSecrets(Text)));
-}
-
-bool HasSwitch(const std::vector<std::string>& Args, std::string_view Name) {
-  return std::any_of(Args.begin(), Args.end(), [Name](const std::string& arg) {
-    if (arg.size() != Name.size() + 1 || arg[0] != '-') return false;
-    for (std::size_t i = 0; i < Name.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(arg[i + 1])) != Name[i]) return false;
-    return true;
-  });
 }
 
 void Deliver(TTerminalRun& Run, const std::string& Chunk, bool& GoOn) {

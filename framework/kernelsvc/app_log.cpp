@@ -5,7 +5,7 @@
 #include <shared_mutex>
 
 #include "framework/base/root_services.h"
-#include "framework/log/process_args.h"
+#include "framework/base/command_line.h"
 #include "framework/kernelsvc/async_map.h"
 
 namespace qardoa {
@@ -122,16 +122,10 @@ void TLog::SetLevel(TLogLevel ALevel) {
 }
 
 TLogLevel TLog::LevelFromArgs(const std::vector<std::string>& Args) {
-  constexpr std::string_view name = "loglevel";
-  for (const auto& arg : Args) {
-    if (arg.size() < name.size() + 1 || arg[0] != '-') continue;
-    if (!IEqualsAscii(std::string_view(arg).substr(1, name.size()), name)) continue;
-    std::string_view value = std::string_view(arg).substr(name.size() + 1);
-    if (!value.empty() && value[0] == ':') value.remove_prefix(1);
-    for (std::uint8_t level = llRelease; level <= llTrace; ++level)
-      if (value == LevelTexts[level]) return static_cast<TLogLevel>(level);
-    return llRelease;
-  }
+  std::string value;
+  if (!FindSwitchValue(Args, "loglevel", value)) return llRelease;
+  for (std::uint8_t level = llRelease; level <= llTrace; ++level)
+    if (value == LevelTexts[level]) return static_cast<TLogLevel>(level);
   return llRelease;
 }
 

@@ -8,7 +8,7 @@
 #include "framework/base/format.h"
 #include "framework/kernelsvc/app_log.h"
 #include "framework/kernelsvc/sync.h"
-#include "framework/log/process_args.h"
+#include "framework/base/command_line.h"
 
 namespace qardoa {
 
@@ -43,17 +43,8 @@ void TraceLine(const void* Connection, const std::string& Text) {
 
 // The value of "-fbtrace" in the arguments (name in any letter case, ":" optional).
 std::optional<std::string> TraceSwitch(const std::vector<std::string>& Args) {
-  static const std::string kName = "-fbtrace";
-  for (const auto& Arg : Args) {
-    if (Arg.size() <= kName.size()) continue;
-    bool Same = true;
-    for (std::size_t I = 0; I < kName.size() && Same; ++I)
-      Same = std::tolower(static_cast<unsigned char>(Arg[I])) == kName[I];
-    if (!Same) continue;
-    std::string Value = Arg.substr(kName.size());
-    if (!Value.empty() && Value.front() == ':') Value.erase(0, 1);
-    if (!Value.empty()) return Value;
-  }
+  std::string Value;
+  if (FindSwitchValue(Args, "fbtrace", Value) && !Value.empty()) return Value;
   return std::nullopt;
 }
 

@@ -1,12 +1,12 @@
 #include "framework/kernelsvc/mutable_integer.h"
 
+#include "framework/base/thread_base.h"
+
 namespace qardoa {
 
 bool CurrentThreadTerminated() {
-  // pending: thread base
-  // The thread base does not yet tell a waiter which framework thread it runs on, so no
-  // thread counts as asked to terminate.
-  return false;
+  const TThread* thread = TThread::CurrentThread();
+  return thread != nullptr && thread->Terminated();
 }
 
 void TMutableInteger::DoStep(std::int32_t& Value, TMutableStepDir Dir) {

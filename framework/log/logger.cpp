@@ -12,7 +12,7 @@
 #include <set>
 
 #include "framework/base/root_services.h"
-#include "framework/log/process_args.h"
+#include "framework/base/command_line.h"
 
 namespace qardoa {
 
@@ -106,28 +106,6 @@ std::string MessageOf(const std::exception* E) { return E ? E->what() : "<nil>";
 
 std::string Hex8(TLogSender Sender) { return Format("%.8x", Sender.HashCode()); }
 std::string Dec10(std::uint64_t ThreadID) { return Format("%.10u", ThreadID); }
-
-bool IEquals(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(A[i])) !=
-        std::tolower(static_cast<unsigned char>(B[i])))
-      return false;
-  return true;
-}
-
-// The value of "-<Name>[:]<value>" in Args, when given.
-bool FindSwitchValue(const std::vector<std::string>& Args, std::string_view Name,
-                     std::string& Value) {
-  for (const auto& arg : Args) {
-    if (arg.size() < Name.size() + 1 || arg[0] != '-') continue;
-    if (!IEquals(std::string_view(arg).substr(1, Name.size()), Name)) continue;
-    Value = arg.substr(Name.size() + 1);
-    if (!Value.empty() && Value[0] == ':') Value.erase(0, 1);
-    return true;
-  }
-  return false;
-}
 
 std::uint32_t SwitchNumber(const std::string& Value) {
   const bool digits = !Value.empty() && Value.size() <= 10 &&

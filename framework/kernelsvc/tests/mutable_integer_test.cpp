@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/base/thread_base.h"
 #include "framework/kernelsvc/tests/thread_state.h"
 
 namespace qardoa {
@@ -122,6 +123,36 @@ TEST(TMutableInteger, DestructionReleasesWaiters) {
   counter.reset();  // returns only once the waiter has left the object
   waiter.join();
   EXPECT_TRUE(returned.load());
+}
+
+
+// A framework thread waiting on a counter leaves the wait when it is asked to stop.
+class TCounterWaiter : public ASelftitledThread {
+ public:
+  TCounterWaiter(TMutableInteger& Counter, std::atomic<pid_t>& Tid)
+      : ASelftitledThread(false), fCounter(Counter), fTid(Tid) {}
+
+ protected:
+  void Execute() override {
+    fTid = ThisThreadTid();
+    fCounter.WaitFor(100);
+  }
+
+ private:
+  TMutableInteger& fCounter;
+  std::atomic<pid_t>& fTid;
+};
+
+TEST(TMutableInteger, WaiterOnAFrameworkThreadLeavesWhenTerminated) {
+  TMutableInteger counter(0, true);
+  std::atomic<pid_t> tid{0};
+  auto thread = TThread::Create<TCounterWaiter>(counter, tid);
+  while (tid.load() == 0) std::this_thread::yield();
+  ASSERT_TRUE(WaitUntilSleeping(tid.load()));
+  thread->Terminate();
+  thread->WaitFor();
+  EXPECT_TRUE(thread->Finished());
+  EXPECT_EQ(counter.Get(), 0);
 }
 
 }  // namespace
