@@ -13,6 +13,9 @@
 
 namespace qardoa {
 
+struct TAppModule;  // framework/app/app_runner.h
+class TConfig;      // framework/config/config.h
+
 // The application code of a program; 0 means no application.
 struct HQardoAId {
   std::int16_t fValue = 0;
@@ -62,6 +65,25 @@ std::string FormatBuildText(std::string_view Timestamp, std::string_view Build,
 class QardoApp : public TStaticObject {
  public:
   QardoApp() : TStaticObject("QardoApp") {}
+
+  // The runner (framework/app/app_runner.cpp).
+  // Runs the program to its end; never returns.
+  [[noreturn]] static void Run(const TAppModule& Module);
+  // The one-shot form: "-version" or "-info", else the start sequence once, then App.Stop
+  // and the end of the process with 0. When the start sequence raises, App.Stop runs and
+  // the exception leaves Instant: the caller ends the process, through Halt, with its code.
+  // Every end through Halt logs "RETURN <exit code>".
+  static void Instant(const TAppModule& Module);
+  // Loads the configuration again and logs it; ends the process with 10 when it fails.
+  static void Reinit();
+  // Ends the process (see above).
+  [[noreturn]] static void Halt(int ExitCode);
+
+  static bool Running();
+  // Local time of the first start, 0 before.
+  static TDateTime StartTime();
+  // The configuration object, none before the start sequence.
+  static TConfig* Config();
 
   // The program's fixed identity; its main block sets it before anything else.
   static void SetIdentity(HQardoAId Code, std::string Title, std::string Welcome);
