@@ -20,7 +20,7 @@ struct TSpec {
   throw EFormatError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
 }
 
-// printf of one value with the spec's alignment, width and precision.
+// printf of one value with the conversion's alignment, width and precision.
 template <class T>
 std::string PrintOne(const TSpec& Spec, const char* Conversion, T Value) {
   std::string pattern = "%";
