@@ -74,43 +74,16 @@ TCorraClient* OpenStandardLink(const char* Name, const char* Alias, const std::s
 TCorraClient::TCorraClient(std::string Name, std::string Alias, std::string Host,
                            std::int32_t Port, TCorraMsgHandlerFactory MsgHandlerFactory,
                            bool Async)
-    : ACorraClient(Host, Port),
+    : TCorraLink(kTag, std::move(MsgHandlerFactory), Async, Host, Port),
       fAlias(std::move(Alias)),
       fName(std::move(Name)),
       fHost(std::move(Host)),
-      fPort(Port),
-      fAsync(Async),
-      fMsgHandlerFactory(std::move(MsgHandlerFactory)) {}
-
-void TCorraClient::Log(TLogLevel Level, std::string_view Text) const {
-  CorraLinkLog(kTag, Handle(), Level, Text);
-}
-
-ICorraAssbuffer& TCorraClient::Assbuffer() { return *fAssbuffer; }
-
-TCorraMsgHandler TCorraClient::GetMsgHandler() {
-  std::lock_guard guard(fHandlerSync);
-  return fMsgHandler;
-}
-
-void TCorraClient::SetMsgHandler(TCorraMsgHandler Handler) {
-  std::lock_guard guard(fHandlerSync);
-  fMsgHandler = std::move(Handler);
-}
+      fPort(Port) {}
 
 bool TCorraClient::Send(TCorraMsg& AMsg) {
-  const bool sent = AMsg.Send(static_cast<ILink&>(*this));
-  if (sent) {
-    Log(CorraServiceLevel(AMsg), Format("send: %s %s", AMsg.ToString(), AMsg.Descr()));
-    fLastSendDt.store(Now());
-  }
+  const bool sent = TCorraLink::Send(AMsg);
+  if (sent) fLastSendDt.store(Now());
   return sent;
-}
-
-std::string TCorraClient::Info() {
-  const TDateTime connected = ConnectTimestamp();
-  return Format("%s (%s/%s)", RemoteAddr(), CorraConnectTimeText(connected),
-                CorraConnectedForText(connected));
 }
 
 std::string TCorraClient::ToString() {
@@ -119,40 +92,20 @@ std::string TCorraClient::ToString() {
                 CorraConnectedForText(connected), HQardoAId(GetAppId()).ToString(), fName);
 }
 
-std::string TCorraClient::ToPrettyString() {
-  const HQardoAId app(GetAppId());
-  std::string title = app.Title();
-  if (title.empty() && app.fValue > 0) title = app.ToString();
-  if (!title.empty()) return Format("[%x] %s - %s", Handle(), RemoteAddr(), title);
-  return Format("[%x] %s", Handle(), RemoteAddr());
-}
-
-void TCorraClient::OnError(const std::exception& E, const std::string& Where) {
-  try {
-    if (TLog* log = TLog::Current()) log->Err(&E, Format("%s[%x]", kTag, Handle()), Where);
-  } catch (...) {  // OnError must not raise
-  }
-}
-
 void TCorraClient::OnCreate() {
   Log(llRelease, Format("open: %s (%s:%u)", fName, fHost, fPort));
-  if (fAsync) fAsyncMsgHandler = TThread::Create<TAsyncCorraMsgHandler>(*this, *this);
-  const std::uint64_t handle = Handle();
-  fAssbuffer = std::make_unique<TCorraAssbuffer>([handle](const std::string& Text, TLogLevel Level) {
-    CorraLinkLog(kTag, handle, Level, "assbuffer | " + Text);
-  });
+  CreateQueue();
 }
 
 void TCorraClient::OnDestroy() {
   Log(llRelease, Format("close: %s (%s:%u)", fName, fHost, fPort));
-  {
-    TClientModule& module = Module();
-    std::lock_guard guard(module.lock);
-    std::erase(module.registry, this);
-  }
-  // After the registry lock: the queue thread may be waiting for it.
-  CorraReleaseQueue(fAsyncMsgHandler);
-  fAssbuffer.reset();
+  ReleaseQueue();
+}
+
+void TCorraClient::Unregister() {
+  TClientModule& module = Module();
+  std::lock_guard guard(module.lock);
+  std::erase(module.registry, this);
 }
 
 void TCorraClient::OnConnect() {
@@ -178,64 +131,24 @@ void TCorraClient::OnConnect() {
   if (module.livener) module.livener->Force();
 }
 
-void TCorraClient::OnDisconnect() {
-  Log(llRelease, "disconnected");
-  {
-    TClientModule& module = Module();
-    std::lock_guard guard(module.lock);
-    std::erase(module.registry, this);
-  }
-  SetMsgHandler(nullptr);
-  fLastSendDt.store(0);
-  fAssbuffer->Clear();
+void TCorraClient::ForgetPeer() { fLastSendDt.store(0); }
+
+void TCorraClient::NotifyDisconnect() {
   if (const TCorraHooks hooks = CorraHooks(); hooks.OnClientDisconnect)
     hooks.OnClientDisconnect(*this);
 }
 
-bool TCorraClient::OnReceive(std::uint8_t* Data, std::uint32_t Len, bool Owned) {
-  TCorraMsg msg;
-  if (!msg.Load(Data, Len, Owned)) return false;
-  Log(CorraServiceLevel(msg), "recd: " + msg.ToString());
-  try {
-    Dispatch(msg);
-  } catch (const std::exception& e) {
-    OnError(e, Format("OnReceive: 0x%.4x", msg.Code()));
-  }
-  // Whatever no queue or handler took is released here.
+bool TCorraClient::DispatchOwn(TCorraMsg& Msg) {
+  if (Msg.Code() != crrRegisterReply) return false;
+  ReceiveRegisterReply(Msg);
   return true;
-}
-
-void TCorraClient::Dispatch(TCorraMsg& Msg) {
-  switch (Msg.Code()) {
-    case crrRegisterReply:
-      ReceiveRegisterReply(Msg);
-      return;
-    case crrWhoisQuery:
-      CorraBuildWhoisReply(Msg);
-      Send(Msg);
-      return;
-    default:
-      break;
-  }
-  if (fAsyncMsgHandler && fAsyncMsgHandler->Put(std::move(Msg))) return;
-  if (const TCorraMsgHandler handler = GetMsgHandler()) (void)handler(Msg, *this);
 }
 
 void TCorraClient::ReceiveRegisterReply(TCorraMsg& Msg) {
   fRemoteAppId.store(Msg.GetSmallInt(0));
-  if (!SelectMsgHandler(fRemoteAppId.load())) return;
+  if (!InstallMsgHandler(fRemoteAppId.load(), "")) return;
   // The handler sees the reply; it may move it out, else it is released after it.
   if (const TCorraMsgHandler handler = GetMsgHandler()) (void)handler(Msg, *this);
-}
-
-bool TCorraClient::SelectMsgHandler(std::int16_t AppId) {
-  TCorraMsgHandler handler;
-  if (fMsgHandlerFactory) handler = fMsgHandlerFactory(*this, AppId);
-  const bool found = static_cast<bool>(handler);
-  SetMsgHandler(std::move(handler));
-  const std::string name = HQardoAId(AppId).ToString();
-  Log(llRelease, found ? "msghandler=" + name : name);
-  return found;
 }
 
 // --- keep-alive ---
@@ -325,10 +238,7 @@ ICorraMsgSender* CorraClient_Connect(const std::string& Name, const std::string&
 void CorraClientsForEach(const TCorraSenderCallback& Callback, std::int32_t AppId) {
   TClientModule& module = Module();
   std::lock_guard guard(module.lock);
-  for (TCorraClient* link : module.registry) {
-    if (AppId != -1 && link->GetAppId() != AppId) continue;
-    if (!Callback(*link)) return;
-  }
+  CorraLinksForEach(module.registry, Callback, AppId);
 }
 
 void CorraClientsForEachData(const TCorraSenderCallback& Callback,

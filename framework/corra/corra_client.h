@@ -19,6 +19,7 @@
 #include "framework/corra/corra_async_handler.h"
 #include "framework/corra/corra_binding.h"
 #include "framework/corra/corra_handler.h"
+#include "framework/corra/corra_link.h"
 #include "framework/workers/task_processor.h"
 
 namespace qardoa {
@@ -32,9 +33,7 @@ class ECorraClientUnexpectedException : public Exception {
   using Exception::Exception;
 };
 
-class TCorraClient final : public ACorraClient,
-                           public ICorraMsgHandlerProvider,
-                           public ICorraMsgSender {
+class TCorraClient final : public TCorraLink<ACorraClient> {
  public:
   // Make it with ACorra::Create<TCorraClient>(…): the transport opens the link; a refused
   // link raises ECorraCreateException "Handle=0".
@@ -42,23 +41,11 @@ class TCorraClient final : public ACorraClient,
                TCorraMsgHandlerFactory MsgHandlerFactory, bool Async);
 
   // ICorraMsgSender
-  ICorraAssbuffer& Assbuffer() override;
   using ACorra::Send;
   // Sends AMsg (it stays the caller's); a success stamps the link's last send time.
   bool Send(TCorraMsg& AMsg) override;
-  std::uint64_t GetHandle() override { return Handle(); }
   std::string GetName() override { return fName; }
-  std::int16_t GetAppId() override { return fRemoteAppId.load(); }
-  std::string GetRemoteAddr() override { return RemoteAddr(); }
-  std::string Info() override;
   std::string ToString() override;
-  std::string ToPrettyString() override;
-  // Frees the link: the object is dead afterwards (inside a notice, once the notice is
-  // over).
-  void Disconnect() override { TCorraDeleter{}(this); }
-
-  // ICorraMsgHandlerProvider
-  TCorraMsgHandler GetMsgHandler() override;
 
   const std::string& Alias() const noexcept { return fAlias; }
   const std::string& Host() const noexcept { return fHost; }
@@ -68,31 +55,21 @@ class TCorraClient final : public ACorraClient,
   TDateTime LastSendDt() const noexcept { return fLastSendDt.load(); }
 
  protected:
-  void OnError(const std::exception& E, const std::string& Where) override;
-  bool OnReceive(std::uint8_t* Data, std::uint32_t Len, bool Owned) override;
-  void OnDisconnect() override;
   void OnConnect() override;
   void OnCreate() override;
   void OnDestroy() override;
+  bool DispatchOwn(TCorraMsg& Msg) override;
+  void Unregister() override;
+  void ForgetPeer() override;
+  void NotifyDisconnect() override;
 
  private:
-  void Log(TLogLevel Level, std::string_view Text) const;
-  void Dispatch(TCorraMsg& Msg);
   void ReceiveRegisterReply(TCorraMsg& Msg);
-  void SetMsgHandler(TCorraMsgHandler Handler);
-  bool SelectMsgHandler(std::int16_t AppId);
 
   const std::string fAlias;
   const std::string fName;
   const std::string fHost;
   const std::int32_t fPort;
-  const bool fAsync;
-  TThreadPtr<TAsyncCorraMsgHandler> fAsyncMsgHandler;
-  std::unique_ptr<TCorraAssbuffer> fAssbuffer;
-  const TCorraMsgHandlerFactory fMsgHandlerFactory;
-  std::mutex fHandlerSync;  // guards fMsgHandler: set on the notice thread, read on the queue's
-  TCorraMsgHandler fMsgHandler;
-  std::atomic<std::int16_t> fRemoteAppId{0};
   std::atomic<TDateTime> fLastSendDt{0};
 };
 
@@ -118,8 +95,6 @@ class TCorraClientLivener : public ATaskProcessor {
 // Keep-alive timing: idle time before a NOP and the cycle of the check (7500 and 5000
 // ms). Tests shorten them.
 void CorraClient_SetLivenerTiming(std::uint32_t IdleMs, std::uint32_t CycleMs);
-
-using TCorraSenderCallback = std::function<bool(ICorraMsgSender& Sender)>;
 
 // Rebuilds the kernel and database-manager links from the configuration (a host that is
 // empty, or a port of 0 or less, opens no link). Creation errors propagate.

@@ -29,35 +29,7 @@ TServerModule& Module() {
 
 TCorraServer::TCorraServer(std::uint64_t Handle, TCorraMsgHandlerFactory MsgHandlerFactory,
                            bool Async)
-    : ACorraServer(Handle), fMsgHandlerFactory(std::move(MsgHandlerFactory)), fAsync(Async) {}
-
-void TCorraServer::Log(TLogLevel Level, std::string_view Text) const {
-  CorraLinkLog(kTag, Handle(), Level, Text);
-}
-
-ICorraAssbuffer& TCorraServer::Assbuffer() { return *fAssbuffer; }
-
-TCorraMsgHandler TCorraServer::GetMsgHandler() {
-  std::lock_guard guard(fHandlerSync);
-  return fMsgHandler;
-}
-
-void TCorraServer::SetMsgHandler(TCorraMsgHandler Handler) {
-  std::lock_guard guard(fHandlerSync);
-  fMsgHandler = std::move(Handler);
-}
-
-bool TCorraServer::Send(TCorraMsg& AMsg) {
-  const bool sent = AMsg.Send(static_cast<ILink&>(*this));
-  if (sent) Log(CorraServiceLevel(AMsg), Format("send: %s %s", AMsg.ToString(), AMsg.Descr()));
-  return sent;
-}
-
-std::string TCorraServer::Info() {
-  const TDateTime connected = ConnectTimestamp();
-  return Format("%s (%s/%s)", RemoteAddr(), CorraConnectTimeText(connected),
-                CorraConnectedForText(connected));
-}
+    : TCorraLink(kTag, std::move(MsgHandlerFactory), Async, Handle) {}
 
 std::string TCorraServer::ToString() {
   const TDateTime connected = ConnectTimestamp();
@@ -65,40 +37,20 @@ std::string TCorraServer::ToString() {
                 CorraConnectedForText(connected), HQardoAId(GetAppId()).ToString());
 }
 
-std::string TCorraServer::ToPrettyString() {
-  const HQardoAId app(GetAppId());
-  std::string title = app.Title();
-  if (title.empty() && app.fValue > 0) title = app.ToString();
-  if (!title.empty()) return Format("[%x] %s - %s", Handle(), RemoteAddr(), title);
-  return Format("[%x] %s", Handle(), RemoteAddr());
-}
-
-void TCorraServer::OnError(const std::exception& E, const std::string& Where) {
-  try {
-    if (TLog* log = TLog::Current()) log->Err(&E, Format("%s[%x]", kTag, Handle()), Where);
-  } catch (...) {  // OnError must not raise
-  }
-}
-
 void TCorraServer::OnCreate() {
-  if (fAsync) fAsyncMsgHandler = TThread::Create<TAsyncCorraMsgHandler>(*this, *this);
-  const std::uint64_t handle = Handle();
-  fAssbuffer = std::make_unique<TCorraAssbuffer>([handle](const std::string& Text, TLogLevel Level) {
-    CorraLinkLog(kTag, handle, Level, "assbuffer | " + Text);
-  });
+  CreateQueue();
   Log(llDebug, "create");
 }
 
 void TCorraServer::OnDestroy() {
   Log(llRelease, "closed");
-  {
-    TServerModule& module = Module();
-    std::lock_guard guard(module.lock);
-    std::erase(module.registry, this);
-  }
-  // After the registry lock: the queue thread may be waiting for it.
-  CorraReleaseQueue(fAsyncMsgHandler);
-  fAssbuffer.reset();
+  ReleaseQueue();
+}
+
+void TCorraServer::Unregister() {
+  TServerModule& module = Module();
+  std::lock_guard guard(module.lock);
+  std::erase(module.registry, this);
 }
 
 void TCorraServer::OnConnect() {
@@ -114,50 +66,25 @@ void TCorraServer::OnConnect() {
   if (hooks.OnServerConnect) hooks.OnServerConnect(*this);
 }
 
-void TCorraServer::OnDisconnect() {
-  Log(llRelease, "disconnected");
-  {
-    TServerModule& module = Module();
-    std::lock_guard guard(module.lock);
-    std::erase(module.registry, this);
-  }
-  SetMsgHandler(nullptr);
-  fRemoteAppId.store(0);
-  fAssbuffer->Clear();
+void TCorraServer::ForgetPeer() { fRemoteAppId.store(0); }
+
+void TCorraServer::NotifyDisconnect() {
   if (const TCorraHooks hooks = CorraHooks(); hooks.OnServerDisconnect)
     hooks.OnServerDisconnect(*this);
 }
 
-bool TCorraServer::OnReceive(std::uint8_t* Data, std::uint32_t Len, bool Owned) {
-  TCorraMsg msg;
-  if (!msg.Load(Data, Len, Owned)) return false;
-  Log(CorraServiceLevel(msg), "recd: " + msg.ToString());
-  try {
-    Dispatch(msg);
-  } catch (const std::exception& e) {
-    OnError(e, Format("OnReceive: 0x%.4x", msg.Code()));
-  }
-  return true;
-}
-
-void TCorraServer::Dispatch(TCorraMsg& Msg) {
+bool TCorraServer::DispatchOwn(TCorraMsg& Msg) {
   switch (Msg.Code()) {
     case crrNopQuery:
       Msg.Create(crrNopReply);
       Send(Msg);
-      return;
+      return true;
     case crrRegisterQuery:
       ReceiveRegisterQuery(Msg);
-      return;
-    case crrWhoisQuery:
-      CorraBuildWhoisReply(Msg);
-      Send(Msg);
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
-  if (fAsyncMsgHandler && fAsyncMsgHandler->Put(std::move(Msg))) return;
-  if (const TCorraMsgHandler handler = GetMsgHandler()) (void)handler(Msg, *this);
 }
 
 void TCorraServer::ReceiveRegisterQuery(TCorraMsg& Msg) {
@@ -175,13 +102,7 @@ bool TCorraServer::SelectMsgHandler(std::int16_t AppId) {
   if (AppId == fRemoteAppId.load()) return static_cast<bool>(GetMsgHandler());
   fRemoteAppId.store(AppId);
   SetMsgHandler(nullptr);
-  TCorraMsgHandler handler;
-  if (fMsgHandlerFactory) handler = fMsgHandlerFactory(*this, AppId);
-  const bool found = static_cast<bool>(handler);
-  SetMsgHandler(std::move(handler));
-  const std::string name = HQardoAId(AppId).ToString();
-  Log(llRelease, found ? "msghandler=" + name : name + " unsupported");
-  return found;
+  return InstallMsgHandler(AppId, " unsupported");
 }
 
 bool CorraServer_Start(std::int32_t Port) {
@@ -197,10 +118,7 @@ bool CorraServer_Start(std::int32_t Port) {
 void CorraServersForEach(const TCorraSenderCallback& Callback, std::int32_t AppId) {
   TServerModule& module = Module();
   std::lock_guard guard(module.lock);
-  for (TCorraServer* link : module.registry) {
-    if (AppId != -1 && link->GetAppId() != AppId) continue;
-    if (!Callback(*link)) return;
-  }
+  CorraLinksForEach(module.registry, Callback, AppId);
 }
 
 }  // namespace qardoa
