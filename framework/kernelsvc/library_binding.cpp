@@ -71,6 +71,23 @@ bool CloseLibraryLogged(ILogger* Logger, void* Handle) {
   return closed;
 }
 
+void* TEntryBinder::RequiredEntry(const char* Name) const {
+  void* address = FindLibraryEntry(fLogger, fHandle, Name);
+  if (!address) {
+    if (fMissing) fMissing(fFileName, Name);
+    throw ELibraryEntryPointException(fFileName + "@" + Name);
+  }
+  return address;
+}
+
+void TLoaderLogger::Write(const std::string& Line) const noexcept {
+  try {
+    std::shared_ptr<ILogger> logger = Get();
+    LoaderLog(logger.get(), Line);
+  } catch (...) {
+  }
+}
+
 std::string LibraryVersionText(std::uint32_t Version) {
   return Format("%u.%u.%u (%d)", (Version >> 24) & 0xFFu, (Version >> 16) & 0xFFu,
                 (Version >> 8) & 0xFFu, static_cast<std::int32_t>(Version & 0xFFu));

@@ -6,53 +6,30 @@
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/kernelsvc/code_page.h"
-#include "framework/kernelsvc/library_binding.h"
 
 namespace qardoa {
 
 TQrdaux::~TQrdaux() {
-  if (fHandle) Unload(nullptr);
+  if (fLibrary.IsLoaded()) Unload(nullptr);
 }
 
 bool TQrdaux::Load(ILogger* Logger, const std::string& AFilename) {
-  Unload(Logger);
-  fHandle = OpenLibraryFile(Logger, AFilename);
-  fFilename = AFilename;
-  try {
-    auto bind = [&](const char* Name) {
-      void* address = FindLibraryEntry(Logger, fHandle, Name);
-      if (!address) throw ELibraryEntryPointException(fFilename + "@" + Name);
-      return address;
-    };
-    fGetDLLVersionFunc = EntryAs<TQrdauxGetDLLVersionFunc>(bind("GetDLLVersion"));
-    fElogPrepareFunc = EntryAs<TQrdauxElogPrepareFunc>(bind("ElogPrepare"));
-    fElogValidateFunc = EntryAs<TQrdauxElogValidateFunc>(bind("ElogValidate"));
-    fFreePtrFunc = EntryAs<TQrdauxFreePtrFunc>(bind("FreePtr"));
-  } catch (...) {
-    Unload(Logger);
-    throw;
-  }
-  return true;
-}
-
-bool TQrdaux::Unload(ILogger* Logger) {
-  if (!fHandle) return false;
-  if (!CloseLibraryLogged(Logger, fHandle)) return false;
-  fHandle = nullptr;
-  fGetDLLVersionFunc = nullptr;
-  fElogPrepareFunc = nullptr;
-  fElogValidateFunc = nullptr;
-  fFreePtrFunc = nullptr;
+  fLibrary.Open(Logger, AFilename, [](const TEntryBinder& Bind, TEntries& Entries) {
+    Bind.Required(Entries.GetDLLVersion, "GetDLLVersion");
+    Bind.Required(Entries.ElogPrepare, "ElogPrepare");
+    Bind.Required(Entries.ElogValidate, "ElogValidate");
+    Bind.Required(Entries.FreePtr, "FreePtr");
+  });
   return true;
 }
 
 void TQrdaux::CheckLoaded() const {
-  if (!fHandle) throw EQrdauxUninitializedException();
+  if (!fLibrary.IsLoaded()) throw EQrdauxUninitializedException();
 }
 
 std::int32_t TQrdaux::GetVersion() const {
   CheckLoaded();
-  return fGetDLLVersionFunc();
+  return fLibrary->GetDLLVersion();
 }
 
 bool TQrdaux::ElogPrepare(const std::string& AHeader, const void* ASrcPtr, std::uint32_t ASrcLen,
@@ -64,18 +41,18 @@ bool TQrdaux::ElogPrepare(const std::string& AHeader, const void* ASrcPtr, std::
   const std::int64_t stamp = DateTimeToUnix(Now());
   ADstPtr = nullptr;
   ADstLen = 0;
-  return fElogPrepareFunc(stamp, headerPtr, static_cast<std::uint32_t>(header.size()), ASrcPtr,
-                          ASrcLen, &ADstPtr, &ADstLen, ADstOffset) == 0;
+  return fLibrary->ElogPrepare(stamp, headerPtr, static_cast<std::uint32_t>(header.size()),
+                               ASrcPtr, ASrcLen, &ADstPtr, &ADstLen, ADstOffset) == 0;
 }
 
 bool TQrdaux::ElogValidate(const void* ASrcPtr, std::uint32_t ASrcLen) {
   CheckLoaded();
-  return fElogValidateFunc(ASrcPtr, ASrcLen);
+  return fLibrary->ElogValidate(ASrcPtr, ASrcLen);
 }
 
 void TQrdaux::FreePtr(void* APtr) {
   CheckLoaded();
-  fFreePtrFunc(APtr);
+  fLibrary->FreePtr(APtr);
 }
 
 IQrdaux& QrdauxInstance() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/base/exceptions.h"
+#include "framework/kernelsvc/library_binding.h"
 #include "framework/log/logger.h"
 
 namespace qardoa {
@@ -56,10 +57,10 @@ class TQrdaux final : public IQrdaux {
   TQrdaux(const TQrdaux&) = delete;
   TQrdaux& operator=(const TQrdaux&) = delete;
 
-  bool IsLoaded() const override { return fHandle != nullptr; }
+  bool IsLoaded() const override { return fLibrary.IsLoaded(); }
   bool Load(ILogger* Logger, const std::string& AFilename) override;
-  bool Unload(ILogger* Logger) override;
-  std::string GetFilename() const override { return fFilename; }
+  bool Unload(ILogger* Logger) override { return fLibrary.Close(Logger); }
+  std::string GetFilename() const override { return fLibrary.FileName(); }
   std::int32_t GetVersion() const override;
   bool ElogPrepare(const std::string& AHeader, const void* ASrcPtr, std::uint32_t ASrcLen,
                    void*& ADstPtr, std::uint32_t& ADstLen, std::uint32_t ADstOffset) override;
@@ -69,12 +70,13 @@ class TQrdaux final : public IQrdaux {
  private:
   void CheckLoaded() const;
 
-  std::string fFilename = "qrdaux.so";
-  void* fHandle = nullptr;
-  TQrdauxGetDLLVersionFunc fGetDLLVersionFunc = nullptr;
-  TQrdauxElogPrepareFunc fElogPrepareFunc = nullptr;
-  TQrdauxElogValidateFunc fElogValidateFunc = nullptr;
-  TQrdauxFreePtrFunc fFreePtrFunc = nullptr;
+  struct TEntries {
+    TQrdauxGetDLLVersionFunc GetDLLVersion = nullptr;
+    TQrdauxElogPrepareFunc ElogPrepare = nullptr;
+    TQrdauxElogValidateFunc ElogValidate = nullptr;
+    TQrdauxFreePtrFunc FreePtr = nullptr;
+  };
+  TBoundLibrary<TEntries> fLibrary{"qrdaux.so"};
 };
 
 // The process-wide loader, created on first use.

@@ -1,7 +1,5 @@
 #include "framework/kernelsvc/qrdegts.h"
 
-#include <mutex>
-
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/kernelsvc/library_binding.h"
@@ -14,70 +12,61 @@ class TQrdegts final : public IQrdegts {
  public:
   TQrdegts() = default;
   ~TQrdegts() override {
-    if (fHandle) Unload();
+    if (fLibrary.IsLoaded()) Unload();
   }
 
-  void SetLogger(std::shared_ptr<ILogger> AValue) override {
-    std::lock_guard lock(fLoggerLock);
-    fLogger = std::move(AValue);
-  }
-  bool IsLoaded() const override { return fHandle != nullptr; }
+  void SetLogger(std::shared_ptr<ILogger> AValue) override { fLogger.Set(std::move(AValue)); }
+  bool IsLoaded() const override { return fLibrary.IsLoaded(); }
   bool Load(const std::string& APath) override;
-  bool Unload() override;
-  std::string GetFilename() const override { return fFilename; }
+  bool Unload() override {
+    std::shared_ptr<ILogger> logger = fLogger.Get();
+    return fLibrary.Close(logger.get());
+  }
+  std::string GetFilename() const override { return fLibrary.FileName(); }
   std::string GetVersion() const override {
     CheckLoaded();
-    return LibraryVersionText(fGetDLLVersion());
+    return LibraryVersionText(fLibrary->GetDLLVersion());
   }
   std::uint64_t StartServer(std::uint16_t APort) override {
     CheckLoaded();
     Log(Format("StartServer(%u)", APort));
-    return fStartServer(APort);
+    return fLibrary->StartServer(APort);
   }
   bool StopServer(std::uint64_t AId) override {
     CheckLoaded();
     Log(Format("StopServer(0x%x)", AId));
-    return fStopServer(AId);
+    return fLibrary->StopServer(AId);
   }
   bool SetCallback1(TQrdegtsCallback1 AValue) override {
     CheckLoaded();
-    if (!fSetCallback1) return false;
-    fSetCallback1(AValue);
+    if (!fLibrary->SetCallback1) return false;
+    fLibrary->SetCallback1(AValue);
     return true;
   }
   void SetCallback0(TQrdegtsCallback0 AValue) override {
     CheckLoaded();
-    fSetCallback(AValue);
+    fLibrary->SetCallback(AValue);
   }
 
   // A line to the logger; logging never fails its caller.
-  void Log(const std::string& Line) noexcept {
-    try {
-      std::shared_ptr<ILogger> logger = CurrentLogger();
-      LoaderLog(logger.get(), Line);
-    } catch (...) {
-    }
-  }
+  void Log(const std::string& Line) noexcept { fLogger.Write(Line); }
 
  private:
-  std::shared_ptr<ILogger> CurrentLogger() {
-    std::lock_guard lock(fLoggerLock);
-    return fLogger;
-  }
   void CheckLoaded() const {
-    if (!fHandle) throw EQrdegtsUninitializedException();
+    if (!fLibrary.IsLoaded()) throw EQrdegtsUninitializedException();
   }
 
-  std::mutex fLoggerLock;
-  std::shared_ptr<ILogger> fLogger;
-  std::string fFilename = "qrdegts.so";
-  void* fHandle = nullptr;
-  TQrdegtsGetDLLVersionFunc fGetDLLVersion = nullptr;
-  TQrdegtsSetCallbackFunc fSetCallback = nullptr;
-  TQrdegtsSetCallback1Func fSetCallback1 = nullptr;
-  TQrdegtsSetLogFunc fSetLog = nullptr;
-  TQrdegtsStartServerFunc fStartServer = nullptr;
-  TQrdegtsStopServerFunc fStopServer = nullptr;
+  struct TEntries {
+    TQrdegtsGetDLLVersionFunc GetDLLVersion = nullptr;
+    TQrdegtsSetCallbackFunc SetCallback = nullptr;
+    TQrdegtsSetCallback1Func SetCallback1 = nullptr;
+    TQrdegtsSetLogFunc SetLog = nullptr;
+    TQrdegtsStartServerFunc StartServer = nullptr;
+    TQrdegtsStopServerFunc StopServer = nullptr;
+  };
+
+  TLoaderLogger fLogger;
+  TBoundLibrary<TEntries> fLibrary{"qrdegts.so"};
 };
 
 TQrdegts& Instance() {
@@ -89,44 +78,18 @@ TQrdegts& Instance() {
 extern "C" void QrdegtsLogCallback(const char* AText) { Instance().Log(AText ? AText : ""); }
 
 bool TQrdegts::Load(const std::string& APath) {
-  Unload();
   const std::string fileName = LibraryPathInFolder(APath, "qrdegts.so");
-  std::shared_ptr<ILogger> logger = CurrentLogger();
-  fHandle = OpenLibraryFile(logger.get(), fileName);
-  fFilename = fileName;
-  try {
-    auto find = [&](const char* Name) { return FindLibraryEntry(logger.get(), fHandle, Name); };
-    auto bind = [&](const char* Name) {
-      void* address = find(Name);
-      if (!address) throw ELibraryEntryPointException(fFilename + "@" + Name);
-      return address;
-    };
-    fGetDLLVersion = EntryAs<TQrdegtsGetDLLVersionFunc>(bind("GetDLLVersion"));
-    fSetCallback = EntryAs<TQrdegtsSetCallbackFunc>(bind("SetCallback"));
-    fSetCallback1 = EntryAs<TQrdegtsSetCallback1Func>(find("SetCallback1"));
-    fSetLog = EntryAs<TQrdegtsSetLogFunc>(bind("SetLog"));
-    fStartServer = EntryAs<TQrdegtsStartServerFunc>(bind("StartServer"));
-    fStopServer = EntryAs<TQrdegtsStopServerFunc>(bind("StopServer"));
+  std::shared_ptr<ILogger> logger = fLogger.Get();
+  fLibrary.Open(logger.get(), fileName, [this](const TEntryBinder& Bind, TEntries& Entries) {
+    Bind.Required(Entries.GetDLLVersion, "GetDLLVersion");
+    Bind.Required(Entries.SetCallback, "SetCallback");
+    Bind.Optional(Entries.SetCallback1, "SetCallback1");
+    Bind.Required(Entries.SetLog, "SetLog");
+    Bind.Required(Entries.StartServer, "StartServer");
+    Bind.Required(Entries.StopServer, "StopServer");
     Log(Format("loaded v.%s", GetVersion()));
-    fSetLog(QrdegtsLogCallback);
-  } catch (...) {
-    Unload();
-    throw;
-  }
-  return true;
-}
-
-bool TQrdegts::Unload() {
-  if (!fHandle) return false;
-  std::shared_ptr<ILogger> logger = CurrentLogger();
-  if (!CloseLibraryLogged(logger.get(), fHandle)) return false;
-  fHandle = nullptr;
-  fGetDLLVersion = nullptr;
-  fSetCallback = nullptr;
-  fSetCallback1 = nullptr;
-  fSetLog = nullptr;
-  fStartServer = nullptr;
-  fStopServer = nullptr;
+    Entries.SetLog(QrdegtsLogCallback);
+  });
   return true;
 }
 

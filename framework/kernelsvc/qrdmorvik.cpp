@@ -25,13 +25,10 @@ class TQrdmorvik final : public IQrdmorvik {
  public:
   TQrdmorvik() = default;
   ~TQrdmorvik() override {
-    if (fHandle) Unload();
+    if (fLibrary.IsLoaded()) Unload();
   }
 
-  void SetLogger(std::shared_ptr<ILogger> AValue) override {
-    std::lock_guard lock(fListenerLock);
-    fLogger = std::move(AValue);
-  }
+  void SetLogger(std::shared_ptr<ILogger> AValue) override { fLogger.Set(std::move(AValue)); }
   void SetListenerLink(TQrdmorvikListenerLink AValue) override {
     std::lock_guard lock(fListenerLock);
     fListenerLink = std::make_shared<TQrdmorvikListenerLink>(std::move(AValue));
@@ -44,52 +41,50 @@ class TQrdmorvik final : public IQrdmorvik {
     std::lock_guard lock(fListenerLock);
     fListenerEvent = std::make_shared<TQrdmorvikListenerEvent>(std::move(AValue));
   }
-  bool IsLoaded() const override { return fHandle != nullptr; }
+  bool IsLoaded() const override { return fLibrary.IsLoaded(); }
   bool Load(const std::string& APath) override;
-  bool Unload() override;
-  std::string GetFilename() const override { return fFilename; }
+  bool Unload() override {
+    std::shared_ptr<ILogger> logger = fLogger.Get();
+    return fLibrary.Close(logger.get());
+  }
+  std::string GetFilename() const override { return fLibrary.FileName(); }
   std::string GetVersion() const override {
     CheckLoaded();
-    return LibraryVersionText(fGetDLLVersion());
+    return LibraryVersionText(fLibrary->GetDLLVersion());
   }
   std::uint32_t StartLink(const std::string& AHost, std::uint16_t APort) override {
     CheckLoaded();
     Log(Format("StartServer(%s, %u)", AHost, APort));
-    return fStartLink(AHost.c_str(), APort, 0);
+    return fLibrary->StartLink(AHost.c_str(), APort, 0);
   }
   bool StopLink(std::uint32_t ALink) override {
     CheckLoaded();
     Log(Format("StopServer(0x%x)", ALink));
-    return fStopLink(ALink);
+    return fLibrary->StopLink(ALink);
   }
   bool ExecCfg(std::uint32_t ALink) override {
     CheckLoaded();
     Log(Format("ExecCfg(0x%x)", ALink));
-    return fExecCfg && fExecCfg(ALink);
+    return fLibrary->ExecCfg && fLibrary->ExecCfg(ALink);
   }
   bool ExecCmd_Arm(std::uint32_t ALink, std::int32_t ARubezh, std::int32_t AZone) override {
-    return ExecCmd("ExecCmd_Arm", fExecCmdArm, ALink, ARubezh, AZone);
+    return ExecCmd("ExecCmd_Arm", fLibrary->ExecCmdArm, ALink, ARubezh, AZone);
   }
   bool ExecCmd_Disarm(std::uint32_t ALink, std::int32_t ARubezh, std::int32_t AZone) override {
-    return ExecCmd("ExecCmd_Disarm", fExecCmdDisarm, ALink, ARubezh, AZone);
+    return ExecCmd("ExecCmd_Disarm", fLibrary->ExecCmdDisarm, ALink, ARubezh, AZone);
   }
   bool ExecCmd_GetState(std::uint32_t ALink, std::int32_t ARubezh, std::int32_t AZone) override {
-    return ExecCmd("ExecCmd_GetState", fExecCmdGetState, ALink, ARubezh, AZone);
+    return ExecCmd("ExecCmd_GetState", fLibrary->ExecCmdGetState, ALink, ARubezh, AZone);
   }
   bool ExecCmd_ConfirmAlarm(std::uint32_t ALink, std::int32_t ARubezh, std::int32_t AZone,
                             std::int32_t ANum) override {
     CheckLoaded();
     Log(Format("ExecCmd_ConfirmAlarm(0x%x,%d,%d,%d)", ALink, ARubezh, AZone, ANum));
-    return fExecCmdConfirmAlarm && fExecCmdConfirmAlarm(ALink, ARubezh, AZone, ANum);
+    return fLibrary->ExecCmdConfirmAlarm &&
+           fLibrary->ExecCmdConfirmAlarm(ALink, ARubezh, AZone, ANum);
   }
 
-  void Log(const std::string& Line) noexcept {
-    try {
-      std::shared_ptr<ILogger> logger = Current(fLogger);
-      LoaderLog(logger.get(), Line);
-    } catch (...) {
-    }
-  }
+  void Log(const std::string& Line) noexcept { fLogger.Write(Line); }
   template <class L>
   std::shared_ptr<L> Current(const std::shared_ptr<L>& Field) {
     std::lock_guard lock(fListenerLock);
@@ -101,7 +96,7 @@ class TQrdmorvik final : public IQrdmorvik {
 
  private:
   void CheckLoaded() const {
-    if (!fHandle) throw EQrdmorvikUninitializedException();
+    if (!fLibrary.IsLoaded()) throw EQrdmorvikUninitializedException();
   }
   bool ExecCmd(const char* Name, TQrdmorvikExecCmdFunc Func, std::uint32_t ALink,
                std::int32_t ARubezh, std::int32_t AZone) {
@@ -110,25 +105,27 @@ class TQrdmorvik final : public IQrdmorvik {
     return Func && Func(ALink, ARubezh, AZone);
   }
 
+  struct TEntries {
+    TQrdmorvikGetDLLVersionFunc GetDLLVersion = nullptr;
+    TQrdmorvikStartLinkFunc StartLink = nullptr;
+    TQrdmorvikLinkFunc StopLink = nullptr;
+    TQrdmorvikSetLogFunc SetLog = nullptr;
+    TQrdmorvikSetCallbackLinkFunc SetCallbackLink = nullptr;
+    TQrdmorvikSetCallbackCfgFunc SetCallbackCfg = nullptr;
+    TQrdmorvikSetCallbackEventFunc SetCallbackEvent = nullptr;
+    TQrdmorvikLinkFunc ExecCfg = nullptr;
+    TQrdmorvikExecCmdFunc ExecCmdArm = nullptr;
+    TQrdmorvikExecCmdFunc ExecCmdDisarm = nullptr;
+    TQrdmorvikExecCmdFunc ExecCmdGetState = nullptr;
+    TQrdmorvikConfirmAlarmFunc ExecCmdConfirmAlarm = nullptr;
+  };
+
+  TLoaderLogger fLogger;
   std::mutex fListenerLock;
-  std::shared_ptr<ILogger> fLogger;
   std::shared_ptr<TQrdmorvikListenerLink> fListenerLink;
   std::shared_ptr<TQrdmorvikListenerCfg> fListenerCfg;
   std::shared_ptr<TQrdmorvikListenerEvent> fListenerEvent;
-  std::string fFilename = "qrdmorvik.so";
-  void* fHandle = nullptr;
-  TQrdmorvikGetDLLVersionFunc fGetDLLVersion = nullptr;
-  TQrdmorvikStartLinkFunc fStartLink = nullptr;
-  TQrdmorvikLinkFunc fStopLink = nullptr;
-  TQrdmorvikSetLogFunc fSetLog = nullptr;
-  TQrdmorvikSetCallbackLinkFunc fSetCallbackLink = nullptr;
-  TQrdmorvikSetCallbackCfgFunc fSetCallbackCfg = nullptr;
-  TQrdmorvikSetCallbackEventFunc fSetCallbackEvent = nullptr;
-  TQrdmorvikLinkFunc fExecCfg = nullptr;
-  TQrdmorvikExecCmdFunc fExecCmdArm = nullptr;
-  TQrdmorvikExecCmdFunc fExecCmdDisarm = nullptr;
-  TQrdmorvikExecCmdFunc fExecCmdGetState = nullptr;
-  TQrdmorvikConfirmAlarmFunc fExecCmdConfirmAlarm = nullptr;
+  TBoundLibrary<TEntries> fLibrary{"qrdmorvik.so"};
 };
 
 TQrdmorvik& Instance() {
@@ -176,59 +173,27 @@ extern "C" void QrdmorvikEventCallback(std::uint32_t ALink, double ADateTime, st
 }
 
 bool TQrdmorvik::Load(const std::string& APath) {
-  Unload();
   const std::string fileName = LibraryPathInFolder(APath, "qrdmorvik.so");
-  std::shared_ptr<ILogger> logger = Current(fLogger);
-  fHandle = OpenLibraryFile(logger.get(), fileName);
-  fFilename = fileName;
-  try {
-    auto find = [&](const char* Name) { return FindLibraryEntry(logger.get(), fHandle, Name); };
-    auto bind = [&](const char* Name) {
-      void* address = find(Name);
-      if (!address) throw ELibraryEntryPointException(fFilename + "@" + Name);
-      return address;
-    };
-    fGetDLLVersion = EntryAs<TQrdmorvikGetDLLVersionFunc>(bind("GetDLLVersion"));
-    fStartLink = EntryAs<TQrdmorvikStartLinkFunc>(bind("StartLink"));
-    fStopLink = EntryAs<TQrdmorvikLinkFunc>(bind("StopLink"));
-    fSetLog = EntryAs<TQrdmorvikSetLogFunc>(bind("SetLog"));
-    fSetCallbackLink = EntryAs<TQrdmorvikSetCallbackLinkFunc>(find("SetCallbackLink"));
-    fSetCallbackCfg = EntryAs<TQrdmorvikSetCallbackCfgFunc>(find("SetCallbackCfg"));
-    fSetCallbackEvent = EntryAs<TQrdmorvikSetCallbackEventFunc>(find("SetCallbackEvent"));
-    fExecCfg = EntryAs<TQrdmorvikLinkFunc>(find("ExecCfg"));
-    fExecCmdArm = EntryAs<TQrdmorvikExecCmdFunc>(find("ExecCmd_Arm"));
-    fExecCmdDisarm = EntryAs<TQrdmorvikExecCmdFunc>(find("ExecCmd_Disarm"));
-    fExecCmdGetState = EntryAs<TQrdmorvikExecCmdFunc>(find("ExecCmd_GetState"));
-    fExecCmdConfirmAlarm = EntryAs<TQrdmorvikConfirmAlarmFunc>(find("ExecCmd_ConfirmAlarm"));
+  std::shared_ptr<ILogger> logger = fLogger.Get();
+  fLibrary.Open(logger.get(), fileName, [this](const TEntryBinder& Bind, TEntries& Entries) {
+    Bind.Required(Entries.GetDLLVersion, "GetDLLVersion");
+    Bind.Required(Entries.StartLink, "StartLink");
+    Bind.Required(Entries.StopLink, "StopLink");
+    Bind.Required(Entries.SetLog, "SetLog");
+    Bind.Optional(Entries.SetCallbackLink, "SetCallbackLink");
+    Bind.Optional(Entries.SetCallbackCfg, "SetCallbackCfg");
+    Bind.Optional(Entries.SetCallbackEvent, "SetCallbackEvent");
+    Bind.Optional(Entries.ExecCfg, "ExecCfg");
+    Bind.Optional(Entries.ExecCmdArm, "ExecCmd_Arm");
+    Bind.Optional(Entries.ExecCmdDisarm, "ExecCmd_Disarm");
+    Bind.Optional(Entries.ExecCmdGetState, "ExecCmd_GetState");
+    Bind.Optional(Entries.ExecCmdConfirmAlarm, "ExecCmd_ConfirmAlarm");
     Log(Format("loaded v.%s", GetVersion()));
-    fSetLog(QrdmorvikLogCallback);
-    if (fSetCallbackLink) fSetCallbackLink(QrdmorvikLinkCallback);
-    if (fSetCallbackCfg) fSetCallbackCfg(QrdmorvikCfgCallback);
-    if (fSetCallbackEvent) fSetCallbackEvent(QrdmorvikEventCallback);
-  } catch (...) {
-    Unload();
-    throw;
-  }
-  return true;
-}
-
-bool TQrdmorvik::Unload() {
-  if (!fHandle) return false;
-  std::shared_ptr<ILogger> logger = Current(fLogger);
-  if (!CloseLibraryLogged(logger.get(), fHandle)) return false;
-  fHandle = nullptr;
-  fGetDLLVersion = nullptr;
-  fStartLink = nullptr;
-  fStopLink = nullptr;
-  fSetLog = nullptr;
-  fSetCallbackLink = nullptr;
-  fSetCallbackCfg = nullptr;
-  fSetCallbackEvent = nullptr;
-  fExecCfg = nullptr;
-  fExecCmdArm = nullptr;
-  fExecCmdDisarm = nullptr;
-  fExecCmdGetState = nullptr;
-  fExecCmdConfirmAlarm = nullptr;
+    Entries.SetLog(QrdmorvikLogCallback);
+    if (Entries.SetCallbackLink) Entries.SetCallbackLink(QrdmorvikLinkCallback);
+    if (Entries.SetCallbackCfg) Entries.SetCallbackCfg(QrdmorvikCfgCallback);
+    if (Entries.SetCallbackEvent) Entries.SetCallbackEvent(QrdmorvikEventCallback);
+  });
   return true;
 }
 

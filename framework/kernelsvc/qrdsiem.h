@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/base/exceptions.h"
+#include "framework/kernelsvc/library_binding.h"
 #include "framework/log/logger.h"
 
 namespace qardoa {
@@ -38,9 +39,9 @@ class TQrdsiem {
   // Unloads first; opens AFilename and binds every export in order. Raises (and stays
   // unloaded) when the file is missing, cannot be opened or lacks an export.
   bool Load(const std::string& AFilename, ILogger* Logger);
-  void Unload(ILogger* Logger);
-  bool IsLoaded() const { return fHandle != nullptr; }
-  const std::string& Filename() const { return fFilename; }
+  void Unload(ILogger* Logger) { fLibrary.Close(Logger); }
+  bool IsLoaded() const { return fLibrary.IsLoaded(); }
+  const std::string& Filename() const { return fLibrary.FileName(); }
 
   // These raise EQrdsiemUninitializedException when not loaded.
   bool IsEvent(std::int32_t Evcode) const;
@@ -53,13 +54,14 @@ class TQrdsiem {
  private:
   void CheckLoaded() const;
 
-  std::string fFilename;
-  void* fHandle = nullptr;
-  TQrdsiemGetDLLVersionFunc fGetDLLVersion = nullptr;
-  TQrdsiemGetTextFunc fGetBuildInfo = nullptr;
-  TQrdsiemGetTextFunc fGetProtocolVersion = nullptr;
-  TQrdsiemIsSiemEventFunc fIsSiemEvent = nullptr;
-  TQrdsiemGetSiemEventsFunc fGetSiemEvents = nullptr;
+  struct TEntries {
+    TQrdsiemGetDLLVersionFunc GetDLLVersion = nullptr;
+    TQrdsiemGetTextFunc GetBuildInfo = nullptr;
+    TQrdsiemGetTextFunc GetProtocolVersion = nullptr;
+    TQrdsiemIsSiemEventFunc IsSiemEvent = nullptr;
+    TQrdsiemGetSiemEventsFunc GetSiemEvents = nullptr;
+  };
+  TBoundLibrary<TEntries> fLibrary;
 };
 
 }  // namespace qardoa

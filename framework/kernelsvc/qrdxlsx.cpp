@@ -14,14 +14,12 @@ void TQrdxlsx::Load(const TLibVer& MinVersion, const std::string& FileName) {
   if (!opened) throw EQrdxlsxLoadException(Format("Not load %s.", FileName));
   handle = opened;
   try {
-    auto bind = [&](const char* Name) {
-      void* address = FindLibraryEntry(nullptr, handle, Name);
-      if (!address) throw EQrdxlsxLoadException(Format("@%s not found", Name));
-      return address;
-    };
-    GetDLLVersion = EntryAs<TQrdxlsxGetDLLVersionFunc>(bind("GetDLLVersion"));
-    GetBuildInfo = EntryAs<TQrdxlsxGetBuildInfoFunc>(bind("GetBuildInfo"));
-    ExportFailuresMode1 = EntryAs<TQrdxlsxExportFailuresMode1Func>(bind("ExportFailuresMode1"));
+    const TEntryBinder bind(nullptr, handle, FileName, [](const std::string&, const char* Name) {
+      throw EQrdxlsxLoadException(Format("@%s not found", Name));
+    });
+    bind.Required(GetDLLVersion, "GetDLLVersion");
+    bind.Required(GetBuildInfo, "GetBuildInfo");
+    bind.Required(ExportFailuresMode1, "ExportFailuresMode1");
     version = TLibVer::Create(GetDLLVersion());
     accepted = version.CompareVersion(MinVersion) >= 0;
     if (!accepted)
