@@ -146,52 +146,36 @@ bool TFirebirdHeaderInfo::Parse(const std::string& Text) {
       "Database dialect\\s+(\\d+)\\s+Creation date\\s+(\\w+) (\\d+), (\\d+) (\\d+):(\\d+):(\\d+)\\s+"
       "Attributes\\s+([ \\S]+)");
   // The layout of Firebird 3: no checksum, bumped transaction or implementation number, a
-  // system change number and an implementation text; attributes may be empty.
+  // system change number and an implementation text; attributes may be empty. The empty
+  // group stands for the implementation number, so both layouts number their groups alike.
   static const TRegex Fb3(
       "\\s+Flags\\s+\\d+\\s+Generation\\s+(\\d+)(?:\\s+System Change Number\\s+\\d+)?\\s+"
       "Page size\\s+(\\d+)\\s+ODS version\\s+([.|\\d]+)\\s+Oldest transaction\\s+(\\d+)\\s+"
       "Oldest active\\s+(\\d+)\\s+Oldest snapshot\\s+(\\d+)\\s+Next transaction\\s+(\\d+)\\s+"
-      "Sequence number\\s+\\d+\\s+Next attachment ID\\s+(\\d+)\\s+Implementation[ \\t]+[^\\n]*\\s+"
+      "Sequence number\\s+\\d+\\s+Next attachment ID\\s+(\\d+)\\s+Implementation[ \\t]+[^\\n]*()\\s+"
       "Shadow count\\s+(\\d+)\\s+Page buffers\\s+(\\d+)\\s+Next header page\\s+\\d+\\s+"
       "Database dialect\\s+(\\d+)\\s+Creation date\\s+(\\w+) (\\d+), (\\d+) (\\d+):(\\d+):(\\d+)"
       "[ \\t]*\\n?[ \\t]*Attributes[ \\t]*([^\\n]*)");
+  auto M = Fb2.Search(Text);
+  if (!M) M = Fb3.Search(Text);
+  if (!M) return false;
+  const auto& G = *M;
   TFirebirdHeaderInfo R;
-  if (auto M = Fb2.Search(Text)) {
-    const auto& G = *M;
-    R.fGeneration = ToInt32(G[1]);
-    R.fPageSize = ToInt32(G[2]);
-    R.fODSversion = G[3];
-    R.fOldestTransaction = ToInt32(G[4]);
-    R.fOldestActive = ToInt32(G[5]);
-    R.fOldestSnapshot = ToInt32(G[6]);
-    R.fNextTransaction = ToInt32(G[7]);
-    R.fNextAttachmentID = ToInt32(G[8]);
-    R.fImplementationID = ToInt32(G[9]);
-    R.fShadowCount = ToInt32(G[10]);
-    R.fPageBuffers = ToInt32(G[11]);
-    R.fDialect = ToInt32(G[12]);
-    R.fCreationDate = EncodeDateTime(ToInt32(G[15]), MonthNumber(G[13]), ToInt32(G[14]),
-                                     ToInt32(G[16]), ToInt32(G[17]), ToInt32(G[18]), 0);
-    R.fAttributes = TrimRight(G[19]);
-  } else if (auto M3 = Fb3.Search(Text)) {
-    const auto& G = *M3;
-    R.fGeneration = ToInt32(G[1]);
-    R.fPageSize = ToInt32(G[2]);
-    R.fODSversion = G[3];
-    R.fOldestTransaction = ToInt32(G[4]);
-    R.fOldestActive = ToInt32(G[5]);
-    R.fOldestSnapshot = ToInt32(G[6]);
-    R.fNextTransaction = ToInt32(G[7]);
-    R.fNextAttachmentID = ToInt32(G[8]);
-    R.fShadowCount = ToInt32(G[9]);
-    R.fPageBuffers = ToInt32(G[10]);
-    R.fDialect = ToInt32(G[11]);
-    R.fCreationDate = EncodeDateTime(ToInt32(G[14]), MonthNumber(G[12]), ToInt32(G[13]),
-                                     ToInt32(G[15]), ToInt32(G[16]), ToInt32(G[17]), 0);
-    R.fAttributes = TrimRight(G[18]);
-  } else {
-    return false;
-  }
+  R.fGeneration = ToInt32(G[1]);
+  R.fPageSize = ToInt32(G[2]);
+  R.fODSversion = G[3];
+  R.fOldestTransaction = ToInt32(G[4]);
+  R.fOldestActive = ToInt32(G[5]);
+  R.fOldestSnapshot = ToInt32(G[6]);
+  R.fNextTransaction = ToInt32(G[7]);
+  R.fNextAttachmentID = ToInt32(G[8]);
+  R.fImplementationID = G[9].empty() ? 0 : ToInt32(G[9]);
+  R.fShadowCount = ToInt32(G[10]);
+  R.fPageBuffers = ToInt32(G[11]);
+  R.fDialect = ToInt32(G[12]);
+  R.fCreationDate = EncodeDateTime(ToInt32(G[15]), MonthNumber(G[13]), ToInt32(G[14]),
+                                   ToInt32(G[16]), ToInt32(G[17]), ToInt32(G[18]), 0);
+  R.fAttributes = TrimRight(G[19]);
   R.fTimestamp = Now();
   R.fSource = Text;
   *this = std::move(R);
