@@ -12,6 +12,7 @@
 #include "framework/base/root_services.h"
 #include "framework/kernelsvc/bundle_info.h"
 #include "sample_process.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
@@ -27,10 +28,7 @@ using testing::WaitFor;
 
 constexpr const char* SampleGuid = "{5A3F0C1E-2B7D-4E8A-9C61-0D4B7F2E9A13}";
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 bool Exists(const std::string& Path) {
   struct stat st {};

@@ -8,14 +8,12 @@
 
 #include "framework/app/qardoa_app.h"
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 TEST(LogHeaderTest, SixLinesOnEveryOpenAfterTheSeparatorWhenReopened) {
   char tmpl[] = "/tmp/qrd-header-XXXXXX";

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 extern char** environ;
 
@@ -21,10 +22,7 @@ namespace qardoa::testing {
 
 namespace {
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 void CollectText(const std::string& Folder, const std::string& Prefix, std::string& Text) {
   DIR* dir = ::opendir(Folder.c_str());

@@ -14,6 +14,7 @@
 #include "framework/app/regex.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
@@ -22,18 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/qrd-utils-XXXXXX";
-    fPath = ::mkdtemp(tmpl);
-  }
-  ~TempFolder() { DeleteTree(fPath, true); }
-  const std::string& Path() const { return fPath; }
-
- private:
-  std::string fPath;
-};
+using test::TempFolder;
 
 void WriteFile(const std::string& Path, const std::string& Content) {
   std::ofstream(Path, std::ios::binary) << Content;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "framework/base/exceptions.h"
+#include "framework/testing/test_files.h"
 
 extern char** environ;
 
@@ -32,10 +33,7 @@ const bool kRunModeChild = [] {
              (IsRunMode(RUNMODE_SILENT | RUNMODE_STRICT) ? 4 : 0));
 }();
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 void WriteFile(const std::string& Path, const std::string& Text) {
   std::ofstream(Path, std::ios::binary) << Text;

@@ -15,6 +15,7 @@
 #include "framework/base/date_time.h"
 #include "framework/base/root_services.h"
 #include "framework/kernelsvc/app_log.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa::testing {
 
@@ -28,10 +29,7 @@ inline const std::string& ProcessRoot() {
   return root;
 }
 
-inline std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 inline void WriteFile(const std::string& Path, const std::string& Text) {
   std::filesystem::create_directories(std::filesystem::path(Path).parent_path());

@@ -18,6 +18,7 @@
 #include "framework/base/date_time.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
@@ -26,23 +27,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/qrd-term-XXXXXX";
-    fPath = ::mkdtemp(tmpl);
-  }
-  ~TempFolder() { DeleteTree(fPath, true); }
-  const std::string& Path() const { return fPath; }
+using test::TempFolder;
 
- private:
-  std::string fPath;
-};
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 bool Exists(const std::string& Path) {
   struct stat st {};

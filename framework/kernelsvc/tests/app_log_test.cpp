@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
@@ -42,10 +43,7 @@ class LogFolderCleanup : public ::testing::Environment {
 
 const auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new LogFolderCleanup);
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 // Today's file of a logger titled Title (the facade puts each day into a dated folder).
 std::string LogText(const std::string& Folder, const std::string& Title) {

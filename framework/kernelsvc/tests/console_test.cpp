@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
@@ -63,10 +64,7 @@ TEST(ConsoleTest, ColoursAreEscapeSequences) {
   EXPECT_TRUE(ConsoleInputEnabled());
 }
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 // The reading thread on a pipe in place of the standard input, its answers in a file in
 // place of the standard output.

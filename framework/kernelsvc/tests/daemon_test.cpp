@@ -15,14 +15,12 @@
 #include <vector>
 
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
 
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 void WriteFile(const std::string& Path, const std::string& Text) {
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;

@@ -14,6 +14,7 @@
 
 #include "framework/app/regex.h"
 #include "framework/base/root_services.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
@@ -24,23 +25,9 @@ using ::testing::HasSubstr;
 const std::string Bom = "\xEF\xBB\xBF";
 const std::string Separator = "\n" + std::string(80, '=') + "\n";
 
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/qrd-logger-XXXXXX";
-    fPath = ::mkdtemp(tmpl);
-  }
-  ~TempFolder() { DeleteTree(fPath, true); }
-  const std::string& Path() const { return fPath; }
+using test::TempFolder;
 
- private:
-  std::string fPath;
-};
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 void WriteFile(const std::string& Path, const std::string& Content) {
   std::ofstream(Path, std::ios::binary) << Content;
