@@ -541,6 +541,21 @@ const fbdetail::TCursorState& ReadableState(const std::unique_ptr<fbdetail::TCur
   return *State;
 }
 
+// A field of the current row: its cursor, its column and its bytes (null for SQL NULL).
+struct TFieldValue {
+  const fbdetail::TCursorState& State;
+  const TColumn& Column;
+  const unsigned char* Data;
+};
+
+TFieldValue FieldValue(const std::unique_ptr<fbdetail::TCursorState>& State, std::size_t Index) {
+  const auto& S = ReadableState(State);
+  const TColumn& C = ColumnOf(S, Index);
+  const unsigned char* Row = S.RowData();
+  const bool IsNull = *reinterpret_cast<const short*>(Row + C.NullOffset) != 0;
+  return {S, C, IsNull ? nullptr : Row + C.Offset};
+}
+
 // The single-byte page text of a column is stored in (none: bytes are UTF-8 or raw).
 std::optional<CodePage> TextPage(const fbdetail::TCursorState& S, const TColumn& C) {
   if (C.Charset == kCharsetOctets) return std::nullopt;
@@ -574,18 +589,11 @@ std::int64_t RawInteger(const TColumn& C, const unsigned char* P) {
 
 const std::string& TFbField::Name() const { return ColumnOf(*fSet->fState, fIndex).Name; }
 
-bool TFbField::IsNull() const {
-  const auto& S = ReadableState(fSet->fState);
-  const TColumn& C = ColumnOf(S, fIndex);
-  return *reinterpret_cast<const short*>(S.RowData() + C.NullOffset) != 0;
-}
+bool TFbField::IsNull() const { return FieldValue(fSet->fState, fIndex).Data == nullptr; }
 
 std::string TFbField::AsBytes() const {
-  const auto& S = ReadableState(fSet->fState);
-  const TColumn& C = ColumnOf(S, fIndex);
-  const unsigned char* Row = S.RowData();
-  if (*reinterpret_cast<const short*>(Row + C.NullOffset) != 0) return {};
-  const unsigned char* P = Row + C.Offset;
+  const auto [S, C, P] = FieldValue(fSet->fState, fIndex);
+  if (P == nullptr) return {};
   switch (C.Type) {
     case SQL_TEXT:
       return std::string(reinterpret_cast<const char*>(P), C.Length);
@@ -606,11 +614,8 @@ std::string TFbField::AsBytes() const {
 }
 
 std::string TFbField::AsString() const {
-  const auto& S = ReadableState(fSet->fState);
-  const TColumn& C = ColumnOf(S, fIndex);
-  const unsigned char* Row = S.RowData();
-  if (*reinterpret_cast<const short*>(Row + C.NullOffset) != 0) return {};
-  const unsigned char* P = Row + C.Offset;
+  const auto [S, C, P] = FieldValue(fSet->fState, fIndex);
+  if (P == nullptr) return {};
   switch (C.Type) {
     case SQL_TEXT:
     case SQL_VARYING: {
@@ -655,11 +660,8 @@ std::string TFbField::AsString() const {
 }
 
 std::int64_t TFbField::AsInt64() const {
-  const auto& S = ReadableState(fSet->fState);
-  const TColumn& C = ColumnOf(S, fIndex);
-  const unsigned char* Row = S.RowData();
-  if (*reinterpret_cast<const short*>(Row + C.NullOffset) != 0) return 0;
-  const unsigned char* P = Row + C.Offset;
+  const auto [S, C, P] = FieldValue(fSet->fState, fIndex);
+  if (P == nullptr) return 0;
   std::int64_t Raw = 0;
   switch (C.Type) {
     case SQL_SHORT:
@@ -700,11 +702,8 @@ std::int32_t TFbField::AsInteger() const {
 }
 
 double TFbField::AsDouble() const {
-  const auto& S = ReadableState(fSet->fState);
-  const TColumn& C = ColumnOf(S, fIndex);
-  const unsigned char* Row = S.RowData();
-  if (*reinterpret_cast<const short*>(Row + C.NullOffset) != 0) return 0;
-  const unsigned char* P = Row + C.Offset;
+  const auto [S, C, P] = FieldValue(fSet->fState, fIndex);
+  if (P == nullptr) return 0;
   switch (C.Type) {
     case SQL_FLOAT: {
       float V;
@@ -742,11 +741,8 @@ double TFbField::AsDouble() const {
 bool TFbField::AsBoolean() const { return AsInt64() != 0; }
 
 TDateTime TFbField::AsDateTime() const {
-  const auto& S = ReadableState(fSet->fState);
-  const TColumn& C = ColumnOf(S, fIndex);
-  const unsigned char* Row = S.RowData();
-  if (*reinterpret_cast<const short*>(Row + C.NullOffset) != 0) return 0;
-  const unsigned char* P = Row + C.Offset;
+  const auto [S, C, P] = FieldValue(fSet->fState, fIndex);
+  if (P == nullptr) return 0;
   switch (C.Type) {
     case SQL_TIMESTAMP: {
       ISC_TIMESTAMP Ts;
