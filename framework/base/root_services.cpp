@@ -494,10 +494,14 @@ bool TProcessTempDir::EnsureSharedFolders() {
   return EnsureFolder(fAppTempRoot, kFolderMode);
 }
 
+// The folder is set up under a hidden name in the temp base and renamed into place only once
+// its keep file is locked and its run information written: another process sweeping the
+// program temp root at that moment would otherwise take the half-made folder for a stale one.
 bool TProcessTempDir::CreateProcessFolder() {
-  if (::mkdir(fFolder.c_str(), kProcessFolderMode) != 0) return false;
-  ::chmod(fFolder.c_str(), kProcessFolderMode);
-  const std::string keepPath = fFolder + "/" + kKeepFileName;
+  const std::string staging = fTempBase + "/.new-" + NewGuidText();
+  if (::mkdir(staging.c_str(), kProcessFolderMode) != 0) return false;
+  ::chmod(staging.c_str(), kProcessFolderMode);
+  const std::string keepPath = staging + "/" + kKeepFileName;
   const int fd =
       ::open(keepPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   struct flock lock {};
@@ -506,14 +510,16 @@ bool TProcessTempDir::CreateProcessFolder() {
   bool ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
   if (ok) {
     try {
-      WriteRunInfo(fFolder);
+      WriteRunInfo(staging);
     } catch (const std::exception&) {
       ok = false;
     }
   }
+  ok = ok && ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, fFolder.c_str(),
+                         RENAME_NOREPLACE) == 0;
   if (!ok) {
     if (fd >= 0) ::close(fd);
-    DeleteTree(fFolder, true);
+    DeleteTree(staging, true);
     return false;
   }
   fKeepFile = fd;

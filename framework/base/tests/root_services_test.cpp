@@ -385,6 +385,39 @@ TEST(ProcessTempDir, SweepRemovesOnlyFoldersOfGoneProcesses) {
   EXPECT_TRUE(fs::is_symlink(root + "/link"));
 }
 
+// Programs started together sweep the shared root while the others are making their folders.
+TEST(ProcessTempDir, FolderBeingMadeIsNeverSweptByAnotherProcess) {
+  TScratch sys;
+  TProcessTempDir first(sys.Path(), "orvex/qardoa", "app");
+  first.ChooseFolder();
+  ASSERT_TRUE(first.EnsureTempDir());
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t sweeper = ::fork();
+  if (sweeper == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    TProcessTempDir other(sys.Path(), "orvex/qardoa", "app");
+    char c;
+    while (::read(stop[0], &c, 1) < 0 && errno == EAGAIN) other.SweepStaleTempDirs();
+    std::_Exit(0);
+  }
+  ::close(stop[0]);
+  int failures = 0;
+  for (int i = 0; i < 300; ++i) {
+    TProcessTempDir temp(sys.Path(), "orvex/qardoa", "app");
+    temp.ChooseFolder();
+    if (!temp.EnsureTempDir() || !fs::exists(temp.Folder() + "/.qrdruninfo")) ++failures;
+  }
+  ::close(stop[1]);
+  int status = 0;
+  ::waitpid(sweeper, &status, 0);
+  EXPECT_EQ(failures, 0);
+  // Nothing half-made is left beside the program root.
+  for (const auto& entry : fs::directory_iterator(first.TempBase()))
+    EXPECT_EQ(entry.path().string(), first.AppTempRoot());
+}
+
 TEST(ProcessTempDir, ForkedChildLeavesTheParentsFolder) {
   TScratch sys;
   TProcessTempDir temp(sys.Path(), "orvex/qardoa", "app");
