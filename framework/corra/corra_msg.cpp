@@ -31,7 +31,8 @@ constexpr std::size_t kStreamBlock = 1 << 20;
 constexpr std::size_t kTraceTextChars = 64;
 
 std::int32_t NextMsgId() {
-  static TMutableInteger counter(0, true);
+  // Never destroyed: a handler thread still finishing at process exit frees messages too.
+  static TMutableInteger& counter = *new TMutableInteger(0, true);
   return counter.IncAndGet();
 }
 

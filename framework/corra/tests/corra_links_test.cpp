@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -81,76 +82,82 @@ constexpr std::uint16_t kAnswer = 0x101;
 constexpr std::uint16_t kBroadcast = 0x102;
 constexpr std::uint16_t kGoodbye = 0x1FF;  // the server's handler drops the link
 
-TCorraHooks HooksFor(TProbe& Probe) {
+// The hooks share the probe: a notice still running after a test ends may use it.
+TCorraHooks HooksFor(const std::shared_ptr<TProbe>& Probe) {
   TCorraHooks hooks;
-  hooks.ServerMsgHandlerFactory = [&Probe](ICorraMsgSender&, std::int16_t AppId) -> TCorraMsgHandler {
-    std::lock_guard guard(Probe.lock);
-    ++Probe.serverFactoryCalls;
-    if (!Probe.serve || AppId != QardoAIdReplicator.fValue) return nullptr;
-    return [&Probe](TCorraMsg& Msg, ICorraMsgSender& Sender) {
+  hooks.ServerMsgHandlerFactory = [Probe](ICorraMsgSender&, std::int16_t AppId) -> TCorraMsgHandler {
+    std::lock_guard guard(Probe->lock);
+    ++Probe->serverFactoryCalls;
+    if (!Probe->serve || AppId != QardoAIdReplicator.fValue) return nullptr;
+    return [Probe](TCorraMsg& Msg, ICorraMsgSender& Sender) {
       TReceived got{"server", Msg.Code(), {}, 0};
       if (Msg.Code() == kRequest) {
         got.number = Msg.GetInteger(0, "n");
         got.text = Msg.GetString(-1, "t");
+      } else if (Msg.Code() == crrWhoisReply) {
+        got.number = Msg.GetSmallInt(0);
+        got.text = Msg.AsString(false);
+      }
+      {
+        // Recorded before answering: a test waiting for the answer reads this next.
+        std::lock_guard guard(Probe->lock);
+        Probe->received.push_back(got);
+      }
+      if (Msg.Code() == kRequest) {
         TCorraMsg answer;
         answer.Create(kAnswer);
         answer.PutInteger(got.number + 1, "n").PutString("ответ на " + got.text, "t");
         Sender.Send(answer);
       } else if (Msg.Code() == kGoodbye) {
         Sender.Disconnect();
-      } else if (Msg.Code() == crrWhoisReply) {
-        got.number = Msg.GetSmallInt(0);
-        got.text = Msg.AsString(false);
       }
-      std::lock_guard guard(Probe.lock);
-      Probe.received.push_back(got);
       return false;
     };
   };
-  hooks.OnRegistration = [&Probe](const std::string& Text) {
-    std::lock_guard guard(Probe.lock);
-    Probe.registrations.push_back(Text);
+  hooks.OnRegistration = [Probe](const std::string& Text) {
+    std::lock_guard guard(Probe->lock);
+    Probe->registrations.push_back(Text);
   };
-  hooks.OnServerConnect = [&Probe](ICorraMsgSender&) {
-    std::lock_guard guard(Probe.lock);
-    ++Probe.serverConnects;
+  hooks.OnServerConnect = [Probe](ICorraMsgSender&) {
+    std::lock_guard guard(Probe->lock);
+    ++Probe->serverConnects;
   };
-  hooks.OnServerDisconnect = [&Probe](ICorraMsgSender&) {
-    std::lock_guard guard(Probe.lock);
-    ++Probe.serverDisconnects;
+  hooks.OnServerDisconnect = [Probe](ICorraMsgSender&) {
+    std::lock_guard guard(Probe->lock);
+    ++Probe->serverDisconnects;
   };
-  hooks.OnClientDisconnect = [&Probe](ICorraMsgSender&) {
-    std::lock_guard guard(Probe.lock);
-    ++Probe.clientDisconnects;
+  hooks.OnClientDisconnect = [Probe](ICorraMsgSender&) {
+    std::lock_guard guard(Probe->lock);
+    ++Probe->clientDisconnects;
   };
   hooks.RegistrationText = [](std::string& Text) {
     Text = "5#test-peer";
     return true;
   };
-  hooks.PeerMsgHandlerFactory = [&Probe](ICorraMsgSender& Link, std::int16_t AppId) -> TCorraMsgHandler {
+  hooks.PeerMsgHandlerFactory = [Probe](ICorraMsgSender& Link, std::int16_t AppId) -> TCorraMsgHandler {
     {
-      std::lock_guard guard(Probe.lock);
-      Probe.peerFactoryIds.push_back(AppId);
+      std::lock_guard guard(Probe->lock);
+      Probe->peerFactoryIds.push_back(AppId);
     }
     if (AppId != QardoAIdReplicator.fValue) return nullptr;
     const std::string side = Link.GetName();
-    return [&Probe, side](TCorraMsg& Msg, ICorraMsgSender& Sender) {
+    return [Probe, side](TCorraMsg& Msg, ICorraMsgSender& Sender) {
       TReceived got{side, Msg.Code(), {}, 0};
-      std::lock_guard guard(Probe.lock);
+      std::lock_guard guard(Probe->lock);
       if (Msg.Code() == crrRegisterReply) {
         // Keeps the reply: it moves it out, so the link must not release it again. The
         // link has read the server's code already.
         got.number = Sender.GetAppId();
         EXPECT_EQ(Msg.Capacity(), 2u);
-        Probe.keptReplies.push_back(std::move(Msg));
-        Probe.received.push_back(got);
+        Probe->keptReplies.push_back(std::move(Msg));
+        Probe->received.push_back(got);
         return true;
       }
       if (Msg.Code() == kAnswer || Msg.Code() == kBroadcast) {
         got.number = Msg.GetInteger(0, "n");
         got.text = Msg.GetString(-1, "t");
       }
-      Probe.received.push_back(got);
+      Probe->received.push_back(got);
       return false;
     };
   };
@@ -173,7 +180,7 @@ class CorraLinksTest : public ::testing::Test {
       TLog::Create("", Now()).Init(::mkdtemp(folder));
     }
     QardoApp::SetIdentity(QardoAIdReplicator, "replicator", "");
-    SetCorraHooks(HooksFor(probe));
+    SetCorraHooks(HooksFor(shared));
     ASSERT_TRUE(CorraServer_Start(0));
     TCorraLinkInfo info;
     ASSERT_EQ(::GetLinkInfo(CorraServerHandle(), info.Data()), 1);
@@ -207,7 +214,8 @@ class CorraLinksTest : public ::testing::Test {
     ASSERT_TRUE(Client->Send(msg));
   }
 
-  TProbe probe;
+  std::shared_ptr<TProbe> shared = std::make_shared<TProbe>();
+  TProbe& probe = *shared;
   std::int32_t port = 0;
   std::vector<ICorraMsgSender*> clients;
 };
@@ -308,7 +316,7 @@ TEST_F(CorraLinksTest, RepeatedAndRefusedRegistrationsCallTheFactoryOnce) {
 }
 
 TEST_F(CorraLinksTest, APeerThatNeverRegistersIsAnsweredAndServedByTheUnknownHandler) {
-  TCorraHooks hooks = HooksFor(probe);
+  TCorraHooks hooks = HooksFor(shared);
   hooks.UnknownServerMsgHandler = [this](TCorraMsg& Msg, ICorraMsgSender& Sender) {
     std::lock_guard guard(probe.lock);
     probe.received.push_back({"unknown", Msg.Code(), Sender.GetName(), Sender.GetAppId()});

@@ -357,8 +357,9 @@ TEST_F(CorraTransport, ConnectNoticesCarryAddressesAndStopClientEndsTheServerLin
 // Sizes around the framework's 64000-byte inline area, and a large one. The
 // server echoes from inside its notice, as the programs answer requests.
 TEST_F(CorraTransport, MessagesArriveWholeBothWays) {
-  std::map<CorraHandle, std::size_t> echoed;  // notice thread only
-  recorder_.hook = [this, &echoed](std::int32_t event, CorraHandle handle) {
+  // Notice thread only; owned by the hook, which may still run after this body ends.
+  recorder_.hook = [this, echoed = std::map<CorraHandle, std::size_t>()](std::int32_t event,
+                                                                          CorraHandle handle) mutable {
     if (event != CORRA_SERVER_EVENT_RECEIVE) return false;
     recorder_.Drain(handle);
     auto lock = recorder_.Locked();
@@ -453,10 +454,11 @@ TEST_F(CorraTransport, CallsWithBadArgumentsAnswerErrors) {
 // Three messages queued before the receive notice is delivered all come out of it.
 TEST_F(CorraTransport, OneReceiveNoticeDeliversEverythingQueued) {
   const CorraHandle server = StartLocalServer();
-  std::atomic<CorraHandle> accepted{0};
-  recorder_.hook = [&](std::int32_t event, CorraHandle handle) {
-    if (event == CORRA_SERVER_EVENT_CONNECT && accepted == 0) {
-      accepted = handle;
+  // Shared with the hook: the barrier's own connect notice may reach it after this body ends.
+  const auto first = std::make_shared<std::atomic<CorraHandle>>(0);
+  recorder_.hook = [first](std::int32_t event, CorraHandle handle) {
+    CorraHandle none = 0;
+    if (event == CORRA_SERVER_EVENT_CONNECT && first->compare_exchange_strong(none, handle)) {
       // Holding the notice thread here lets all three arrive before any receive notice runs.
       const auto until = std::chrono::steady_clock::now() + kDeadline;
       while (GetLinkQueueSize(handle) < 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
@@ -470,7 +472,8 @@ TEST_F(CorraTransport, OneReceiveNoticeDeliversEverythingQueued) {
     stream.insert(stream.end(), frame.begin(), frame.end());
   }
   ASSERT_TRUE(peer.WriteAll(stream));
-  ASSERT_TRUE(recorder_.WaitFor([&] { return accepted != 0 && recorder_.Received(accepted).size() == 3; }));
+  ASSERT_TRUE(recorder_.WaitFor([&] { return *first != 0 && recorder_.Received(*first).size() == 3; }));
+  const CorraHandle accepted = *first;
   Barrier(server);
   auto lock = recorder_.Locked();
   EXPECT_EQ(recorder_.Count(CORRA_SERVER_EVENT_RECEIVE, accepted), 1);
