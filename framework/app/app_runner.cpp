@@ -367,6 +367,10 @@ TDateTime QardoApp::StartTime() { return State().StartTime; }
 TConfig* QardoApp::Config() { return State().Config; }
 
 void QardoApp::Halt(int ExitCode) {
+  // A fatal report raised by the halt's own steps comes back here on the same thread.
+  static thread_local bool halting = false;
+  if (halting) std::_Exit(ExitCode);
+  halting = true;
   if (Halting.exchange(true)) {
     for (;;) ::pause();  // another thread is ending the process
   }
@@ -433,6 +437,7 @@ void QardoApp::Run(const TAppModule& Module) {
     LogInfo("Останов...");
     State().Running = false;
   });
+  SetHaltRoutine([](int ExitCode) { QardoApp::Halt(ExitCode); });
   TLogger::SetHeader(WriteLogHeader);
   const std::vector<std::string> args = ProcessArguments();
   const std::int32_t telemetry = TelemetryInterval(args);

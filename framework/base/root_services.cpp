@@ -191,11 +191,12 @@ void AppendDeferred(std::string ModuleName, std::function<void()> Routine, std::
   DeferredList().push_back({std::move(ModuleName), std::move(Routine), Priority});
 }
 
-// The settable parts: folder overrides and the fatal-error sink.
+// The settable parts: folder overrides, the fatal-error sink and the halt routine.
 struct TSettings {
   std::mutex lock;
   std::string etcDir, logDir, dataDir, runDir;
   TFatalErrorSink sink;
+  THaltRoutine halt;
 };
 
 TSettings& Settings() {
@@ -569,6 +570,12 @@ void SetFatalErrorSink(TFatalErrorSink Sink) {
   s.sink = std::move(Sink);
 }
 
+void SetHaltRoutine(THaltRoutine Halt) {
+  TSettings& s = Settings();
+  std::lock_guard lock(s.lock);
+  s.halt = std::move(Halt);
+}
+
 void WriteFatal(const std::exception& E, std::string_view RoutineName, std::string_view Details,
                 const TFatalWriter& Writer, bool NoHalt) {
   const TDateTime now = Now();
@@ -602,7 +609,15 @@ void WriteFatal(const std::exception& E, std::string_view RoutineName, std::stri
       // The report is best effort; the exit below must happen regardless.
     }
   }
-  if (!NoHalt) std::exit(exitCode);
+  if (NoHalt) return;
+  THaltRoutine halt;
+  {
+    TSettings& s = Settings();
+    std::lock_guard lock(s.lock);
+    halt = s.halt;
+  }
+  if (halt) halt(exitCode);
+  std::exit(exitCode);
 }
 
 }  // namespace qardoa

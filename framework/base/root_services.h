@@ -135,6 +135,12 @@ void FlushDeferInitialization();
 using TFatalErrorSink = std::function<void(const std::string& Text)>;
 void SetFatalErrorSink(TFatalErrorSink Sink);
 
+// How a fatal report ends the process. The application runner installs its own halt, which
+// ends the process without running static destructors under live threads; without one the
+// C library's exit runs.
+using THaltRoutine = std::function<void(int ExitCode)>;
+void SetHaltRoutine(THaltRoutine Halt);
+
 // Shows a report; answers true when it has shown it (no crash file is written then).
 using TFatalWriter = std::function<bool(const std::string& Text)>;
 

@@ -310,6 +310,17 @@ TEST_F(RunnerProcessTest, OnRunFailuresEndWithTheirCodeAndAConsoleReport) {
   EXPECT_EQ(fDirs.LogText("!FATAL!"), "");  // shown on the console instead
 }
 
+// A fatal report from another thread ends the program through the runner's halt: the pid
+// file is released and the exit code is the report's.
+TEST_F(RunnerProcessTest, AFatalReportFromAWorkerThreadEndsThroughTheHalt) {
+  TSampleProcess process(fDirs, {}, {"QARDOA_SAMPLE_ONRUN=worker7"}, true);
+  EXPECT_EQ(process.Wait(), 7) << process.Output();
+  EXPECT_FALSE(Exists(fDirs.Run() + "/" + SampleGuid + ".pid"));
+  EXPECT_THAT(fDirs.LogText("tester-err"),
+              HasSubstr("!FATAL!EReturnException (SampleWorker): worker gave up"));
+  EXPECT_THAT(fDirs.LogText("tester-app"), HasSubstr("Останов..."));
+}
+
 // ---- daemon mode ----
 
 TEST_F(RunnerProcessTest, StartdWithoutDashAndWithStrictStartsADaemonThatStopdStops) {

@@ -3,13 +3,17 @@
 // hooks behave:
 //   QARDOA_SAMPLE_ONRUN   "return5": App.OnRun raises EReturnException with 5;
 //                         "raise":   App.OnRun raises an ordinary exception;
+//                         "worker7": a worker thread reports a fatal error with code 7
+//                                    while the program runs;
 //   QARDOA_SAMPLE_CONFIG  "raise":   its settings raise while the configuration loads;
 //   QARDOA_SAMPLE_INSTANT "1":       it starts through Instant, as a one-shot tool.
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "framework/app/app_runner.h"
+#include "framework/base/root_services.h"
 #include "framework/config/cfg.h"
 #include "framework/config/properties.h"
 #include "framework/kernelsvc/app_log.h"
@@ -54,6 +58,11 @@ void OnRun() {
   const std::string mode = Env("QARDOA_SAMPLE_ONRUN");
   if (mode == "return5") throw EReturnException("sample return", 5);
   if (mode == "raise") throw Exception("sample failure");
+  if (mode == "worker7") {
+    std::thread([] {
+      WriteFatal(EReturnException("worker gave up", 7), "SampleWorker", "");
+    }).detach();
+  }
   if (TLog* log = TLog::Current()) log->Info("sample running");
 }
 
