@@ -19,6 +19,7 @@
 
 #include "framework/app/regex.h"
 #include "framework/base/exceptions.h"
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/database/terminal.h"
@@ -31,16 +32,6 @@ namespace {
 constexpr int MaxPathinfoSteps = 256;
 constexpr std::uint32_t DfTimeout = 60000;
 constexpr mode_t FolderMode = 0775;
-
-bool PathExists(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0;
-}
-
-bool IsFolder(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // /a/b -> /a, /a -> /, / -> /, a -> "".
 std::string ParentFolder(std::string Folder) {
@@ -79,15 +70,6 @@ std::string Trim(std::string_view Text) {
   return std::string(Text.substr(from, to - from));
 }
 
-bool IEquals(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(A[i])) !=
-        std::tolower(static_cast<unsigned char>(B[i])))
-      return false;
-  return true;
-}
-
 void WalkFolder(const std::string& Folder, const TFilePredicate& Predicate, bool Recursive) {
   DIR* dir = ::opendir(Folder.c_str());
   if (!dir) return;
@@ -124,7 +106,7 @@ TPathinfo TPathinfo::Create(const std::string& APath, const std::string& AName, 
   try {
     std::string folder = APath;
     for (int step = 0; step < MaxPathinfoSteps; ++step) {
-      if (IsFolder(folder)) {
+      if (DirectoryExists(folder)) {
         std::string line;
         bool kept = false;
         // The folder is one quoted shell word; the rest of the line is fixed.
@@ -272,7 +254,7 @@ bool IsLocalAddress(const std::string& Host, const std::string& HostName,
   const std::string host = Trim(Host);
   if (host.empty()) return EmptyIsLocal;  // an unreadable host name must not make "" local
   if (loopback.IsMatch(host)) return true;
-  if (IEquals(host, HostName)) return true;
+  if (SameTextAscii(host, HostName)) return true;
   return std::find(Addresses.begin(), Addresses.end(), host) != Addresses.end();
 }
 
@@ -281,7 +263,7 @@ bool IsLocalHost(const std::string& Host, bool EmptyIsLocal) {
 }
 
 void GetFileList(const std::string& Folder, const TFilePredicate& Predicate, bool Recursive) {
-  if (!IsFolder(Folder)) return;
+  if (!DirectoryExists(Folder)) return;
   std::string folder = NormalizePath(Folder, false);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   try {
@@ -332,10 +314,10 @@ void ForceDirectoriesOrRaise(const std::string& Folder) {
   while (pos != std::string::npos) {
     pos = Folder.find('/', pos + 1);
     const std::string path = Folder.substr(0, pos);
-    if (path.empty() || IsFolder(path)) continue;
+    if (path.empty() || DirectoryExists(path)) continue;
     if (::mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST) error = errno;
   }
-  if (!IsFolder(Folder)) {
+  if (!DirectoryExists(Folder)) {
     if (error == 0) error = ENOTDIR;
     throw EOSError(std::string(std::strerror(error)) + Format(" (%s)", Folder), error);
   }

@@ -7,12 +7,9 @@
 #include <cerrno>
 #include <utility>
 
-namespace qardoa {
+#include "framework/base/file_names.h"
 
-bool FileExists(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
+namespace qardoa {
 
 TArchiveStream::TArchiveStream(const std::string& Path, TMode Mode) : fPath(Path) {
   if (Mode != TMode::Create && !FileExists(Path)) throw EFileNotFoundException(Path);

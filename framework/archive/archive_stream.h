@@ -68,7 +68,4 @@ class TArchiveStreamBuf : public std::streambuf {
   std::unique_ptr<char[]> fBuf;
 };
 
-// True when a file (or what a link points at) exists at Path.
-bool FileExists(const std::string& Path);
-
 }  // namespace qardoa

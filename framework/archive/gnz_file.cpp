@@ -12,6 +12,7 @@
 #include "framework/app/regex.h"
 #include "framework/archive/record_io.h"
 #include "framework/base/exceptions.h"
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/corra/compressors.h"
 

@@ -9,27 +9,17 @@
 #include <vector>
 
 #include "framework/base/exceptions.h"
+#include "framework/base/file_names.h"
 
 namespace qardoa {
 
 namespace {
 
-std::string FolderOf(const std::string& Path) {
-  const auto slash = Path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : Path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& Path) {
-  const auto slash = Path.rfind('/');
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
 // Owns a descriptor and, until committed, the temporary file behind it.
 class TTempFile {
  public:
   explicit TTempFile(const std::string& Target) {
-    std::string pattern = FolderOf(Target) + "/." + NameOf(Target) + ".XXXXXX";
+    std::string pattern = FolderOf(Target) + "/." + FileNameOf(Target) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fFd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "framework/app/system_utils.h"
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/config/config_build.h"
@@ -22,16 +23,6 @@ constexpr const char* SectionFirebird = "FIREBIRD";
 constexpr const char* SectionKrn = "KRN";
 constexpr const char* SectionDbmgr = "DBMGR";
 constexpr const char* KeyDbPassword = "DB_PASSWORD";
-
-bool IsFolder(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FileExists(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0;
-}
 
 void LogInfo(std::string_view Text) {
   if (TLog* log = TLog::Current()) log->Info(Text);
@@ -61,7 +52,7 @@ TConfig::TConfig(std::string Path, TConfigGroups Groups, TCfgFactory Factory,
                  std::vector<std::string> Args)
     : fGroups(Groups), fArgs(std::move(Args)) {
   SettlePath(std::move(Path));
-  fInited = !FileExists(fPath);
+  fInited = !PathExists(fPath);
   if (Factory) fCfg = Factory();
   ReadLogs();
 }
@@ -70,7 +61,7 @@ TConfig::~TConfig() = default;
 
 void TConfig::SettlePath(std::string Path) {
   fPath = Path.empty() ? CurDir() : std::move(Path);
-  if (IsFolder(fPath)) {
+  if (DirectoryExists(fPath)) {
     if (fPath.back() != '/') fPath += '/';
     fPath += ConfigFileName;
   }

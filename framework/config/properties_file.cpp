@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "framework/app/qardoa_app.h"
+#include "framework/base/file_names.h"
 #include "framework/config/atomic_file.h"
 #include "framework/kernelsvc/conversions.h"
 
@@ -13,18 +14,6 @@ namespace {
 
 constexpr std::uint32_t FlagTries = 100;
 constexpr std::uint32_t FlagCheckfreqMs = 100;
-
-// The folder of Path without a trailing "/" ("/" for the root, "." for a bare name).
-std::string FolderOf(const std::string& Path) {
-  const auto slash = Path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : Path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& Path) {
-  const auto slash = Path.rfind('/');
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
 
 // Reads 1..MaxDigits decimal digits at Text[Pos].
 bool ReadNumber(std::string_view Text, std::size_t& Pos, std::size_t MaxDigits, int& Value) {
@@ -101,7 +90,7 @@ bool TryConfigStrToDateTime(std::string_view Text, TDateTime& Value) {
 
 TPropertiesFile::TPropertiesFile(const std::string& Path, bool AForceLogging)
     : fFileName(Path), fInifile(Path), fForceLogging(AForceLogging) {
-  ff = TFileflag::Capture(FolderOf(Path), FlagTries, NameOf(Path), FlagCheckfreqMs, true);
+  ff = TFileflag::Capture(FolderOf(Path), FlagTries, FileNameOf(Path), FlagCheckfreqMs, true);
   std::string bytes;
   try {
     if (ReadWholeFile(Path, bytes)) fInifile.Load(bytes);

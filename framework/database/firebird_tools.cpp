@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/app/regex.h"
-#include "framework/archive/archive_stream.h"
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/database/terminal.h"
 #include "framework/log/logger.h"

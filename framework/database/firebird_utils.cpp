@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "framework/archive/archive_stream.h"
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 
 namespace qardoa {
@@ -10,11 +10,7 @@ namespace qardoa {
 namespace {
 
 bool IsLocalHost(const std::string& Host) {
-  if (Host == "127.0.0.1") return true;
-  if (Host.size() != 9) return false;
-  for (std::size_t I = 0; I < Host.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(Host[I])) != "localhost"[I]) return false;
-  return true;
+  return Host == "127.0.0.1" || SameTextAscii(Host, "localhost");
 }
 
 }  // namespace

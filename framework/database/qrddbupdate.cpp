@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "framework/archive/archive_stream.h"
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/base/str_array.h"
@@ -41,12 +41,7 @@ std::string Hex(const void* P) {
 }
 
 bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
-  if (Text.size() < Prefix.size()) return false;
-  for (std::size_t I = 0; I < Prefix.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(Text[I])) !=
-        std::tolower(static_cast<unsigned char>(Prefix[I])))
-      return false;
-  return true;
+  return Text.size() >= Prefix.size() && SameTextAscii(Text.substr(0, Prefix.size()), Prefix);
 }
 
 std::unique_ptr<TQrddbupdate> Instance;

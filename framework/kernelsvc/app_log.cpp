@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "framework/base/file_names.h"
 #include "framework/base/root_services.h"
 #include "framework/base/command_line.h"
 #include "framework/kernelsvc/async_map.h"
@@ -32,19 +33,10 @@ TLogModule& Module() {
   return *module;
 }
 
-bool IEqualsAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(A[i])) !=
-        std::tolower(static_cast<unsigned char>(B[i])))
-      return false;
-  return true;
-}
-
 bool ContainsPassword(std::string_view Param) {
   constexpr std::string_view key = "password";
   for (std::size_t i = 0; i + key.size() <= Param.size(); ++i)
-    if (IEqualsAscii(Param.substr(i, key.size()), key)) return true;
+    if (SameTextAscii(Param.substr(i, key.size()), key)) return true;
   return false;
 }
 

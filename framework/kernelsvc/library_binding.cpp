@@ -4,6 +4,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/kernelsvc/system_utils.h"
 
@@ -18,11 +19,6 @@ std::string LoaderAddressText(const void* Address) {
 }
 
 namespace {
-
-bool FileExists(const std::string& FileName) {
-  struct stat info {};
-  return ::stat(FileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 // dlopen searches the library path for a name without "/"; the loaders mean the file.
 std::string OpenPath(const std::string& FileName) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "framework/base/file_names.h"
 #include "framework/base/root_services.h"
 #include "framework/base/command_line.h"
 
@@ -55,16 +56,6 @@ std::uint32_t DateKey(const TDateTimeParts& P) {
   return static_cast<std::uint32_t>(P.Year * 10000 + P.Month * 100 + P.Day);
 }
 
-bool IsFolder(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FileExists(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0;
-}
-
 // mkdir -p; true when the folder exists afterwards.
 bool ForceFolders(const std::string& Folder) {
   if (Folder.empty()) return false;
@@ -73,12 +64,13 @@ bool ForceFolders(const std::string& Folder) {
   while (pos != std::string::npos) {
     pos = Folder.find('/', pos + 1);
     path = Folder.substr(0, pos);
-    if (!path.empty() && !IsFolder(path)) ::mkdir(path.c_str(), LogFolderMode);
+    if (!path.empty() && !DirectoryExists(path)) ::mkdir(path.c_str(), LogFolderMode);
   }
-  return IsFolder(Folder);
+  return DirectoryExists(Folder);
 }
 
-std::string FolderOf(const std::string& FileName) {
+// The folder of FileName; empty at the top, so a walk upwards ends.
+std::string ParentPath(const std::string& FileName) {
   const auto slash = FileName.rfind('/');
   return slash == std::string::npos ? std::string() : FileName.substr(0, slash);
 }
@@ -318,15 +310,15 @@ bool TLogger::OpenPart() {
   const std::string name = FileName(fDay, fPart);
   int fd = -1;
   try {
-    const bool existed = FileExists(name);
+    const bool existed = PathExists(name);
     if (existed) {
       fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       if (fd < 0) return Failed(ESystemException("open", fd, {name}));
     } else {
-      const std::string folder = FolderOf(name);
+      const std::string folder = ParentPath(name);
       if (ForceFolders(folder)) {
         // The dated folders below the logger's folder; the logger's own keeps its mode.
-        for (std::string f = folder; f.size() > fPath.size(); f = FolderOf(f))
+        for (std::string f = folder; f.size() > fPath.size(); f = ParentPath(f))
           ::chmod(f.c_str(), LogFolderMode);
       }
       fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, LogFileMode);
