@@ -42,6 +42,20 @@ inline mode_t FileMode(const std::string& Path) {
   return ::stat(Path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+// A properties file's text without the two marks that hold the time and writer of a change.
+inline std::string WithoutChangeMarks(const std::string& Text) {
+  std::string result;
+  std::size_t pos = 0;
+  while (pos < Text.size()) {
+    auto end = Text.find('\n', pos);
+    if (end == std::string::npos) end = Text.size() - 1;
+    const std::string line = Text.substr(pos, end - pos + 1);
+    if (line.rfind("___Timestamp=", 0) != 0 && line.rfind("___Writer=", 0) != 0) result += line;
+    pos = end + 1;
+  }
+  return result;
+}
+
 class ConfigProcessEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {

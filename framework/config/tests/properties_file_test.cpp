@@ -16,6 +16,7 @@ namespace {
 using testing::CountOf;
 using testing::FileMode;
 using testing::ReadFile;
+using testing::WithoutChangeMarks;
 using testing::WriteFile;
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -27,19 +28,6 @@ class PropertiesFileTest : public testing::ConfigDir {
   static bool Exists(const std::string& Path) {
     struct stat st {};
     return ::lstat(Path.c_str(), &st) == 0;
-  }
-  // The section text of the file without its two marks, which hold the time of the change.
-  static std::string WithoutMarks(const std::string& Text) {
-    std::string result;
-    std::size_t pos = 0;
-    while (pos < Text.size()) {
-      auto end = Text.find('\n', pos);
-      if (end == std::string::npos) end = Text.size() - 1;
-      const std::string line = Text.substr(pos, end - pos + 1);
-      if (line.rfind("___Timestamp=", 0) != 0 && line.rfind("___Writer=", 0) != 0) result += line;
-      pos = end + 1;
-    }
-    return result;
   }
 };
 
@@ -57,7 +45,7 @@ TEST_F(PropertiesFileTest, CommentsOnlyFileStaysUntouchedUntilAChange) {
     file.WriteString("Main", "k", "v");
     file.Close();
   }
-  EXPECT_EQ(WithoutMarks(ReadFile(Path())), kBom + "[Main]\nk=v\n\n");
+  EXPECT_EQ(WithoutChangeMarks(ReadFile(Path())), kBom + "[Main]\nk=v\n\n");
 }
 
 TEST_F(PropertiesFileTest, WrittenBytesFollowTheFormat) {
@@ -86,7 +74,7 @@ TEST_F(PropertiesFileTest, ChangeAwareWriteStampsOnlyRealChanges) {
     file.Close();
   }
   const std::string text = ReadFile(Path());
-  EXPECT_EQ(WithoutMarks(text), kBom + "[Main]\nk=w\n\n[Fresh]\na=1\n\n");
+  EXPECT_EQ(WithoutChangeMarks(text), kBom + "[Main]\nk=w\n\n[Fresh]\na=1\n\n");
   // A created section carries its marks before its first key.
   EXPECT_NE(text.find("[Fresh]\n___Timestamp="), std::string::npos);
   EXPECT_NE(text.find("\n___Writer="), std::string::npos);
@@ -104,7 +92,7 @@ TEST_F(PropertiesFileTest, InitOnlyAddsMissingKeysButNeverChangesOrDeletes) {
     file.DeleteIfDiffers("Main", "gone");
     file.Close();
   }
-  EXPECT_EQ(WithoutMarks(ReadFile(Path())), kBom + "[Main]\nk=v\ngone=x\nadded=1\n\n");
+  EXPECT_EQ(WithoutChangeMarks(ReadFile(Path())), kBom + "[Main]\nk=v\ngone=x\nadded=1\n\n");
 }
 
 TEST_F(PropertiesFileTest, ForceStampsAndLogsAnUnchangedValue) {
@@ -138,7 +126,7 @@ TEST_F(PropertiesFileTest, DeletionKeepsAKeyWhoseValueIsEmpty) {
     file.DeleteIfDiffers("Main", "full");
     file.Close();
   }
-  EXPECT_EQ(WithoutMarks(ReadFile(Path())), kBom + "[Main]\nempty=\n\n");
+  EXPECT_EQ(WithoutChangeMarks(ReadFile(Path())), kBom + "[Main]\nempty=\n\n");
 }
 
 TEST_F(PropertiesFileTest, ReadsConvertOrGiveTheDefault) {
@@ -287,7 +275,7 @@ TEST_F(PropertiesFileTest, RewriteReplacesTheFileAtomicallyKeepingOwnerAndLink) 
   struct stat st {};
   ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(WithoutMarks(ReadFile(real)), kBom + "[S]\nk=w\n\n");
+  EXPECT_EQ(WithoutChangeMarks(ReadFile(real)), kBom + "[S]\nk=w\n\n");
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   if (root) {
     EXPECT_EQ(st.st_uid, 65534u);
@@ -328,7 +316,7 @@ TEST_F(PropertiesFileTest, SecondInstanceWaitsForTheFirstSoNoUpdateIsLost) {
   first->Close();
   ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(second.get(), "new");
-  const std::string text = WithoutMarks(ReadFile(Path()));
+  const std::string text = WithoutChangeMarks(ReadFile(Path()));
   EXPECT_EQ(text, kBom + "[S]\nk=new\nother=2\n\n");
 }
 

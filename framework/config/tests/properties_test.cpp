@@ -8,23 +8,10 @@ namespace qardoa {
 namespace {
 
 using testing::ReadFile;
+using testing::WithoutChangeMarks;
 using testing::WriteFile;
 
 const std::string kBom = "\xEF\xBB\xBF";
-
-// The file text without the marks that hold the time of a change.
-std::string WithoutStamps(const std::string& Text) {
-  std::string result;
-  std::size_t pos = 0;
-  while (pos < Text.size()) {
-    auto end = Text.find('\n', pos);
-    if (end == std::string::npos) end = Text.size() - 1;
-    const std::string line = Text.substr(pos, end - pos + 1);
-    if (line.rfind("___Timestamp=", 0) != 0 && line.rfind("___Writer=", 0) != 0) result += line;
-    pos = end + 1;
-  }
-  return result;
-}
 
 std::map<std::string, std::string> Contents(TPropertiesParams& Params) {
   std::map<std::string, std::string> result;
@@ -113,7 +100,7 @@ struct TNetSettings {
 class PropertiesTest : public testing::ConfigDir {
  protected:
   std::string Path() const { return dir + "/qardoa.conf"; }
-  std::string Text() const { return WithoutStamps(ReadFile(Path())); }
+  std::string Text() const { return WithoutChangeMarks(ReadFile(Path())); }
 };
 
 TEST_F(PropertiesTest, SaveAndLoadGroupedKeys) {

@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "framework/base/exceptions.h"
+#include "framework/testing/test_files.h"
 
 namespace qardoa {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qrd-await-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string path;
-};
 
 // Waits for a condition with a deadline.
 template <class F>
@@ -75,10 +66,10 @@ class TestAwaiter : public AFileAwaiter {
 };
 
 TEST(FileAwaiter, AwaitCreatesFolderAndFileOfTheAnnouncedSize) {
-  TempDir dir;
+  test::TempFolder dir("qrd-await");
   auto a = TThread::Create<TestAwaiter>(60000);
   EXPECT_EQ(a->CurrentTimeout(), INFINITE);  // idle: no wake until the first Await
-  const std::string path = dir.path + "/in/deep/a.anf";
+  const std::string path = dir.Path() + "/in/deep/a.anf";
   ASSERT_TRUE(a->Await(7, path, 4096));
   EXPECT_EQ(fs::file_size(path), 4096u);
   EXPECT_EQ(a->CurrentTimeout(), 60000u);
@@ -86,15 +77,15 @@ TEST(FileAwaiter, AwaitCreatesFolderAndFileOfTheAnnouncedSize) {
 }
 
 TEST(FileAwaiter, SecondAwaitOfAPresentKeyLeavesTheFirstIntact) {
-  TempDir dir;
+  test::TempFolder dir("qrd-await");
   auto a = TThread::Create<TestAwaiter>(60000);
-  const std::string first = dir.path + "/first.bin";
+  const std::string first = dir.Path() + "/first.bin";
   ASSERT_TRUE(a->Await(1, first, 10));
   auto f = a->Use(1, "");
   ASSERT_TRUE(f);
   ASSERT_TRUE(f->Write("abc", 3));
-  EXPECT_FALSE(a->Await(1, dir.path + "/other.bin", 20));
-  EXPECT_FALSE(fs::exists(dir.path + "/other.bin"));
+  EXPECT_FALSE(a->Await(1, dir.Path() + "/other.bin", 20));
+  EXPECT_FALSE(fs::exists(dir.Path() + "/other.bin"));
   EXPECT_FALSE(a->Await(1, first, 5));
   EXPECT_EQ(a->Use(1, ""), f);
   EXPECT_FALSE(f->Closed());
@@ -107,9 +98,9 @@ TEST(FileAwaiter, SecondAwaitOfAPresentKeyLeavesTheFirstIntact) {
 }
 
 TEST(FileAwaiter, CompleteKeepsOrDeletesByReason) {
-  TempDir dir;
+  test::TempFolder dir("qrd-await");
   auto a = TThread::Create<TestAwaiter>(60000);
-  const std::string kept = dir.path + "/kept", gone = dir.path + "/gone";
+  const std::string kept = dir.Path() + "/kept", gone = dir.Path() + "/gone";
   ASSERT_TRUE(a->Await(1, kept, 1));
   ASSERT_TRUE(a->Await(2, gone, 1));
   auto held = a->Use(2, "");
@@ -129,23 +120,23 @@ TEST(FileAwaiter, CompleteKeepsOrDeletesByReason) {
 }
 
 TEST(FileAwaiter, UseWithAndWithoutPath) {
-  TempDir dir;
+  test::TempFolder dir("qrd-await");
   auto a = TThread::Create<TestAwaiter>(60000);
   EXPECT_EQ(a->Use(5, ""), nullptr);
-  auto f = a->Use(5, dir.path + "/sub/u.bin");
+  auto f = a->Use(5, dir.Path() + "/sub/u.bin");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->Size(), 0);
   EXPECT_EQ(a->Use(5, ""), f);
   // A folder that cannot be made reaches the caller.
-  std::ofstream(dir.path + "/plain") << "x";
-  EXPECT_THROW(a->Use(6, dir.path + "/plain/x/y.bin"), EOSError);
-  EXPECT_FALSE(a->Await(6, dir.path + "/plain/x/y.bin", 1));
+  std::ofstream(dir.Path() + "/plain") << "x";
+  EXPECT_THROW(a->Use(6, dir.Path() + "/plain/x/y.bin"), EOSError);
+  EXPECT_FALSE(a->Await(6, dir.Path() + "/plain/x/y.bin", 1));
 }
 
 TEST(FileAwaiter, StalledTransferExpiresAndItsFileIsDeleted) {
-  TempDir dir;
+  test::TempFolder dir("qrd-await");
   auto a = TThread::Create<TestAwaiter>(100);
-  const std::string path = dir.path + "/stalled";
+  const std::string path = dir.Path() + "/stalled";
   ASSERT_TRUE(a->Await(9, path, 100));
   ASSERT_TRUE(Eventually([&] { return !fs::exists(path); }));
   const auto dones = a->Dones();
@@ -156,21 +147,21 @@ TEST(FileAwaiter, StalledTransferExpiresAndItsFileIsDeleted) {
 }
 
 TEST(FileAwaiter, FileThatCannotBeCreatedGivesFalseAfterTheRetries) {
-  TempDir dir;
+  test::TempFolder dir("qrd-await");
   auto a = TThread::Create<TestAwaiter>(60000);
-  fs::create_directory(dir.path + "/isdir");
+  fs::create_directory(dir.Path() + "/isdir");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(a->Await(1, dir.path + "/isdir", 1));
+  EXPECT_FALSE(a->Await(1, dir.Path() + "/isdir", 1));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
   EXPECT_EQ(a->Count(), 0);
   // The key is free again.
-  EXPECT_TRUE(a->Await(1, dir.path + "/ok", 1));
+  EXPECT_TRUE(a->Await(1, dir.Path() + "/ok", 1));
 }
 
 TEST(FileAwaiter, WaitForReturnsWhenFewEnoughAreLeft) {
-  TempDir dir;
+  test::TempFolder dir("qrd-await");
   auto a = TThread::Create<TestAwaiter>(60000);
-  for (int k = 0; k < 5; ++k) ASSERT_TRUE(a->Await(k, dir.path + "/" + std::to_string(k), 1));
+  for (int k = 0; k < 5; ++k) ASSERT_TRUE(a->Await(k, dir.Path() + "/" + std::to_string(k), 1));
   a->WaitFor("nobody", 5, 5);
   EXPECT_EQ(a->waitBegins, 0);
   EXPECT_EQ(a->waitEnds, 0);
@@ -187,8 +178,8 @@ TEST(FileAwaiter, WaitForReturnsWhenFewEnoughAreLeft) {
 }
 
 TEST(FileAwaiter, DestroyingDeletesUnfinishedFiles) {
-  TempDir dir;
-  const std::string one = dir.path + "/1", two = dir.path + "/2", done = dir.path + "/3";
+  test::TempFolder dir("qrd-await");
+  const std::string one = dir.Path() + "/1", two = dir.Path() + "/2", done = dir.Path() + "/3";
   {
     auto a = TThread::Create<TestAwaiter>(60000);
     ASSERT_TRUE(a->Await(1, one, 1));

@@ -7,21 +7,13 @@
 #include <filesystem>
 #include <future>
 
+#include "framework/testing/test_files.h"
+
 namespace qardoa {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qrd-accessor-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string path;
-};
 
 TEST(Accessor, SecondTakerGetsTheItemAfterDrop) {
   TAccessor<int> a(1000, 10);
@@ -54,33 +46,33 @@ TEST(Accessor, DropOfAFreeItemChangesNothing) {
 }
 
 TEST(FileAccessor, SpellingsOfOnePathAreOneItem) {
-  TempDir dir;
+  test::TempFolder dir("qrd-accessor");
   TFileAccessor a(10, 2);
-  auto s = a.Take(dir.path + "\\f.idx", fmCreate);
+  auto s = a.Take(dir.Path() + "\\f.idx", fmCreate);
   ASSERT_TRUE(s);
-  EXPECT_EQ(a.FileName(s.get()), dir.path + "/f.idx");
-  EXPECT_FALSE(a.Take(dir.path + "//f.idx", fmOpenReadWrite));
+  EXPECT_EQ(a.FileName(s.get()), dir.Path() + "/f.idx");
+  EXPECT_FALSE(a.Take(dir.Path() + "//f.idx", fmOpenReadWrite));
   a.Drop(std::move(s));
-  auto again = a.Take(dir.path + "//f.idx", fmOpenReadWrite);
+  auto again = a.Take(dir.Path() + "//f.idx", fmOpenReadWrite);
   EXPECT_TRUE(again);
   a.Drop(std::move(again));
 }
 
 TEST(FileAccessor, MissingAndUnopenableFiles) {
-  TempDir dir;
+  test::TempFolder dir("qrd-accessor");
   TFileAccessor a(10, 1);
-  EXPECT_FALSE(a.Take(dir.path + "/none", fmOpenRead));
-  EXPECT_FALSE(a.IsTaken(dir.path + "/none"));
+  EXPECT_FALSE(a.Take(dir.Path() + "/none", fmOpenRead));
+  EXPECT_FALSE(a.IsTaken(dir.Path() + "/none"));
   EXPECT_FALSE(a.Take("", fmCreate));
   // A folder exists but cannot be opened for writing: the path is released at once.
-  fs::create_directory(dir.path + "/sub");
-  EXPECT_FALSE(a.Take(dir.path + "/sub", fmOpenReadWrite));
-  EXPECT_FALSE(a.IsTaken(dir.path + "/sub"));
+  fs::create_directory(dir.Path() + "/sub");
+  EXPECT_FALSE(a.Take(dir.Path() + "/sub", fmOpenReadWrite));
+  EXPECT_FALSE(a.IsTaken(dir.Path() + "/sub"));
 }
 
 TEST(FileAccessor, ModuleAccessorCreatesAndHolds) {
-  TempDir dir;
-  const std::string path = dir.path + "/new.bin";
+  test::TempFolder dir("qrd-accessor");
+  const std::string path = dir.Path() + "/new.bin";
   auto s = FileAccessor_Take(path, fmCreate);
   ASSERT_TRUE(s);
   EXPECT_TRUE(fs::exists(path));
