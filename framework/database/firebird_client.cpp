@@ -1295,6 +1295,25 @@ TFbAttachment TFbAttachment::Create(const TFbConnectParams& Params, const TFbCre
   return TFbAttachment(std::move(State));
 }
 
+TFbAttachment TFbAttachment::CreateByStatement(std::string_view Sql, unsigned Dialect) {
+  TFbConnectParams Params;
+  Params.CharacterSet = "NONE";
+  Params.Dialect = Dialect;
+  auto State = NewAttachmentState(Params);
+  const std::string Text(WithoutTerminator(Sql));
+  FB_BOOLEAN IsCreateDb = FB_FALSE;
+  TStatus St;
+  State->Att = FirebirdMaster()->getUtilInterface()->executeCreateDatabase(
+      &St, static_cast<unsigned>(Text.size()), Text.c_str(), Dialect, &IsCreateDb);
+  if (!IsCreateDb) {
+    if (State->Att) State->Att->release();
+    State->Att = nullptr;
+    throw EFirebirdException("Not a CREATE DATABASE statement");
+  }
+  St.Check();
+  return TFbAttachment(std::move(State));
+}
+
 bool TFbAttachment::Connected() const noexcept { return fState && fState->Att; }
 
 const TFbConnectParams& TFbAttachment::Params() const {

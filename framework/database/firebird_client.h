@@ -289,6 +289,12 @@ class TFbAttachment {
   static TFbAttachment Open(const TFbConnectParams& Params);
   // Creates the database file and attaches to it; raises when it exists.
   static TFbAttachment Create(const TFbConnectParams& Params, const TFbCreateParams& Options = {});
+  // Runs a whole "CREATE DATABASE 'file' USER … PAGE_SIZE … DEFAULT CHARACTER SET …"
+  // statement, the way a creation script starts, and attaches to the new database. The
+  // statement takes no parameters: its values are literals. The attachment talks in
+  // character set NONE (text passes as bytes); attach again for text work. Raises when the
+  // database exists or the statement is not a database creation.
+  static TFbAttachment CreateByStatement(std::string_view Sql, unsigned Dialect = 3);
 
   bool Connected() const noexcept;
   const TFbConnectParams& Params() const;

@@ -1,0 +1,145 @@
+// The data module: the one object that does the library's work. It owns the database
+// connection and its two transactions, remembers the arguments of the last connection, holds
+// the state the update engine keeps between calls, and owns the data-fix factory. Used on the
+// thread of the current exported call only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbupdate/qrddbupdate/connection_args.h"
+#include "dbupdate/qrddbupdate/update_info.h"
+#include "framework/database/firebird_client.h"
+
+namespace qardoa::dbup {
+
+class TFactory;
+
+enum class TMode { mUnknown, mStd, mTest };
+
+// A device template whose parameters a script changed; at most one entry per template id.
+struct TTemplateUpdateMark {
+  std::int32_t TemplateId = -1;  // -1 when the type has none
+  std::int32_t DeviceType = 0;
+  std::int32_t SubType = 0;
+  bool Pending = false;
+};
+
+// What connection lines show in place of the password.
+inline constexpr const char* kPasswordMask = "********";
+
+class TDM1 {
+ public:
+  TDM1();
+  ~TDM1();
+  TDM1(const TDM1&) = delete;
+  TDM1& operator=(const TDM1&) = delete;
+
+  // "host[/port]:path" into its parts; a text without ":" is a path on localhost, port
+  // 3050. False (all parts empty) for an empty text.
+  static bool SplitPathToDB(const std::string& PathToDB, std::string& Host, std::string& Path,
+                            std::string& Port);
+
+  // Keeps the arguments as those of the connection, closes the connection and rebuilds its
+  // parameters and the client-library setting; reports its own errors.
+  void FillDatabaseInfo(const TConnectionArgs& Args) noexcept;
+  // FillDatabaseInfo, then opens the connection. On failure ErrorText holds
+  // Error:  "<message>" for the caller to log; nothing is logged here.
+  bool ConnectDB(const TConnectionArgs& Args, std::string& ErrorText) noexcept;
+  // The connection is open to this database with these credentials (the client folder is
+  // not compared).
+  bool IsConnectedTo(const TConnectionArgs& Args) const noexcept;
+  bool DisconnectDB() noexcept;
+  // The database's server is this computer.
+  bool CheckDataBase(const std::string& PathToDB) noexcept;
+  // The engine version and the on-disk structure version of the open database; the texts
+  // as far as they were read when it fails.
+  bool GetServerVersions(std::string& EngineVersion, std::string& ODS) noexcept;
+  // Applies the client-library search to the folder, leaving the other settings alone.
+  void UpdateDBServerParams(const std::string& PathToDBS_Bin);
+  // Progress of the script engine: its total job size and the share done in tenths of a
+  // percent (0..1000).
+  void FDScript1Progress(std::int64_t TotalJobSize, double TotalPct10Done) noexcept;
+
+  // The connection parameters as "Name=value" lines, in the order they were added.
+  const std::vector<std::string>& ConnectionParams() const noexcept { return fParams; }
+  // The client-library folder of the connection (empty: found by its bare name).
+  const std::string& ClientLibraryFolder() const noexcept { return fClientLibraryFolder; }
+  bool Connected() const noexcept { return DB1.Connected(); }
+
+  // The outer operations of the plain exports: split PathToDB and go on with the inner
+  // operation of the same name and no client folder.
+  bool TryToVersionDB(const std::string& PathToDB, const std::string& UserName,
+                      const std::string& Password, const std::string& aVersionForTest,
+                      std::int32_t& AValue);
+  bool TryToCreateDB(const std::string& PathToDB, const std::string& UserName,
+                     const std::string& Password, const std::string& aVersionForTest,
+                     const std::string& TemplateText, std::int32_t RequiredDBVersion);
+  bool TryToUpdateDB(const std::string& PathToDB, const std::string& UserName,
+                     const std::string& Password, std::int32_t UpdateIndex,
+                     const std::string& aVersionForTest);
+  bool TryToExecuteSomeScript(const std::string& PathToDB, const std::string& UserName,
+                              const std::string& Password, const std::string& ScriptText);
+  bool TryToLoadActionTemplates(const std::string& PathToDB, const std::string& UserName,
+                                const std::string& Password, const std::string& TemplateText);
+  bool TryToAddMissingParam_AllDevices(const std::string& PathToDB, const std::string& UserName,
+                                       const std::string& Password, std::int32_t& aCntChanges);
+
+  // The inner operations, one home each.
+  bool TryToVersionDB(const TConnectionArgs& Args, const std::string& aVersionForTest,
+                      std::int32_t& AValue);
+  bool TryToGetAttachments(const TConnectionArgs& Args, bool OnlyActive,
+                           std::vector<std::string>& AList);
+  bool TryToCreateDB(const TConnectionArgs& Args, const std::string& aVersionForTest,
+                     const std::string& TemplateText, std::int32_t RequiredDBVersion);
+  bool TryToUpdateDB(const TConnectionArgs& Args, std::int32_t UpdateIndex,
+                     const std::string& aVersionForTest);
+  bool TryToExecuteSomeScript(const TConnectionArgs& Args, const std::string& ScriptText);
+  bool TryToLoadActionTemplates(const TConnectionArgs& Args, const std::string& TemplateText,
+                                bool DoUseTemplatesAsIs);
+  bool TryToAddMissingParam_AllDevices(const TConnectionArgs& Args, std::int32_t& aCntChanges);
+  std::int32_t TryToExecuteSelectQuery(const TConnectionArgs& Args, const std::string& ScriptText);
+
+  // The connection and its two transactions: Transaction reads, TransactionW writes (read
+  // committed); the operations start and end both themselves.
+  TFbAttachment DB1;
+  TFbTransaction Transaction;
+  TFbTransaction TransactionW;
+
+  // Arguments of the last connection attempt, successful or not.
+  std::string FDB_SERVER_NAME;
+  std::string FDB_PATH;
+  std::string FDB_Server_binaries;
+  std::string FDB_PORT;
+  std::string FDB_USER;
+  std::string FDB_PASSWORD;
+  std::string FAppVersion = "3.8.3";
+  TUpdateInfo FUserUpdateInitialState;
+  TUpdateInfo FUserUpdateIntent;
+  bool FScriptError = false;
+  std::vector<TTemplateUpdateMark> UpdatedParamsTemplates;
+  bool FieldVMajorIsExist = false;
+  bool FieldVMinorIsExist = false;
+  bool FieldVReleaseIsExist = false;
+  // Progress of the script engine goes out as splash notices.
+  bool FDoSendProgress = false;
+  std::int32_t FProgressSendCount = 0;
+  TMode modeE = TMode::mUnknown;
+  std::unique_ptr<TFactory> fFactory;
+  // The status text sent when creation fails.
+  std::string InfoStr;
+
+ private:
+  // Splits a plain PathToDB into Args; when it cannot, writes the path and FailureLine.
+  static bool PlainArgs(const std::string& PathToDB, const std::string& UserName,
+                        const std::string& Password, const char* FailureLine,
+                        TConnectionArgs& Args);
+  TFbConnectParams OpenParams() const;
+
+  std::vector<std::string> fParams;
+  std::string fClientLibraryFolder;
+};
+
+}  // namespace qardoa::dbup
