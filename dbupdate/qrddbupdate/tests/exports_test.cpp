@@ -162,8 +162,9 @@ TEST_F(ExportsTest, AfterAMainTaskTheLibraryRefusesTheNextButServesQueries) {
   qrd_text_list Out{&List, [](void* Context, const qrd_char16* Text) {
                       static_cast<std::vector<std::string>*>(Context)->push_back(Utf16ToUtf8(Text));
                     }};
-  Lib.Get<qrd_GetAttachments>("GetAttachments")(W(""), W(Path), W(""), W(""), W("SYSDBA"), W("pw"),
-                                                 false, &Out);
+  EXPECT_FALSE(Lib.Get<qrd_GetAttachments>("GetAttachments")(W(""), W(Path), W(""), W(""),
+                                                              W("SYSDBA"), W("pw"), false, &Out));
+  EXPECT_TRUE(List.empty());
   std::int32_t Version = 5;
   Lib.Get<qrd_VersionDBEx>("VersionDBEx")(W(""), W(Path), W(""), W(""), W("SYSDBA"), W("pw"), W(""),
                                           &Version);
