@@ -14,7 +14,7 @@ using TProc_addErr = std::function<void(const std::string& LogText)>;
 using TProc_sendSplashData =
     std::function<void(const std::string& FText, std::int32_t ProgressPercent, std::int32_t StepNum)>;
 
-// pending: data-fix framework
+// pending: Data-fix framework and registry
 class TFactory {
  public:
   // Reads run in aQuery's transaction, writes in aWriter's; the factory owns neither.
