@@ -8,7 +8,7 @@
 #include "dbupdate/qrddbupdate/notification.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/file_names.h"
-#include "framework/kernelsvc/firebird_database.h"
+#include "framework/database/firebird_database.h"
 
 namespace qardoa::dbup {
 

@@ -12,19 +12,19 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/app/console.h"
 #include "framework/app/console_commands.h"
-#include "framework/app/log_header.h"
-#include "framework/app/regex.h"
-#include "framework/base/format.h"
-#include "framework/base/root_services.h"
-#include "framework/corra/compressors.h"
-#include "framework/corra/corra_client.h"
-#include "framework/kernelsvc/app_log.h"
-#include "framework/kernelsvc/bundle_info.h"
-#include "framework/kernelsvc/console.h"
-#include "framework/kernelsvc/conversions.h"
-#include "framework/kernelsvc/param_str_list.h"
+#include "framework/base/bundle_info.h"
 #include "framework/base/command_line.h"
+#include "framework/base/format.h"
+#include "framework/base/param_str_list.h"
+#include "framework/base/root_services.h"
+#include "framework/compress/compressors.h"
+#include "framework/corra/corra_client.h"
+#include "framework/system/app_log.h"
+#include "framework/system/log_header.h"
+#include "framework/text/conversions.h"
+#include "framework/text/regex.h"
 
 namespace qardoa {
 

@@ -23,11 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/app/qardoa_app.h"
+#include "framework/app/daemon.h"
 #include "framework/base/date_time.h"
 #include "framework/base/static_object.h"
 #include "framework/config/config.h"
-#include "framework/kernelsvc/daemon.h"
+#include "framework/system/qardoa_app.h"
 
 namespace qardoa {
 

@@ -1,13 +1,13 @@
 #include "framework/app/console_commands.h"
 
 #include "framework/app/app_runner.h"
-#include "framework/app/qardoa_app.h"
 #include "framework/base/format.h"
+#include "framework/base/param_str_list.h"
 #include "framework/corra/corra_client.h"
 #include "framework/corra/corra_handler.h"
 #include "framework/corra/corra_server.h"
-#include "framework/kernelsvc/app_log.h"
-#include "framework/kernelsvc/param_str_list.h"
+#include "framework/system/app_log.h"
+#include "framework/system/qardoa_app.h"
 
 namespace qardoa {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/kernelsvc/console.h"
+#include "framework/app/console.h"
 
 namespace qardoa {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "framework/app/qardoa_app.h"
-#include "framework/app/regex.h"
 #include "framework/archive/record_io.h"
 #include "framework/base/format.h"
-#include "framework/corra/compressors.h"
+#include "framework/compress/compressors.h"
+#include "framework/system/qardoa_app.h"
+#include "framework/text/regex.h"
 
 namespace qardoa {
 

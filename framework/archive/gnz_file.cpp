@@ -9,12 +9,12 @@
 #include <ostream>
 #include <random>
 
-#include "framework/app/regex.h"
 #include "framework/archive/record_io.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
-#include "framework/corra/compressors.h"
+#include "framework/compress/compressors.h"
+#include "framework/text/regex.h"
 
 namespace qardoa {
 namespace {

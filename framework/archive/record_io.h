@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "framework/kernelsvc/conversions.h"
+#include "framework/text/conversions.h"
 
 namespace qardoa::recio {
 

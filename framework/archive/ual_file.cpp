@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "framework/app/regex.h"
 #include "framework/archive/record_io.h"
 #include "framework/base/format.h"
-#include "framework/corra/compressors.h"
+#include "framework/compress/compressors.h"
+#include "framework/text/regex.h"
 
 namespace qardoa {
 

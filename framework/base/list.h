@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "framework/kernelsvc/map.h"
+#include "framework/base/map.h"
 
 namespace qardoa {
 

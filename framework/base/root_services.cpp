@@ -18,12 +18,12 @@
 #include <random>
 #include <sstream>
 
-#include "framework/base/date_time.h"
+#include "framework/base/bundle_info.h"
 #include "framework/base/command_line.h"
+#include "framework/base/date_time.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/format.h"
 #include "framework/base/utf8_encoding.h"
-#include "framework/kernelsvc/bundle_info.h"
 
 namespace qardoa {
 

@@ -5,13 +5,13 @@
 #include <cctype>
 #include <filesystem>
 
-#include "framework/app/system_utils.h"
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
+#include "framework/base/param_str_list.h"
 #include "framework/base/root_services.h"
 #include "framework/config/config_build.h"
-#include "framework/kernelsvc/app_log.h"
-#include "framework/kernelsvc/param_str_list.h"
+#include "framework/system/app_log.h"
+#include "framework/system/system_utils.h"
 
 namespace qardoa {
 

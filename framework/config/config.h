@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/qardoa_app.h"
+#include "framework/base/command_line.h"
 #include "framework/config/cfg.h"
 #include "framework/config/deprecated_config.h"
 #include "framework/config/properties_file.h"
-#include "framework/base/command_line.h"
+#include "framework/system/qardoa_app.h"
 
 namespace qardoa {
 

@@ -1,6 +1,6 @@
 #include "framework/config/deprecated_config.h"
 
-#include "framework/kernelsvc/conversions.h"
+#include "framework/text/conversions.h"
 
 namespace qardoa {
 

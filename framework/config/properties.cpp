@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "framework/app/regex.h"
 #include "framework/base/format.h"
-#include "framework/config/text_case.h"
-#include "framework/kernelsvc/conversions.h"
+#include "framework/text/conversions.h"
+#include "framework/text/regex.h"
+#include "framework/text/text_case.h"
 
 namespace qardoa {
 

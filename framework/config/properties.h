@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "framework/base/date_time.h"
+#include "framework/base/map.h"
 #include "framework/config/properties_file.h"
-#include "framework/kernelsvc/map.h"
 
 namespace qardoa {
 

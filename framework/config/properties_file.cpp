@@ -3,10 +3,10 @@
 #include <cctype>
 #include <exception>
 
-#include "framework/app/qardoa_app.h"
 #include "framework/base/file_names.h"
-#include "framework/config/atomic_file.h"
-#include "framework/kernelsvc/conversions.h"
+#include "framework/system/atomic_file.h"
+#include "framework/system/qardoa_app.h"
+#include "framework/text/conversions.h"
 
 namespace qardoa {
 

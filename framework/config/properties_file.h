@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/archive/fileflag.h"
 #include "framework/base/date_time.h"
 #include "framework/config/section_store.h"
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
+#include "framework/system/fileflag.h"
 
 namespace qardoa {
 

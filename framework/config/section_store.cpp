@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/config/text_case.h"
+#include "framework/text/text_case.h"
 
 namespace qardoa {
 

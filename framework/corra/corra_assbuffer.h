@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/corra/corra_handler.h"
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
 
 namespace qardoa {
 

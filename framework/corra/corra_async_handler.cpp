@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
 
 namespace qardoa {
 

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/base/async_map.h"
+#include "framework/base/command_line.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
-#include "framework/kernelsvc/app_log.h"
-#include "framework/kernelsvc/async_map.h"
-#include "framework/kernelsvc/code_page.h"
-#include "framework/kernelsvc/conversions.h"
-#include "framework/kernelsvc/sync.h"
-#include "framework/base/command_line.h"
+#include "framework/base/sync.h"
+#include "framework/system/app_log.h"
+#include "framework/text/code_page.h"
+#include "framework/text/conversions.h"
 #include "platform/corra/corra.h"
 
 namespace qardoa {

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "framework/app/qardoa_app.h"
-#include "framework/app/system_utils.h"
 #include "framework/base/format.h"
 #include "framework/config/config.h"
 #include "framework/corra/corra_hooks.h"
 #include "framework/corra/corra_link_text.h"
+#include "framework/system/qardoa_app.h"
+#include "framework/system/system_utils.h"
 
 namespace qardoa {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "framework/app/qardoa_app.h"
 #include "framework/base/format.h"
 #include "framework/corra/corra_client.h"
-#include "framework/kernelsvc/conversions.h"
+#include "framework/system/qardoa_app.h"
+#include "framework/text/conversions.h"
 
 namespace qardoa {
 

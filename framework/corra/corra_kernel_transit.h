@@ -18,7 +18,7 @@
 
 #include "framework/base/exceptions.h"
 #include "framework/corra/corra_handler.h"
-#include "kernel/globals/kernel_transit_state.h"
+#include "framework/corra/kernel_transit_state.h"
 
 namespace qardoa {
 

@@ -1,8 +1,8 @@
 #include "framework/corra/corra_link.h"
 
-#include "framework/app/qardoa_app.h"
 #include "framework/base/format.h"
 #include "framework/corra/corra_link_text.h"
+#include "framework/system/qardoa_app.h"
 
 namespace qardoa {
 

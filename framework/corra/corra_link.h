@@ -19,7 +19,7 @@
 #include "framework/corra/corra_async_handler.h"
 #include "framework/corra/corra_binding.h"
 #include "framework/corra/corra_handler.h"
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
 
 namespace qardoa {
 

@@ -1,7 +1,7 @@
 #include "framework/corra/corra_link_text.h"
 
-#include "framework/app/qardoa_app.h"
 #include "framework/base/format.h"
+#include "framework/system/qardoa_app.h"
 
 namespace qardoa {
 

@@ -8,7 +8,7 @@
 
 #include "framework/base/date_time.h"
 #include "framework/corra/corra_msg.h"
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
 
 namespace qardoa {
 

@@ -13,12 +13,12 @@
 #include <utility>
 
 #include "framework/base/format.h"
+#include "framework/base/mutable_integer.h"
 #include "framework/base/root_services.h"
-#include "framework/corra/compressors.h"
-#include "framework/kernelsvc/app_log.h"
-#include "framework/kernelsvc/code_page.h"
-#include "framework/kernelsvc/conversions.h"
-#include "framework/kernelsvc/mutable_integer.h"
+#include "framework/compress/compressors.h"
+#include "framework/system/app_log.h"
+#include "framework/text/code_page.h"
+#include "framework/text/conversions.h"
 
 namespace qardoa {
 

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/app/qardoa_app.h"
 #include "framework/base/format.h"
 #include "framework/corra/corra_hooks.h"
 #include "framework/corra/corra_link_text.h"
+#include "framework/system/qardoa_app.h"
 
 namespace qardoa {
 

@@ -26,7 +26,7 @@
 
 #include "framework/base/date_time.h"
 #include "framework/base/exceptions.h"
-#include "framework/kernelsvc/code_page.h"
+#include "framework/text/code_page.h"
 
 namespace qardoa {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/app/regex.h"
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
-#include "framework/database/terminal.h"
 #include "framework/log/logger.h"
+#include "framework/system/terminal.h"
+#include "framework/text/regex.h"
 
 namespace qardoa {
 

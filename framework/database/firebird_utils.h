@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/database/firebird_database.h"
 #include "framework/database/firebird_service.h"
 #include "framework/database/firebird_tools.h"
-#include "framework/kernelsvc/firebird_database.h"
 
 namespace qardoa {
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <mutex>
 
+#include "framework/base/command_line.h"
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/base/str_array.h"
-#include "framework/kernelsvc/code_page.h"
-#include "framework/base/command_line.h"
+#include "framework/text/code_page.h"
 
 namespace qardoa {
 

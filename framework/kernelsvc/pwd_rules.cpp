@@ -6,7 +6,7 @@
 #include "framework/base/format.h"
 #include "framework/kernelsvc/pwd_gen.h"
 #include "framework/kernelsvc/secure_random.h"
-#include "framework/kernelsvc/utf8_chars.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa {
 

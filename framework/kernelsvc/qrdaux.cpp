@@ -5,7 +5,7 @@
 #include "framework/base/date_time.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
-#include "framework/kernelsvc/code_page.h"
+#include "framework/text/code_page.h"
 
 namespace qardoa {
 

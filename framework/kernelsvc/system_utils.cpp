@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "framework/app/regex.h"
-#include "framework/database/terminal.h"
+#include "framework/system/terminal.h"
+#include "framework/text/regex.h"
 
 namespace qardoa {
 

@@ -1,5 +1,5 @@
 // The operating-system routines the kernel shares, beyond those of every framework
-// program (framework/app/system_utils.h): the kernel's names for them, reverse lookup of
+// program (framework/system/system_utils.h): the kernel's names for them, reverse lookup of
 // a remote host's name, folder sizes and the type of an image from its first bytes.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/app/system_utils.h"
+#include "framework/system/system_utils.h"
 
 namespace qardoa {
 

@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "framework/base/format.h"
-#include "framework/kernelsvc/code_page.h"
 #include "framework/kernelsvc/secure_random.h"
-#include "framework/kernelsvc/utf8_chars.h"
+#include "framework/text/code_page.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa {
 

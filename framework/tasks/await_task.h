@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "framework/base/date_time.h"
-#include "framework/kernelsvc/map.h"
+#include "framework/base/map.h"
 #include "framework/workers/task_processor.h"
 
 namespace qardoa {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/kernelsvc/map.h"
+#include "framework/base/map.h"
 
 namespace qardoa {
 

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "framework/app/system_utils.h"
+#include "framework/system/system_utils.h"
 #include "framework/tasks/await_task.h"
 
 namespace qardoa {

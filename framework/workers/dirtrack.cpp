@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "framework/app/system_utils.h"
+#include "framework/system/system_utils.h"
 
 namespace qardoa {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "framework/base/date_time.h"
-#include "framework/kernelsvc/map.h"
+#include "framework/base/map.h"
 #include "framework/workers/task_processor.h"
 
 namespace qardoa {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "framework/app/system_utils.h"
+#include "framework/system/system_utils.h"
 #include "framework/workers/accessor.h"
 
 namespace qardoa {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/base/bundle_info.h"
 #include "framework/base/root_services.h"
-#include "framework/kernelsvc/bundle_info.h"
 #include "sample_process.h"
 #include "framework/testing/test_files.h"
 

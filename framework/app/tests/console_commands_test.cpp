@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "framework/base/root_services.h"
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
 
 namespace qardoa {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/app/qardoa_app.h"
 #include "framework/archive/record_io.h"
-#include "framework/archive/tests/archive_test_util.h"
-#include "framework/corra/compressors.h"
+#include "framework/compress/compressors.h"
+#include "framework/system/qardoa_app.h"
+#include "framework/testing/archive_test_util.h"
 
 namespace qardoa {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/archive/record_io.h"
-#include "framework/archive/tests/archive_test_util.h"
+#include "framework/testing/archive_test_util.h"
 
 namespace qardoa {
 namespace {

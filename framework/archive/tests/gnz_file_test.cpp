@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "framework/archive/record_io.h"
-#include "framework/archive/tests/archive_test_util.h"
-#include "framework/corra/compressors.h"
+#include "framework/compress/compressors.h"
+#include "framework/testing/archive_test_util.h"
 
 namespace qardoa {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "framework/archive/record_io.h"
-#include "framework/archive/tests/archive_test_util.h"
+#include "framework/testing/archive_test_util.h"
 
 namespace qardoa {
 namespace {

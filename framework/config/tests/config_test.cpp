@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "framework/base/exceptions.h"
+#include "framework/base/param_str_list.h"
 #include "framework/config/tests/config_test_support.h"
-#include "framework/kernelsvc/param_str_list.h"
 
 namespace qardoa {
 namespace {

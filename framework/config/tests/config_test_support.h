@@ -14,7 +14,7 @@
 
 #include "framework/base/date_time.h"
 #include "framework/base/root_services.h"
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
 #include "framework/testing/test_files.h"
 
 namespace qardoa::testing {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <future>
 
-#include "framework/archive/fileflag.h"
 #include "framework/config/tests/config_test_support.h"
+#include "framework/system/fileflag.h"
 
 namespace qardoa {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "framework/base/root_services.h"
-#include "framework/kernelsvc/app_log.h"
+#include "framework/system/app_log.h"
 #include "platform/corra/corra.h"
 
 namespace qardoa {

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/app/qardoa_app.h"
 #include "framework/base/root_services.h"
 #include "framework/corra/corra_client.h"
 #include "framework/corra/corra_hooks.h"
 #include "framework/corra/corra_server.h"
+#include "framework/system/qardoa_app.h"
 #include "platform/corra/corra.h"
 
 namespace qardoa {

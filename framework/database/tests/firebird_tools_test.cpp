@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/archive/archive_stream.h"
 #include "framework/base/date_time.h"
-#include "framework/database/terminal.h"
+#include "framework/base/exceptions.h"
 #include "framework/database/tests/firebird_test_db.h"
+#include "framework/system/terminal.h"
 
 namespace qardoa {
 namespace {

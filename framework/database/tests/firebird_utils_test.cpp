@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/archive/archive_stream.h"
+#include "framework/base/exceptions.h"
 #include "framework/database/tests/firebird_test_db.h"
 
 namespace qardoa {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/archive/archive_stream.h"
+#include "framework/base/exceptions.h"
 #include "framework/base/root_services.h"
 
 namespace qardoa {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/kernelsvc/utf8_chars.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa {
 namespace {

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
-#include "framework/app/regex.h"
 #include "framework/base/root_services.h"
 #include "framework/testing/test_files.h"
+#include "framework/text/regex.h"
 
 namespace qardoa {
 namespace {

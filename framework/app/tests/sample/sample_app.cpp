@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "framework/app/app_runner.h"
+#include "framework/base/param_str_list.h"
 #include "framework/base/root_services.h"
 #include "framework/config/cfg.h"
 #include "framework/config/properties.h"
-#include "framework/kernelsvc/app_log.h"
-#include "framework/kernelsvc/param_str_list.h"
+#include "framework/system/app_log.h"
 
 namespace {
 
