@@ -72,17 +72,21 @@ int device_table::free_blocks() const {
   return n;
 }
 
-int64_t device_table::find_index(uint64_t id) const {
-  std::lock_guard guard(lock_);
+int64_t device_table::index_locked(uint64_t id) const {
   const auto it = std::lower_bound(table_.begin(), table_.end(), id,
                                    [](const netnode_device* d, uint64_t v) { return d->id < v; });
   if (it == table_.end() || (*it)->id != id) return -1;
   return it - table_.begin();
 }
 
+int64_t device_table::find_index(uint64_t id) const {
+  std::lock_guard guard(lock_);
+  return index_locked(id);
+}
+
 netnode_device* device_table::find(uint64_t id) const {
   std::lock_guard guard(lock_);
-  const int64_t i = find_index(id);
+  const int64_t i = index_locked(id);
   return i < 0 ? nullptr : table_[static_cast<std::size_t>(i)];
 }
 

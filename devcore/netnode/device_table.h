@@ -64,6 +64,7 @@ class device_table {
   int remove_all();
 
  private:
+  int64_t index_locked(uint64_t id) const;
   netnode_device* take_block();
   void initialise(netnode_device& d, uint64_t id, const key16& key, uint64_t period,
                   const uint8_t* hwaddr);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,17 @@
 namespace qardoa::devcore::netnode {
 
 void nn_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A thread's body: an exception ends the thread with a log line instead of
+// ending the process.
+template <class Fn>
+void run_logged(const char* thread, Fn&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    nn_log("%s: %s\n", thread, e.what());
+  }
+}
 
 // "a.b.c.d" of an IPv4 address in network byte order.
 std::string dotted(uint32_t address);

@@ -162,10 +162,12 @@ void start_server_thread() {
   t.thread = std::thread([&t] {
     t.ready = true;
     nn_log("netnode server ready\n");
-    while (t.run) {
-      if (state().candidate_report_requested.exchange(false)) send_candidate_reports();
-      std::this_thread::sleep_for(100ms);
-    }
+    run_logged("netnode server", [&t] {
+      while (t.run) {
+        if (state().candidate_report_requested.exchange(false)) send_candidate_reports();
+        std::this_thread::sleep_for(100ms);
+      }
+    });
     nn_log("netnode server done.\n");
   });
   while (!t.ready) {
@@ -224,6 +226,9 @@ int32_t netnode_initialize() {
   const int32_t r = register_dev(&g_descriptor);
   if (r < 0) {
     nn_log("netnode: could not register dev (%i)\n", r);
+    // The loader unloads a plug-in that refuses; its memory goes now.
+    s.table.reset();
+    destroy_buffers();
     return r;
   }
   nn_log("netnode: register_dev() ok.\n");

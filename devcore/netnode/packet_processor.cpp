@@ -36,11 +36,13 @@ void start_packet_processor() {
   if (p.thread.joinable()) return;
   p.running = true;
   p.thread = std::thread([&p] {
-    for (;;) {
-      p.wake.wait(std::chrono::milliseconds(500));
-      if (!p.running) return;
-      while (pkt_buf* buf = p.rx.pop()) process(buf);
-    }
+    run_logged("netnode processor", [&p] {
+      for (;;) {
+        p.wake.wait(std::chrono::milliseconds(500));
+        if (!p.running) return;
+        while (pkt_buf* buf = p.rx.pop()) process(buf);
+      }
+    });
   });
 }
 

@@ -32,7 +32,9 @@ void start_command_thread() {
   if (c.thread.joinable()) return;
   c.stop = false;
   c.thread = std::thread([&c] {
-    while (!c.stop) c.wake.wait(std::chrono::milliseconds(500));
+    run_logged("netnode commands", [&c] {
+      while (!c.stop) c.wake.wait(std::chrono::milliseconds(500));
+    });
     nn_log("commands thread terminating\n");
   });
 }

@@ -24,11 +24,15 @@ using namespace std::chrono_literals;
 constexpr int kWaitMs = 100;
 constexpr uint64_t kFailurePauseMs = 1000;
 
+void copy_interface_name(ifreq& ifr, const char* name) {
+  std::memcpy(ifr.ifr_name, name, ::strnlen(name, IFNAMSIZ - 1));
+}
+
 bool read_interface(int query_socket, unsigned index, netnode_adapter& out) {
   char name[IF_NAMESIZE] = {};
   if (!::if_indextoname(index, name)) return false;
   ifreq ifr{};
-  std::strncpy(ifr.ifr_name, name, IFNAMSIZ - 1);
+  copy_interface_name(ifr, name);
   if (::ioctl(query_socket, SIOCGIFADDR, &ifr) != 0 || ifr.ifr_addr.sa_family != AF_INET)
     return false;
   sockaddr_in addr{};
@@ -67,7 +71,7 @@ void enumerate_adapters(int query_socket, adapter_list& adapters) {
 
 int query_adapter_up(int query_socket, const netnode_adapter& adapter) {
   ifreq ifr{};
-  std::strncpy(ifr.ifr_name, adapter.name, IFNAMSIZ - 1);
+  copy_interface_name(ifr, adapter.name);
   if (query_socket < 0 || ::ioctl(query_socket, SIOCGIFFLAGS, &ifr) != 0) return -1;
   return (ifr.ifr_flags & IFF_UP) ? 1 : 0;
 }
@@ -130,11 +134,13 @@ void receiver::start() {
   if (thread_.joinable()) return;
   stop_ = false;
   thread_ = std::thread([this] {
-    while (!stop_) {
-      if (pass()) continue;
-      const uint64_t failed_at = OS_GetTickCount();
-      while (!stop_ && OS_GetTickCount() - failed_at < kFailurePauseMs) pause_for(10ms);
-    }
+    run_logged("netnode receiver", [this] {
+      while (!stop_) {
+        if (pass()) continue;
+        const uint64_t failed_at = OS_GetTickCount();
+        while (!stop_ && OS_GetTickCount() - failed_at < kFailurePauseMs) pause_for(10ms);
+      }
+    });
   });
 }
 
@@ -227,11 +233,13 @@ void transmitter::start() {
   running_ = true;
   nn_log("netnode: init_transmitter(): OS_CREATE_SEMAPHORE(): %d\n", 0);
   thread_ = std::thread([this] {
-    for (;;) {
-      wake_.wait(500ms);
-      if (!running_) return;
-      send_queued();
-    }
+    run_logged("netnode transmitter", [this] {
+      for (;;) {
+        wake_.wait(500ms);
+        if (!running_) return;
+        send_queued();
+      }
+    });
   });
   nn_log("netnode: init_transmitter(): OS_CREATE_THREAD(): %d\n", 0);
 }
