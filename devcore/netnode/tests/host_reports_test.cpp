@@ -5,9 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "devcore/core/dioc.h"
+#include "devcore/core/host_messages.h"
+#include "devcore/core/net_drivers.h"
+#include "devcore/core/net_ports.h"
+#include "devcore/core/tests/fake_net_driver.h"
 #include "devcore/netnode/device_record.h"
 #include "devcore/netnode/host_reports.h"
 #include "devcore/netnode/tests/netnode_test_support.h"
+#include "devcore/netnode/udp_servers.h"
 
 namespace qardoa::devcore::netnode {
 namespace {
@@ -79,12 +85,77 @@ TEST(HostReports, XcmdFailureRewritesTheKeptRequest) {
   EXPECT_TRUE(xcmd_failure_report(not_xcmd, 143).empty());
 }
 
-class HostReportsSent : public test::netnode_test {};
+// Reports delivered to a host on a master port of an in-memory network driver.
+class HostReportsSent : public test::netnode_test {
+ protected:
+  HostReportsSent() {
+    hmsg_use_manual_ticks(true);
+    EXPECT_EQ(net_init(), 0);
+    EXPECT_EQ(init_hmsg(), 0);
+    port_ = net_.connect();
+    net_.receive(port_, packet_type_dioc, {8, 0, 5, 0, port_option_hmsg_window, 0, 16, 0});
+    net_.receive(port_, packet_type_dioc, {8, 0, 5, 0, port_option_hmsg_capable, 0, 1, 0});
+  }
+  ~HostReportsSent() override {
+    net_exit();
+    hmsg_use_manual_ticks(false);
+  }
 
-TEST_F(HostReportsSent, TheSourceAddressIsTheTypeWord) {
-  EXPECT_EQ(report_source_address(), (std::array<int16_t, 3>{2, 21, 0}));
+  struct delivered {
+    bytes data;
+    bytes address;
+  };
+
+  // Sub-code 3 packets: length, 3, number, D, data, address words, tag.
+  std::vector<delivered> deliver() {
+    hmsg_tick();
+    std::vector<delivered> out;
+    for (const auto& p : net_.take_sent()) {
+      const bytes& b = p.bytes;
+      const std::size_t d = static_cast<std::size_t>(b[6] | b[7] << 8);
+      out.push_back({bytes(b.begin() + 8, b.begin() + 8 + static_cast<long>(d)),
+                     bytes(b.begin() + 8 + static_cast<long>(d), b.end() - 8)});
+    }
+    return out;
+  }
+
+  devcore::test::fake_net_driver net_;
+  int32_t port_ = 0;
+};
+
+TEST_F(HostReportsSent, EveryReportCarriesTheTypeWordAsItsSource) {
+  netnode_server server;
+  server.number = 1;
+  server.port = 40001;
+  netnode_device device;
+  device.id = 9;
+  device.serial = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(send_server_state(server, 0), 0);
+  ASSERT_EQ(send_serial_change(device), 0);
   set_report_type_word(33);
-  EXPECT_EQ(report_source_address(), (std::array<int16_t, 3>{2, 33, 0}));
+  ASSERT_EQ(send_udata_completion(9, 0x0102, 133), 0);
+  const auto sent = deliver();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].data, (bytes{0x18, 0, 1, 0x41, 0x9C, 0xFF}));
+  EXPECT_EQ(sent[0].address, (bytes{2, 0, 21, 0, 0, 0}));
+  EXPECT_EQ(sent[1].data,
+            (bytes{0x12, 9, 0, 0, 0, 0xFF, 1, 21, 1, 0, 0, 0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(sent[1].address, (bytes{2, 0, 21, 0, 0, 0}));
+  EXPECT_EQ(sent[2].data, (bytes{0x14, 9, 0, 0, 0, 0xFF, 2, 1, 133, 0}));
+  EXPECT_EQ(sent[2].address, (bytes{2, 0, 33, 0, 0, 0}));
+}
+
+TEST_F(HostReportsSent, SessionReportsFollowOptionNs) {
+  netnode_device device;
+  device.id = 4;
+  ASSERT_EQ(send_session_on(device), 0);
+  ASSERT_EQ(send_session_off(device), 0);
+  state().settings.no_session_reports = true;
+  ASSERT_EQ(send_session_on(device), 0);
+  const auto sent = deliver();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].data, (bytes{0x12, 4, 0, 0, 0, 0xFF, 1, 0x11, 1, 0, 0, 0, 0xFF, 0xAA, 1}));
+  EXPECT_EQ(sent[1].data.back(), 0);
 }
 
 }  // namespace
