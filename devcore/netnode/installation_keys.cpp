@@ -43,7 +43,7 @@ std::optional<std::string> read_private(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0) {
     nn_log("netnode: key file '%s' refused: group or others may use it\n", path.c_str());
     ::close(fd);
     return std::nullopt;

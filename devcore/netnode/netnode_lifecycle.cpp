@@ -35,7 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kPathMax = 260;
 constexpr uint32_t kInitialBuffers = 256;
 constexpr uint32_t kBufferSize = 2048;
 constexpr const char* kStoreKeyName = "storekey";
@@ -91,11 +90,7 @@ server_thread_slot& server_thread() {
   return s;
 }
 
-std::string data_file(const char* name) {
-  std::string path = std::string(get_data_path()) + "/" + name;
-  if (path.size() >= kPathMax) path.resize(kPathMax - 1);
-  return path;
-}
+std::string data_file(const char* name) { return std::string(get_data_path()) + "/" + name; }
 
 void open_query_socket() {
   plugin_state& s = state();
