@@ -232,6 +232,9 @@ int32_t netnode_initialize() {
 }
 
 void netnode_terminate() {
+  // A host that unloads without stopping the driver must not leave its
+  // threads working on the pool freed below.
+  if (state().started) netnode_driver_exit();
   end_file_store();
   unregister_dev(&g_descriptor);
   state().table.reset();

@@ -174,6 +174,20 @@ TEST_F(NetnodePlugin, AFullStartAndUnloadLeaveNoThreadBehind) {
   }
 }
 
+TEST_F(NetnodePlugin, UnloadingARunningDriverStopsItFirst) {
+  conf_install_text("[netnode]\nserver " + std::to_string(free_udp_port()) + "\n");
+  const int threads_before = threads();
+  ASSERT_EQ(load_plugin("netnode.so"), 0);
+  ASSERT_EQ(configure({"netnode"}), 0);
+  dev_init();
+  ASSERT_TRUE(log_.contains("dev init netnode: 0\n"));
+  unload_plugins();
+  EXPECT_TRUE(log_.contains("netnode server done.\n"));
+  EXPECT_TRUE(log_.contains("commands thread terminating\n"));
+  dev_exit();
+  EXPECT_EQ(threads(), threads_before);
+}
+
 TEST_F(NetnodePlugin, WithoutAStoreKeyTheKeyStoreStaysClosed) {
   conf_install_text("[netnode]\nserver " + std::to_string(free_udp_port()) + "\n");
   ASSERT_EQ(load_plugin("netnode.so"), 0);
