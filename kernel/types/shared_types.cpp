@@ -1,7 +1,5 @@
 #include "kernel/types/shared_types.h"
 
-#include "framework/text/conversions.h"
-
 namespace qardoa::krn {
 namespace {
 
@@ -72,19 +70,5 @@ void TExecOnlineArrHelper::Copy(const std::vector<TExecOnline>& Source,
   if (&Source == &Dest) return;
   Dest.assign(Source.begin(), Source.end());
 }
-
-std::string TQardoUserInfo::GetFio() const { return ShortStrToStr(ffio); }
-
-void TQardoUserInfo::SetFio(const std::string& Value) { StrToShortStr(Value, std::span(ffio)); }
-
-std::string TQardoUserInfo::GetLogin() const { return ShortStrToStr(flogin); }
-
-void TQardoUserInfo::SetLogin(const std::string& Value) {
-  StrToShortStr(Value, std::span(flogin));
-}
-
-std::string gpsid_t::GetValue() const { return ShortStrToStr(fValue); }
-
-void gpsid_t::SetValue(const std::string& Value) { StrToShortStr(Value, std::span(fValue)); }
 
 }  // namespace qardoa::krn

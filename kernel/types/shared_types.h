@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "kernel/types/short_string.h"
 
 namespace qardoa::krn {
 
@@ -77,21 +80,19 @@ struct TExecOnlineArrHelper {
 };
 
 // A system user, 168 bytes: full name (short string of 105), login (short string of 60),
-// deleted flag. The texts are kept in the kernel's code page.
+// deleted flag. The texts are kept in the kernel's code page and cut to fit.
 struct TQardoUserInfo {
   static constexpr std::size_t kFioLength = 105;
   static constexpr std::size_t kLoginLength = 60;
 
-  std::array<std::uint8_t, kFioLength + 1> ffio{};
-  std::array<std::uint8_t, kLoginLength + 1> flogin{};
+  TShortStr<kFioLength> ffio{};
+  TShortStr<kLoginLength> flogin{};
   bool isDel = false;
 
-  std::string GetFio() const;
-  // Cut to 105 characters.
-  void SetFio(const std::string& Value);
-  std::string GetLogin() const;
-  // Cut to 60 characters.
-  void SetLogin(const std::string& Value);
+  std::string GetFio() const { return ffio.Get(); }
+  void SetFio(std::string_view Value) { ffio.Set(Value); }
+  std::string GetLogin() const { return flogin.Get(); }
+  void SetLogin(std::string_view Value) { flogin.Set(Value); }
 };
 static_assert(sizeof(TQardoUserInfo) == 168);
 
@@ -99,16 +100,16 @@ struct TQardoUserInfoWithId {
   std::int32_t id = 0;
   TQardoUserInfo info;
 };
+static_assert(sizeof(TQardoUserInfoWithId) == 172);
 
-// The identifier of a tracker: a short string of 20 characters.
+// The identifier of a tracker: a short string of 20 characters, cut to fit.
 struct gpsid_t {
   static constexpr std::size_t kLength = 20;
 
-  std::array<std::uint8_t, kLength + 1> fValue{};
+  TShortStr<kLength> fValue{};
 
-  std::string GetValue() const;
-  // Cut to 20 characters.
-  void SetValue(const std::string& Value);
+  std::string GetValue() const { return fValue.Get(); }
+  void SetValue(std::string_view Value) { fValue.Set(Value); }
 };
 static_assert(sizeof(gpsid_t) == 21);
 

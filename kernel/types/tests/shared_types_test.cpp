@@ -78,8 +78,8 @@ TEST(SharedTypes, UserInfoTextsAreShortStringsOfTheKernelCodePage) {
   info.SetLogin("ivanov");
   EXPECT_EQ(info.GetFio(), "Иванов Иван");
   EXPECT_EQ(info.GetLogin(), "ivanov");
-  EXPECT_EQ(info.ffio[0], 11);  // one byte per Cyrillic letter
-  EXPECT_EQ(info.ffio[1], 0xC8);
+  EXPECT_EQ(info.ffio.Bytes[0], 11);  // one byte per Cyrillic letter
+  EXPECT_EQ(info.ffio.Bytes[1], 0xC8);
 
   info.SetFio(std::string(200, 'x'));
   EXPECT_EQ(info.GetFio(), std::string(105, 'x'));

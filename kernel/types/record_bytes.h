@@ -1,0 +1,35 @@
+// Packed kernel records that leave the process (files, answers, the device library's
+// messages) are written and read as their exact little-endian bytes. Only records whose
+// every field takes any byte pattern (integers, floats, bytes, short strings) qualify:
+// they opt in through kPlainBytesRecord, so a record with booleans, enumerations or
+// pointers can never be loaded from outside bytes by accident.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+namespace qardoa::krn {
+
+template <class T>
+inline constexpr bool kPlainBytesRecord = false;
+
+template <class T>
+concept PlainBytesRecord = kPlainBytesRecord<T> && std::is_trivially_copyable_v<T> &&
+                           std::endian::native == std::endian::little;
+
+template <PlainBytesRecord T>
+void SaveRecord(const T& Record, std::span<std::uint8_t, sizeof(T)> Bytes) noexcept {
+  std::memcpy(Bytes.data(), &Record, sizeof(T));
+}
+
+template <PlainBytesRecord T>
+T LoadRecord(std::span<const std::uint8_t, sizeof(T)> Bytes) noexcept {
+  T record;
+  std::memcpy(&record, Bytes.data(), sizeof(T));
+  return record;
+}
+
+}  // namespace qardoa::krn
