@@ -31,6 +31,10 @@ function(qardoa_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # GoogleTest and the standard headers are parsed once per test binary, not once per unit.
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory> <functional> <thread>
+    <chrono> <filesystem> <fstream> <sstream> <mutex>)
   # The environment travels through an emulator wrapper: gtest_discover_tests splits
   # list-valued test properties, which would drop all but the first variable.
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${QARDOA_TEST_ENVIRONMENT})

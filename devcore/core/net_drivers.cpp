@@ -12,21 +12,21 @@
 namespace qardoa::devcore {
 namespace {
 
-using driver_slots = std::array<net_driver*, net_driver_slots>;
+using net_slot_array = std::array<net_driver*, net_driver_slots>;
 
 struct net_registry {
   std::mutex lock;
-  driver_slots slots{};
+  net_slot_array slots{};
 };
 
-net_registry& registry() {
+net_registry& net_registry_instance() {
   static net_registry r;
   return r;
 }
 
 // The slots as they are now; the drivers are called without the lock.
-driver_slots snapshot() {
-  net_registry& r = registry();
+net_slot_array net_snapshot() {
+  net_registry& r = net_registry_instance();
   std::lock_guard guard(r.lock);
   return r.slots;
 }
@@ -41,7 +41,7 @@ using namespace qardoa::devcore;
 
 extern "C" int32_t register_net(net_driver* driver) {
   if (!driver) return -1;
-  net_registry& r = registry();
+  net_registry& r = net_registry_instance();
   std::lock_guard guard(r.lock);
   for (std::size_t i = 0; i < r.slots.size(); ++i) {
     if (r.slots[i] == driver) return static_cast<int32_t>(i);
@@ -55,7 +55,7 @@ extern "C" int32_t register_net(net_driver* driver) {
 
 extern "C" int32_t unregister_net(net_driver* driver) {
   if (!driver) return -1;
-  net_registry& r = registry();
+  net_registry& r = net_registry_instance();
   std::lock_guard guard(r.lock);
   for (net_driver*& slot : r.slots) {
     if (slot == driver) {
@@ -67,7 +67,7 @@ extern "C" int32_t unregister_net(net_driver* driver) {
 }
 
 extern "C" int32_t net_init(void) {
-  for (net_driver* d : snapshot()) {
+  for (net_driver* d : net_snapshot()) {
     if (!d || !d->init) continue;
     if (d->init() != 0) return -1;
     active(*d) = 1;
@@ -77,7 +77,7 @@ extern "C" int32_t net_init(void) {
 }
 
 extern "C" int32_t net_exit(void) {
-  for (net_driver* d : snapshot()) {
+  for (net_driver* d : net_snapshot()) {
     if (!d || !active(*d)) continue;
     if (d->exit) {
       log_printf(2, nullptr, "net exit %s\n", d->name ? d->name : "");
@@ -91,7 +91,7 @@ extern "C" int32_t net_exit(void) {
 }
 
 extern "C" int32_t net_poll(void) {
-  for (net_driver* d : snapshot()) {
+  for (net_driver* d : net_snapshot()) {
     if (d && d->poll && active(*d)) d->poll();
   }
   return 0;
@@ -99,7 +99,7 @@ extern "C" int32_t net_poll(void) {
 
 extern "C" int32_t net_conf(const char* const* words) {
   if (!words || !words[0]) return -1;
-  for (net_driver* d : snapshot()) {
+  for (net_driver* d : net_snapshot()) {
     if (!d) break;
     if (!d->name || strcasecmp(d->name, words[0]) != 0) continue;
     return d->conf ? d->conf(words + 1) : -1;

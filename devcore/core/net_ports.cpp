@@ -36,7 +36,7 @@ struct port_table {
   int free_tail = kNone;
 };
 
-port_table& table() {
+port_table& port_table_instance() {
   static port_table t;
   return t;
 }
@@ -80,7 +80,7 @@ bool unlink_used(port_table& t, int slot) {
 // The record of a port in use, or none.
 net_port* find_port(int32_t port) {
   if (port <= 0 || (port & 0xFF) == 0xFF) return nullptr;
-  port_table& t = table();
+  port_table& t = port_table_instance();
   if (!t.exists) return nullptr;
   net_port& p = t.records[static_cast<std::size_t>(port & 0xFF)];
   if (p.id != port || !p.driver) return nullptr;
@@ -92,7 +92,7 @@ bool valid_option(int32_t index) { return index >= 0 && index < port_option_coun
 }  // namespace
 
 void open_port_table() {
-  port_table& t = table();
+  port_table& t = port_table_instance();
   std::lock_guard guard(t.lock);
   t.used_head = t.free_head = t.free_tail = kNone;
   for (int i = 0; i < port_table_size; ++i) {
@@ -105,7 +105,7 @@ void open_port_table() {
 }
 
 void close_port_table() {
-  port_table& t = table();
+  port_table& t = port_table_instance();
   std::lock_guard guard(t.lock);
   t.exists = false;
   for (net_port& p : t.records) clear_record(p);
@@ -118,7 +118,7 @@ using namespace qardoa::devcore;
 
 extern "C" int32_t create_port(net_driver* driver, void* priv) {
   if (!driver) return -1;
-  port_table& t = table();
+  port_table& t = port_table_instance();
   int32_t id = 0;
   {
     std::lock_guard guard(t.lock);
@@ -144,7 +144,7 @@ extern "C" int32_t delete_port(int32_t port) {
     log_printf(2, nullptr, "net: delete_port(%d): invalid id\n", port);
     return -1;
   }
-  port_table& t = table();
+  port_table& t = port_table_instance();
   const int slot = port & 0xFF;
   {
     std::lock_guard guard(t.lock);
@@ -170,7 +170,7 @@ extern "C" int32_t enum_ports(port_enum_fn callback, void* context) {
   std::array<int32_t, port_table_size> ids{};
   std::size_t count = 0;
   {
-    port_table& t = table();
+    port_table& t = port_table_instance();
     std::lock_guard guard(t.lock);
     for (int slot = t.used_head; slot != kNone && count < ids.size();
          slot = t.records[static_cast<std::size_t>(slot)].link)

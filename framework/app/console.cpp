@@ -70,7 +70,7 @@ struct TConsoleState {
   TConsoleState() : InputOn(!SwitchCoff()), ColorsOn(InputOn) {}
 };
 
-TConsoleState& State() {
+TConsoleState& ConsoleState() {
   static auto* state = new TConsoleState;
   return *state;
 }
@@ -117,7 +117,7 @@ class TConsole : public ASelftitledThread {
   // The end of the input ends the thread: without it a closed input would be read in a
   // loop for ever.
   void Execute() override {
-    auto& state = State();
+    auto& state = ConsoleState();
     if (!state.InputOn) return;
     TLineReader reader;
     std::string line;
@@ -216,7 +216,7 @@ const bool HelpRegistered = [] {
 
 void ConsoleAddCommand(const std::string& Name, std::string Descr, TConsoleCommandHandler Handler,
                        std::string Fmt) {
-  auto& state = State();
+  auto& state = ConsoleState();
   std::lock_guard lock(state.Lock);
   state.Commands.Put(
       Name, std::make_shared<const TCommand>(TCommand{FirstLetterLowered(std::move(Descr)),
@@ -224,7 +224,7 @@ void ConsoleAddCommand(const std::string& Name, std::string Descr, TConsoleComma
 }
 
 void ConsoleAttach(TConsoleInputHandler Handler) {
-  auto& state = State();
+  auto& state = ConsoleState();
   if (!state.InputOn) return;
   std::lock_guard lock(state.Lock);
   ExecThreadSafe([&state] {
@@ -240,21 +240,21 @@ void ConsoleAttach(TConsoleInputHandler Handler) {
 }
 
 void ConsoleSetHelpHook(TConsoleHelpHook Proc) {
-  auto& state = State();
+  auto& state = ConsoleState();
   std::lock_guard lock(state.Lock);
   state.HelpHook = std::move(Proc);
 }
 
 void ConsoleWrite(std::string_view Text, TConsoleColor Fg, TConsoleColor Bg) {
-  WriteOut(State().ColorsOn ? ConsoleColored(Text, Fg, Bg) : std::string(Text));
+  WriteOut(ConsoleState().ColorsOn ? ConsoleColored(Text, Fg, Bg) : std::string(Text));
 }
 
 void ConsoleWriteLn(std::string_view Text, TConsoleColor Fg, TConsoleColor Bg) {
-  WriteOut((State().ColorsOn ? ConsoleColored(Text, Fg, Bg) : std::string(Text)) + "\n");
+  WriteOut((ConsoleState().ColorsOn ? ConsoleColored(Text, Fg, Bg) : std::string(Text)) + "\n");
 }
 
-bool ConsoleInputEnabled() { return State().InputOn; }
-bool ConsoleColorsEnabled() { return State().ColorsOn; }
+bool ConsoleInputEnabled() { return ConsoleState().InputOn; }
+bool ConsoleColorsEnabled() { return ConsoleState().ColorsOn; }
 
 TConsoleWords ConsoleSplitLine(std::string_view Line) {
   TConsoleWords words;
@@ -294,7 +294,7 @@ std::string ConsoleReplyText(std::string_view Answer) {
 }
 
 std::string ConsoleHelpText() {
-  auto& state = State();
+  auto& state = ConsoleState();
   std::lock_guard lock(state.Lock);
   std::string text;
   std::size_t width = 1;
@@ -310,7 +310,7 @@ std::string ConsoleHelpText() {
 }
 
 std::optional<std::string> ConsoleAnswer(const std::string& Line) {
-  auto& state = State();
+  auto& state = ConsoleState();
   std::lock_guard lock(state.Lock);
   if (!state.InputHandler || Line.empty()) return std::nullopt;
   try {

@@ -35,7 +35,7 @@ struct TDaemonState {
   TDaemonProc Usr2;
 };
 
-TDaemonState& State() {
+TDaemonState& DaemonState() {
   static auto* state = new TDaemonState;
   return *state;
 }
@@ -177,19 +177,19 @@ void CreatePidFile(const std::string& Name, const TRunningNotice& OnRunning) {
     return;
   }
   if (WritePidFile(path) == 0) throw Exception("Failed to create PID.file: " + path);
-  auto& state = State();
+  auto& state = DaemonState();
   std::lock_guard lock(state.Lock);
   state.PidFile = path;
 }
 
 std::string ExclusivePidFile() {
-  auto& state = State();
+  auto& state = DaemonState();
   std::lock_guard lock(state.Lock);
   return state.PidFile;
 }
 
 void ReleasePidFile() {
-  auto& state = State();
+  auto& state = DaemonState();
   std::lock_guard lock(state.Lock);
   if (state.PidFile.empty()) return;
   ::unlink(state.PidFile.c_str());
@@ -207,7 +207,7 @@ std::string Daemon::Pidfile(const std::string& DaemonName) {
 
 bool Daemon::Start(const std::string& DaemonName, std::int32_t& Pid, TDaemonProc DaemonStop,
                    TDaemonProc DaemonUsr1, TDaemonProc DaemonUsr2, bool Mute) {
-  auto& state = State();
+  auto& state = DaemonState();
   std::string pidFile;
   {
     std::lock_guard lock(state.Lock);
@@ -277,7 +277,7 @@ void Daemon::DispatchSignals() {
   if (pending == 0) return;
   TDaemonProc stop, usr1, usr2;
   {
-    auto& state = State();
+    auto& state = DaemonState();
     std::lock_guard lock(state.Lock);
     stop = state.Stop;
     usr1 = state.Usr1;

@@ -49,7 +49,7 @@ struct TClientModule {
   }
 };
 
-TClientModule& Module() {
+TClientModule& ClientModule() {
   static TClientModule& module = [&]() -> TClientModule& {
     (void)CorraServerHandle();  // the binding's state first: it must outlive ours
     static TClientModule instance;
@@ -103,14 +103,14 @@ void TCorraClient::OnDestroy() {
 }
 
 void TCorraClient::Unregister() {
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   std::lock_guard guard(module.lock);
   std::erase(module.registry, this);
 }
 
 void TCorraClient::OnConnect() {
   Log(llRelease, "connected");
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   {
     std::lock_guard guard(module.lock);
     if (!module.livener) module.livener = TThread::Create<TCorraClientLivener>();
@@ -163,7 +163,7 @@ bool TCorraClientLivener::Idle(TDateTime LastSend, TDateTime Now, std::uint32_t 
 bool TCorraClientLivener::Task(bool Forced) {
   (void)Forced;
   const TDateTime now = Now();
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   const std::uint32_t idle = module.idleMs.load();
   std::lock_guard guard(module.lock);
   for (TCorraClient* link : module.registry)
@@ -172,7 +172,7 @@ bool TCorraClientLivener::Task(bool Forced) {
 }
 
 std::uint32_t TCorraClientLivener::Timeout() {
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   std::lock_guard guard(module.lock);
   return module.registry.empty() ? INFINITE : module.cycleMs.load();
 }
@@ -185,7 +185,7 @@ void TCorraClientLivener::OnError(const std::exception& E, const std::string& Me
 }
 
 void CorraClient_SetLivenerTiming(std::uint32_t IdleMs, std::uint32_t CycleMs) {
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   module.idleMs.store(IdleMs);
   module.cycleMs.store(CycleMs);
   std::lock_guard guard(module.lock);
@@ -201,7 +201,7 @@ void CorraClient_Reinit(const TConfig& Config) {
 
 void CorraClient_Reinit(const std::string& KernelHost, std::int32_t KernelPort,
                         const std::string& DbmgrHost, std::int32_t DbmgrPort) {
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   module.CloseLinks();
   TCorraClient* kernel = OpenStandardLink("!kernel!", "kernel", KernelHost, KernelPort, KernelFactory());
   {
@@ -213,10 +213,10 @@ void CorraClient_Reinit(const std::string& KernelHost, std::int32_t KernelPort,
   module.dbmgr = dbmgr;
 }
 
-void CorraClient_Close() { Module().CloseLinks(); }
+void CorraClient_Close() { ClientModule().CloseLinks(); }
 
 bool CorraClient_KernelSend(TCorraMsg& Msg) {
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   std::lock_guard guard(module.linksLock);
   return module.kernel != nullptr && module.kernel->Send(Msg);
 }
@@ -236,14 +236,14 @@ ICorraMsgSender* CorraClient_Connect(const std::string& Name, const std::string&
 }
 
 void CorraClientsForEach(const TCorraSenderCallback& Callback, std::int32_t AppId) {
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   std::lock_guard guard(module.lock);
   CorraLinksForEach(module.registry, Callback, AppId);
 }
 
 void CorraClientsForEachData(const TCorraSenderCallback& Callback,
                              std::span<const std::int16_t> AppIds) {
-  TClientModule& module = Module();
+  TClientModule& module = ClientModule();
   std::lock_guard guard(module.lock);
   for (TCorraClient* link : module.registry) {
     if (std::find(AppIds.begin(), AppIds.end(), link->GetAppId()) == AppIds.end()) continue;

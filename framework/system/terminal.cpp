@@ -82,7 +82,7 @@ struct TTerminalModule {
   std::vector<std::string> Secrets;
 };
 
-TTerminalModule& Module() {
+TTerminalModule& TerminalModule() {
   static auto* module = new TTerminalModule;
   return *module;
 }
@@ -90,7 +90,7 @@ TTerminalModule& Module() {
 std::uint64_t ThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
 
 std::shared_ptr<TLogger> TraceLog() {
-  auto& module = Module();
+  auto& module = TerminalModule();
   std::lock_guard lock(module.Lock);
   return module.Trace;
 }
@@ -209,14 +209,14 @@ std::string ShellQuote(std::string_view Value) {
 
 TTerminalSecret::TTerminalSecret(std::string Value) : fValue(std::move(Value)) {
   if (fValue.empty()) return;
-  auto& module = Module();
+  auto& module = TerminalModule();
   std::lock_guard lock(module.SecretsLock);
   module.Secrets.push_back(fValue);
 }
 
 TTerminalSecret::~TTerminalSecret() {
   if (fValue.empty()) return;
-  auto& module = Module();
+  auto& module = TerminalModule();
   std::lock_guard lock(module.SecretsLock);
   const auto it = std::find(module.Secrets.begin(), module.Secrets.end(), fValue);
   if (it != module.Secrets.end()) module.Secrets.erase(it);
@@ -225,7 +225,7 @@ TTerminalSecret::~TTerminalSecret() {
 std::string MaskTerminalSecrets(std::string Text) {
   std::vector<std::string> forms;
   {
-    auto& module = Module();
+    auto& module = TerminalModule();
     std::lock_guard lock(module.SecretsLock);
     for (const auto& secret : module.Secrets) {
       forms.push_back(secret);
@@ -246,7 +246,7 @@ std::string MaskTerminalSecrets(std::string Text) {
 }
 
 void ApplyTerminalSwitches(const std::vector<std::string>& Args) {
-  auto& module = Module();
+  auto& module = TerminalModule();
   std::lock_guard lock(module.Lock);
   module.TermLog = HasSwitch(Args, "termlog");
   module.TermThRun = HasSwitch(Args, "termthrun");
@@ -258,7 +258,7 @@ void ApplyTerminalSwitches(const std::vector<std::string>& Args) {
 }
 
 void StartTerminalTrace() {
-  auto& module = Module();
+  auto& module = TerminalModule();
   std::lock_guard lock(module.Lock);
   if (!module.TermLog || module.Trace) return;
   module.Trace = std::make_shared<TLogger>(Format("%s%u~term", AppName(), GetPid()), LogDir(),
@@ -281,7 +281,7 @@ bool RunTerminalCommand(const std::string& Program, const std::string& Arguments
   run->OnExit = OnExit;
   bool threaded = false;
   {
-    auto& module = Module();
+    auto& module = TerminalModule();
     std::lock_guard lock(module.Lock);
     if (module.Trace && module.Counter) run->RunId = module.Counter->IncAndGet();
     threaded = module.TermThRun;

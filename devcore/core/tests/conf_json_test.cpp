@@ -10,7 +10,7 @@ namespace {
 
 const rt_datetime kNow{2025, 1, 15, 10, 20, 30, 0};
 
-conf_record defaults(int mode) {
+conf_record record_defaults(int mode) {
   conf_record r;
   conf_set_defaults(r, mode);
   return r;
@@ -23,7 +23,7 @@ conf_record parse(std::string_view doc) {
 }
 
 TEST(ConfJson, LayoutOneMemberPerLineIndentedByDepth) {
-  conf_record r = defaults(1);
+  conf_record r = record_defaults(1);
   r.ravixtcp.pwd = "a2V5";
   const std::string text = conf_render_json(r, conf_json_comment::generated, kNow);
   EXPECT_TRUE(text.starts_with(
@@ -50,7 +50,7 @@ TEST(ConfJson, LayoutOneMemberPerLineIndentedByDepth) {
 }
 
 TEST(ConfJson, WrittenRecordReadsBackTheSame) {
-  conf_record r = defaults(2);
+  conf_record r = record_defaults(2);
   r.log = 1;
   r.loglevel = 3;
   r.http.log = 0;
@@ -73,7 +73,7 @@ TEST(ConfJson, WrittenRecordReadsBackTheSame) {
 }
 
 TEST(ConfJson, StringsAreEscapedAndSurroundingQuotesDropped) {
-  conf_record r = defaults(1);
+  conf_record r = record_defaults(1);
   r.ravixtcp.pwd = "pa\"ss\\word";
   r.enabled[conf_mivok] = 1;
   r.mivok.key = "k\"\\\n\x01";
@@ -135,7 +135,7 @@ TEST(ConfJson, TopLevelMembersAndNamesInOtherCase) {
 
 TEST(ConfJson, EmptyObjectGivesModeOneDefaults) {
   const conf_record r = parse("{}");
-  EXPECT_EQ(conf_build_text(r), conf_build_text(defaults(1)));
+  EXPECT_EQ(conf_build_text(r), conf_build_text(record_defaults(1)));
   EXPECT_EQ(r.cfver_present, 0);
 }
 
@@ -153,7 +153,7 @@ TEST(ConfJson, ListenerLimitsReadBackAndAreWrittenOnlyWhenSet) {
   const conf_record back = parse(conf_render_json(r, conf_json_comment::none, kNow));
   EXPECT_EQ(back.ravixtcp.bind, "127.0.0.1");
   EXPECT_EQ(back.ravixtcp.allow, "10.0.0.1,10.0.0.2");
-  const std::string plain = conf_render_json(defaults(1), conf_json_comment::none, kNow);
+  const std::string plain = conf_render_json(record_defaults(1), conf_json_comment::none, kNow);
   EXPECT_EQ(plain.find("\"allow\""), std::string::npos);
 }
 

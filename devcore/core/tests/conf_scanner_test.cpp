@@ -6,7 +6,7 @@
 namespace qardoa::devcore {
 namespace {
 
-conf_record scan(std::string_view text) {
+conf_record scan_from_defaults(std::string_view text) {
   conf_record r;
   conf_set_defaults(r, 1);
   conf_scan_state state{&r, -1};
@@ -17,13 +17,13 @@ conf_record scan(std::string_view text) {
 }
 
 TEST(ConfScanner, DevBipEnablesTheTransportWithItsOptions) {
-  const conf_record r = scan("dev bip -k\n");
+  const conf_record r = scan_from_defaults("dev bip -k\n");
   EXPECT_EQ(r.enabled[conf_ravixtcp], 1);
   EXPECT_EQ(r.options[conf_ravixtcp], "-k");
 }
 
 TEST(ConfScanner, LoadEnablesWithoutOptionsAndUnknownNamesAreIgnored) {
-  const conf_record r = scan("load netnode.so\nload other.so\ndev unknown -x\nnet bip \n");
+  const conf_record r = scan_from_defaults("load netnode.so\nload other.so\ndev unknown -x\nnet bip \n");
   EXPECT_EQ(r.enabled[conf_netnode], 1);
   EXPECT_FALSE(r.options[conf_netnode]);
   EXPECT_EQ(r.enabled[conf_http] + r.enabled[conf_mivok] + r.enabled[conf_tabrix] +
@@ -34,13 +34,13 @@ TEST(ConfScanner, LoadEnablesWithoutOptionsAndUnknownNamesAreIgnored) {
 
 TEST(ConfScanner, LogValues) {
   for (const char* on : {"log on", "LOG 1", "log enable", "log TRUE"})
-    EXPECT_EQ(scan(on).log, 1) << on;
+    EXPECT_EQ(scan_from_defaults(on).log, 1) << on;
   for (const char* off : {"log off", "log 0", "log yes", "log"})
-    EXPECT_EQ(scan(std::string("log on\n") + off).log, std::string(off) == "log" ? 1 : 0) << off;
+    EXPECT_EQ(scan_from_defaults(std::string("log on\n") + off).log, std::string(off) == "log" ? 1 : 0) << off;
 }
 
 TEST(ConfScanner, NetnodeServersTakeTheRunningDefaults) {
-  const conf_record r = scan(
+  const conf_record r = scan_from_defaults(
       "[netnode]\n"
       "deadtime 7\n"
       "server 40001 rcvbuf 64 foo 5\n"
@@ -69,13 +69,13 @@ TEST(ConfScanner, NetnodeServersTakeTheRunningDefaults) {
 }
 
 TEST(ConfScanner, AFifthServerLineIsIgnored) {
-  const conf_record r = scan("[qrd11]\nserver 1\nserver 2\nserver 3\nserver 4\nserver 5\n");
+  const conf_record r = scan_from_defaults("[qrd11]\nserver 1\nserver 2\nserver 3\nserver 4\nserver 5\n");
   EXPECT_EQ(r.qrd11.servers[3].port, 4);
   EXPECT_EQ(r.qrd11.server_lines, 4);
 }
 
 TEST(ConfScanner, SectionSpecificServerLines) {
-  const conf_record r = scan(
+  const conf_record r = scan_from_defaults(
       "[mivok]\ndeadtime 3\nkey 00112233445566778899AABBCCDDEEFF\ntype 2\nserver 30001 10.0.0.2\n"
       "[tabrix]\nkey\nserver 41001\n"
       "[qrd11]\nserver 11001 x bind 10.0.0.1\n"
@@ -94,13 +94,13 @@ TEST(ConfScanner, SectionSpecificServerLines) {
 }
 
 TEST(ConfScanner, UnknownHeaderReturnsToTopLevelAndBadHeadersAreIgnored) {
-  const conf_record r = scan("[netnode]\n[other]\nlog on\n[x\ntime 5\n[]\n");
+  const conf_record r = scan_from_defaults("[netnode]\n[other]\nlog on\n[x\ntime 5\n[]\n");
   EXPECT_EQ(r.log, 1);
   EXPECT_EQ(r.netnode.time, 120);
 }
 
 TEST(ConfScanner, MissingValuesLeaveSettingsUnchanged) {
-  const conf_record r = scan("[http]\nport\ntimeout 9\n[netnode]\nserver\ntime\n");
+  const conf_record r = scan_from_defaults("[http]\nport\ntimeout 9\n[netnode]\nserver\ntime\n");
   EXPECT_EQ(r.http.port, 8085);
   EXPECT_EQ(r.http.timeout, 9);
   EXPECT_EQ(r.netnode.server_lines, 0);
@@ -109,13 +109,13 @@ TEST(ConfScanner, MissingValuesLeaveSettingsUnchanged) {
 
 TEST(ConfScanner, OverlongLinesAreReadInPiecesWithoutOverflow) {
   const std::string text = "dev netnode " + std::string(1000, 'o') + "\n";
-  const conf_record r = scan(text);
+  const conf_record r = scan_from_defaults(text);
   ASSERT_TRUE(r.options[conf_netnode]);
   EXPECT_EQ(r.options[conf_netnode]->size(), 256u - 12u);
 }
 
 TEST(ConfScanner, ListenerLimitsOfTheTransport) {
-  const conf_record r = scan("[ravixtcp]\nbind 127.0.0.1\nallow 10.0.0.1 10.0.0.2\n");
+  const conf_record r = scan_from_defaults("[ravixtcp]\nbind 127.0.0.1\nallow 10.0.0.1 10.0.0.2\n");
   EXPECT_EQ(r.ravixtcp.bind, "127.0.0.1");
   EXPECT_EQ(r.ravixtcp.allow, "10.0.0.1,10.0.0.2");
 }

@@ -18,7 +18,7 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using test::fake_net_driver;
 
-void put16(bytes& b, int v) {
+void dioc_put16(bytes& b, int v) {
   b.push_back(static_cast<uint8_t>(v & 0xFF));
   b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
 }
@@ -26,13 +26,13 @@ void put16(bytes& b, int v) {
 // A sub-code 1 request with its total length filled in.
 bytes request_packet(int id, int cmd, const bytes& data, const std::vector<int>& address) {
   bytes p;
-  put16(p, 0);
-  put16(p, 1);
-  put16(p, id);
-  put16(p, cmd);
-  put16(p, static_cast<int>(data.size()));
+  dioc_put16(p, 0);
+  dioc_put16(p, 1);
+  dioc_put16(p, id);
+  dioc_put16(p, cmd);
+  dioc_put16(p, static_cast<int>(data.size()));
   p.insert(p.end(), data.begin(), data.end());
-  for (const int w : address) put16(p, w);
+  for (const int w : address) dioc_put16(p, w);
   p[0] = static_cast<uint8_t>(p.size() & 0xFF);
   p[1] = static_cast<uint8_t>(p.size() >> 8);
   return p;
@@ -40,11 +40,11 @@ bytes request_packet(int id, int cmd, const bytes& data, const std::vector<int>&
 
 bytes response_packet(int id, int status, const bytes& data) {
   bytes p;
-  put16(p, 10 + static_cast<int>(data.size()));
-  put16(p, 2);
-  put16(p, id);
-  put16(p, status);
-  put16(p, static_cast<int>(data.size()));
+  dioc_put16(p, 10 + static_cast<int>(data.size()));
+  dioc_put16(p, 2);
+  dioc_put16(p, id);
+  dioc_put16(p, status);
+  dioc_put16(p, static_cast<int>(data.size()));
   p.insert(p.end(), data.begin(), data.end());
   return p;
 }
@@ -267,8 +267,8 @@ TEST_F(Dioc, MalformedPacketsAreDroppedWithoutAnswer) {
 TEST_F(Dioc, OtherSubCodesAreIgnored) {
   for (const int sub : {0, 2, 3, 6, 999}) {
     bytes p;
-    put16(p, 4);
-    put16(p, sub);
+    dioc_put16(p, 4);
+    dioc_put16(p, sub);
     EXPECT_EQ(0, receive(p)) << sub;
   }
   EXPECT_TRUE(net_.sent().empty());

@@ -10,7 +10,7 @@ namespace qardoa::devcore {
 namespace {
 
 // Calls of every service, in order, as "name:entry".
-std::vector<std::string> g_calls;
+std::vector<std::string> g_service_calls;
 
 template <int N>
 struct recording_service {
@@ -20,12 +20,12 @@ struct recording_service {
   static int32_t conf(const char* const* w) {
     words.clear();
     for (; *w; ++w) words.emplace_back(*w);
-    g_calls.push_back(name + ":conf");
+    g_service_calls.push_back(name + ":conf");
     return conf_result;
   }
-  static void init() { g_calls.push_back(name + ":init"); }
-  static void exit() { g_calls.push_back(name + ":exit"); }
-  static void poll() { g_calls.push_back(name + ":poll"); }
+  static void init() { g_service_calls.push_back(name + ":init"); }
+  static void exit() { g_service_calls.push_back(name + ":exit"); }
+  static void poll() { g_service_calls.push_back(name + ":poll"); }
   static service_desc make(const char* n) {
     name = n;
     conf_result = 0;
@@ -37,7 +37,7 @@ class ServiceRegistry : public ::testing::Test {
  protected:
   ServiceRegistry() {
     reset_service_registry();
-    g_calls.clear();
+    g_service_calls.clear();
   }
   ~ServiceRegistry() override { reset_service_registry(); }
   test::log_capture log_;
@@ -67,11 +67,11 @@ TEST_F(ServiceRegistry, FailedConfLeavesTheServiceUnconfiguredAndNotStarted) {
   EXPECT_EQ(conf({"failing"}), 5);
   EXPECT_EQ(conf({"fine"}), 0);
   EXPECT_EQ(failing.flags, 0u);
-  g_calls.clear();
+  g_service_calls.clear();
   init_services();
   poll_services();
   exit_services();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"fine:init", "fine:poll", "fine:exit"}));
+  EXPECT_EQ(g_service_calls, (std::vector<std::string>{"fine:init", "fine:poll", "fine:exit"}));
 }
 
 TEST_F(ServiceRegistry, ServiceWithoutConfEntryStaysUnconfigured) {
@@ -99,11 +99,11 @@ TEST_F(ServiceRegistry, StartAndPollRunUpTheSlotsAndExitRunsDown) {
   for (service_desc& o : others) EXPECT_EQ(unregister_service(&o), 0);
   for (const char* name : {"s0", "s3", "s9"}) EXPECT_EQ(conf({name}), 0);
 
-  g_calls.clear();
+  g_service_calls.clear();
   init_services();
   poll_services();
   exit_services();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"s0:init", "s3:init", "s9:init", "s0:poll",
+  EXPECT_EQ(g_service_calls, (std::vector<std::string>{"s0:init", "s3:init", "s9:init", "s0:poll",
                                                "s3:poll", "s9:poll", "s9:exit", "s3:exit",
                                                "s0:exit"}));
 }

@@ -26,7 +26,7 @@ void WriteFile(const std::string& Path, const std::string& Text) {
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;
 }
 
-bool Exists(const std::string& Path) {
+bool DaemonFileExists(const std::string& Path) {
   struct stat st {};
   return ::lstat(Path.c_str(), &st) == 0;
 }
@@ -101,7 +101,7 @@ TEST_F(DaemonTest, StaleLockFilesAreClaimed) {
     ::mkdir((fRoot + "/run").c_str(), 0755);
     WriteFile(PidPath("{GUID}"), content);
     EXPECT_EQ(ReadPidFile(PidPath("{GUID}")), 0);
-    EXPECT_FALSE(Exists(PidPath("{GUID}")));
+    EXPECT_FALSE(DaemonFileExists(PidPath("{GUID}")));
     WriteFile(PidPath("{GUID}"), content);
     bool notified = false;
     CreatePidFile("{GUID}", [&](std::int32_t) { notified = true; });
@@ -109,7 +109,7 @@ TEST_F(DaemonTest, StaleLockFilesAreClaimed) {
     EXPECT_EQ(ReadFile(PidPath("{GUID}")), std::to_string(::getpid()));
     EXPECT_EQ(ExclusivePidFile(), PidPath("{GUID}"));
     ReleasePidFile();
-    EXPECT_FALSE(Exists(PidPath("{GUID}")));
+    EXPECT_FALSE(DaemonFileExists(PidPath("{GUID}")));
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(DaemonTest, TheDaemonOwnsTheLockAndItsLinkAndStopsOnSigterm) {
   std::int32_t stopped = 0;
   EXPECT_TRUE(Daemon::Stop("qrd_test", stopped));
   EXPECT_EQ(stopped, pid);
-  EXPECT_FALSE(Exists(fRoot + "/run/d/qrd_test"));
+  EXPECT_FALSE(DaemonFileExists(fRoot + "/run/d/qrd_test"));
   const int status = WaitChild(pid, std::chrono::seconds(30));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -192,8 +192,8 @@ TEST_F(DaemonTest, AStaleDaemonLinkIsRemoved) {
   std::int32_t pid = -1;
   EXPECT_FALSE(Daemon::Stop("qrd_test", pid));
   EXPECT_EQ(pid, 0);
-  EXPECT_FALSE(Exists(fRoot + "/run/d/qrd_test"));
-  EXPECT_FALSE(Exists(PidPath("{GUID}")));
+  EXPECT_FALSE(DaemonFileExists(fRoot + "/run/d/qrd_test"));
+  EXPECT_FALSE(DaemonFileExists(PidPath("{GUID}")));
 }
 
 TEST_F(DaemonTest, TheWatchdogReportsAndKillsItsProcess) {

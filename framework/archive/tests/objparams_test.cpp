@@ -10,7 +10,7 @@
 namespace qardoa {
 namespace {
 
-TObjParamsExt Value(std::int32_t idEvent) {
+TObjParamsExt Params(std::int32_t idEvent) {
   TObjParamsExt v;
   v.Id_Obj = 11;
   v.UID = "T42";
@@ -31,7 +31,7 @@ std::string Entry(const TObjParamsExt& v) {
 }
 
 TEST(ObjParams, EntryLayout) {
-  const std::string e = Entry(Value(-5));
+  const std::string e = Entry(Params(-5));
   ASSERT_EQ(e.size(), 67u);
   const auto* p = reinterpret_cast<const std::uint8_t*>(e.data());
   EXPECT_EQ(recio::Get<std::int64_t>(p + 0), -5);  // sign-extended
@@ -47,11 +47,11 @@ TEST(ObjParams, EntryLayout) {
 
   TObjParamsExt back;
   ASSERT_TRUE(HObjParamsExtIO::Read(back, p, 67));
-  EXPECT_EQ(back, Value(-5));
+  EXPECT_EQ(back, Params(-5));
 }
 
 TEST(ObjParams, NarrowedFields) {
-  TObjParamsExt v = Value(1);
+  TObjParamsExt v = Params(1);
   v.Par_Type = 70000;
   v.UID = std::string(25, 'U');
   std::istringstream in(Entry(v));
@@ -66,15 +66,15 @@ TEST(ObjParams, NarrowedFields) {
 }
 
 TEST(ObjParams, WrongRecordSizeTouchesNothing) {
-  std::stringstream s(Entry(Value(1)) + Entry(Value(2)));
+  std::stringstream s(Entry(Params(1)) + Entry(Params(2)));
   s.seekg(3);
-  TObjParamsExt v = Value(7);
+  TObjParamsExt v = Params(7);
   EXPECT_FALSE(HObjParamsExtIO::Read(v, s, 66));
   EXPECT_EQ(v, TObjParamsExt{});
   EXPECT_EQ(s.tellg(), 3);
   EXPECT_FALSE(HObjParamsExtIO::Read(v, reinterpret_cast<const std::uint8_t*>("x"), 950));
   std::ostringstream out;
-  EXPECT_FALSE(HObjParamsExtIO::Write(Value(1), out, 0));
+  EXPECT_FALSE(HObjParamsExtIO::Write(Params(1), out, 0));
   EXPECT_EQ(out.str(), "");
   TObjParamsExtArr arr;
   for (std::int32_t size : {0, -67, 68}) EXPECT_FALSE(HObjParamsExtArrIO::Read(arr, s, size, -1)) << size;
@@ -83,21 +83,21 @@ TEST(ObjParams, WrongRecordSizeTouchesNothing) {
 }
 
 TEST(ObjParams, ArrayReadTakesWholeEntriesOnly) {
-  std::istringstream in(Entry(Value(1)) + Entry(Value(2)) + "123456");
-  TObjParamsExtArr arr{Value(0)};
+  std::istringstream in(Entry(Params(1)) + Entry(Params(2)) + "123456");
+  TObjParamsExtArr arr{Params(0)};
   ASSERT_TRUE(HObjParamsExtArrIO::Read(arr, in, 67, -1));
   ASSERT_EQ(arr.size(), 3u);
-  EXPECT_EQ(arr[1], Value(1));
-  EXPECT_EQ(arr[2], Value(2));
+  EXPECT_EQ(arr[1], Params(1));
+  EXPECT_EQ(arr[2], Params(2));
   EXPECT_EQ(in.tellg(), 134);
   EXPECT_FALSE(HObjParamsExtArrIO::Read(arr, in, 67, -1));  // 6 bytes: no whole entry
   EXPECT_FALSE(HObjParamsExtArrIO::Read(arr, in, 67, 0));
   // An explicit count beyond the data leaves the missing elements zero-filled.
-  std::istringstream one(Entry(Value(5)));
+  std::istringstream one(Entry(Params(5)));
   TObjParamsExtArr two;
   ASSERT_TRUE(HObjParamsExtArrIO::Read(two, one, 67, 2));
   ASSERT_EQ(two.size(), 2u);
-  EXPECT_EQ(two[0], Value(5));
+  EXPECT_EQ(two[0], Params(5));
   EXPECT_EQ(two[1], TObjParamsExt{});
 }
 

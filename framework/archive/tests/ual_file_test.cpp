@@ -11,10 +11,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ArchiveDir;
 
-const TDateTime kDay = EncodeDate(2024, 3, 5);
+const TDateTime kOneDay = EncodeDate(2024, 3, 5);
 
 TUseract Action(std::int32_t id) {
-  return TUseract::Create(id, kDay + 0.5, 7, 3, "ПУЛЬТ-1", 12, "Оператор", "Снятие с охраны");
+  return TUseract::Create(id, kOneDay + 0.5, 7, 3, "ПУЛЬТ-1", 12, "Оператор", "Снятие с охраны");
 }
 
 std::vector<std::int32_t> ReadIds(TUalFile& f) {
@@ -37,7 +37,7 @@ TEST(UalRecord, Layout) {
   a.UserName = std::string(50, 'u');
   ual::EncodeRecord(a, r);
   EXPECT_EQ(recio::Get<std::int32_t>(&r[0]), 0x11223344);
-  EXPECT_EQ(recio::GetDouble(&r[4]), kDay + 0.5);
+  EXPECT_EQ(recio::GetDouble(&r[4]), kOneDay + 0.5);
   EXPECT_EQ(recio::Get<std::int32_t>(&r[12]), 7);
   EXPECT_EQ(recio::Get<std::int32_t>(&r[16]), 3);
   EXPECT_EQ(r[20], 30);
@@ -52,11 +52,11 @@ TEST(UalRecord, Layout) {
 }
 
 TEST(UalName, PathAndPattern) {
-  EXPECT_EQ(TUalFile::GetPath("/arch/", kDay), "/arch/2024/03/Ua_2024_03_05.ual");
-  EXPECT_EQ(TUalFile::GetPath("/arch", kDay), "/arch2024/03/Ua_2024_03_05.ual");  // root used as given
+  EXPECT_EQ(TUalFile::GetPath("/arch/", kOneDay), "/arch/2024/03/Ua_2024_03_05.ual");
+  EXPECT_EQ(TUalFile::GetPath("/arch", kOneDay), "/arch2024/03/Ua_2024_03_05.ual");  // root used as given
   TDateTime d = 0;
   EXPECT_TRUE(TUalFile::Parse("/a/UA_2024_03_05.UAL", d));
-  EXPECT_EQ(d, kDay);
+  EXPECT_EQ(d, kOneDay);
   EXPECT_FALSE(TUalFile::Parse("Ua_2024_03_05.anf", d));
   EXPECT_THROW(TUalFile::Parse("Ua_2024_02_30.ual", d), Exception);
 }
@@ -64,7 +64,7 @@ TEST(UalName, PathAndPattern) {
 TEST_F(ArchiveDir, NewFileAndAppendRules) {
   const fs::path p = root / "2024" / "03" / "Ua_2024_03_05.ual";
   {
-    TUalFile f(kDay, rootText, "#7 replicator/3.8.3");
+    TUalFile f(kOneDay, rootText, "#7 replicator/3.8.3");
     EXPECT_EQ(f.Filename(), p.string());
     EXPECT_EQ(f.Size(), 125);
   }
@@ -72,10 +72,10 @@ TEST_F(ArchiveDir, NewFileAndAppendRules) {
   EXPECT_EQ(h.SizeRec, 297);
   EXPECT_EQ(h.FirstId, -1);
   EXPECT_EQ(h.LastId, -1);
-  EXPECT_EQ(h.Date, kDay);
+  EXPECT_EQ(h.Date, kOneDay);
   EXPECT_EQ(h.PultName(), "#7 replicator/3.8.3");
   {
-    TUalFile f(kDay, rootText, "ignored");
+    TUalFile f(kOneDay, rootText, "ignored");
     EXPECT_TRUE(f.Append(Action(0)));  // 0 is above -1
     EXPECT_TRUE(f.Append(Action(10)));
     EXPECT_TRUE(f.Append(Action(12)));
@@ -96,8 +96,8 @@ TEST_F(ArchiveDir, NewFileAndAppendRules) {
 }
 
 TEST_F(ArchiveDir, OneRecordReadsOnceAndMissingFilesRaise) {
-  { TUalFile(kDay, rootText, "p").Append(Action(5)); }
-  TUalFile f(TUalFile::GetPath(rootText, kDay));
+  { TUalFile(kOneDay, rootText, "p").Append(Action(5)); }
+  TUalFile f(TUalFile::GetPath(rootText, kOneDay));
   f.Rewind();
   TUseract a;
   EXPECT_TRUE(f.Read(a));
@@ -113,12 +113,12 @@ TEST_F(ArchiveDir, OneRecordReadsOnceAndMissingFilesRaise) {
 }
 
 TEST_F(ArchiveDir, AReaderNeverWritesItsStaleHeaderBack) {
-  const std::string path = TUalFile::GetPath(rootText, kDay);
-  { TUalFile(kDay, rootText, "p").Append(Action(1)); }
+  const std::string path = TUalFile::GetPath(rootText, kOneDay);
+  { TUalFile(kOneDay, rootText, "p").Append(Action(1)); }
   {
     TUalFile reader(path);
     {
-      TUalFile writer(kDay, rootText, "p");
+      TUalFile writer(kOneDay, rootText, "p");
       EXPECT_TRUE(writer.Append(Action(2)));
     }
     EXPECT_EQ(ReadIds(reader), (std::vector<std::int32_t>{1, 2}));
@@ -130,7 +130,7 @@ TEST_F(ArchiveDir, AReaderNeverWritesItsStaleHeaderBack) {
 
 TEST_F(ArchiveDir, AWriterRecoversWhatADeadWriterLeft) {
   const fs::path p = root / "2024" / "03" / "Ua_2024_03_05.ual";
-  { TUalFile(kDay, rootText, "p").Append(Action(1)); }  // stored: count 1, ids 1
+  { TUalFile(kOneDay, rootText, "p").Append(Action(1)); }  // stored: count 1, ids 1
   // The next session appended 2 and 3, died inside 4 and never wrote its header.
   auto bytes = ReadBytes(p);
   for (std::int32_t id : {2, 3, 4}) {
@@ -145,7 +145,7 @@ TEST_F(ArchiveDir, AWriterRecoversWhatADeadWriterLeft) {
   }
   EXPECT_EQ(ReadBytes(p), bytes);  // a reader changes nothing
   {
-    TUalFile writer(kDay, rootText, "p");
+    TUalFile writer(kOneDay, rootText, "p");
     EXPECT_EQ(writer.Size(), 125 + 3 * 297);
     EXPECT_EQ(writer.Header().Count, 3);
     EXPECT_EQ(writer.Header().LastId, 3);

@@ -11,7 +11,7 @@ using testing::ReadFile;
 using testing::WithoutChangeMarks;
 using testing::WriteFile;
 
-const std::string kBom = "\xEF\xBB\xBF";
+const std::string kPropertiesBom = "\xEF\xBB\xBF";
 
 std::map<std::string, std::string> Contents(TPropertiesParams& Params) {
   std::map<std::string, std::string> result;
@@ -113,7 +113,7 @@ TEST_F(PropertiesTest, SaveAndLoadGroupedKeys) {
     props.Save(file, "rekon");
     file.Close();
   }
-  EXPECT_EQ(Text(), kBom + "[REKON]\n{net}.Port=7100\n{net}.Host=localhost\n\n");
+  EXPECT_EQ(Text(), kPropertiesBom + "[REKON]\n{net}.Port=7100\n{net}.Host=localhost\n\n");
   net.Port = 1;
   {
     TPropertiesFile file(Path(), false);
@@ -134,7 +134,7 @@ TEST_F(PropertiesTest, UnversionedSaveRemovesTheRedirectAndStampsEveryTime) {
     props.Save(file, "Rekon");
     file.Close();
   }
-  EXPECT_EQ(Text(), kBom + "[REKON]\n{net}.Port=7000\n{net}.Host=localhost\n\n");
+  EXPECT_EQ(Text(), kPropertiesBom + "[REKON]\n{net}.Port=7000\n{net}.Host=localhost\n\n");
   EXPECT_NE(ReadFile(Path()).find("___Timestamp="), std::string::npos);
 }
 
@@ -152,13 +152,13 @@ TEST_F(PropertiesTest, VersionOneGoesToTheSubsectionWithARedirect) {
   ASSERT_EQ(net.Seen.size(), 1u);
   EXPECT_TRUE(net.Seen[0].empty());
   EXPECT_EQ(net.Initials, std::vector<bool>{true});
-  EXPECT_EQ(Text(), kBom + "[REPLICATOR/1]\n{net}.Port=7000\n{net}.Host=localhost\n\n");
+  EXPECT_EQ(Text(), kPropertiesBom + "[REPLICATOR/1]\n{net}.Port=7000\n{net}.Host=localhost\n\n");
   {
     TPropertiesFile file(Path(), false);
     props.Save(file, "replicator");
     file.Close();
   }
-  EXPECT_EQ(Text(), kBom + "[REPLICATOR/1]\n{net}.Port=7000\n{net}.Host=localhost\n\n"
+  EXPECT_EQ(Text(), kPropertiesBom + "[REPLICATOR/1]\n{net}.Port=7000\n{net}.Host=localhost\n\n"
                            "[REPLICATOR]\n___Redirect=1\n\n");
   {
     // The base section exists now, so the load is no longer initial.
@@ -202,7 +202,7 @@ TEST_F(PropertiesTest, KeyInAnotherLetterCaseIsReplacedByTheDefaultInItsOwnEntry
   EXPECT_EQ(net.Seen[0], (std::map<std::string, std::string>{{"PORT", "7500"}, {"Host", "h"}}));
   EXPECT_EQ(net.Port, 7000);  // the setter asked for "Port"
   // Written back through the declared key; the file finds its own entry, so no second one.
-  EXPECT_EQ(Text(), kBom + "[REKON]\n{net}.PORT=7000\n{net}.Host=h\n\n");
+  EXPECT_EQ(Text(), kPropertiesBom + "[REKON]\n{net}.PORT=7000\n{net}.Host=h\n\n");
 }
 
 TEST_F(PropertiesTest, EraseLeavesOnlyTheGroupsCurrentKeys) {
@@ -217,7 +217,7 @@ TEST_F(PropertiesTest, EraseLeavesOnlyTheGroupsCurrentKeys) {
     file.Close();
   }
   // An old key whose value is empty is not deleted (the deletion is change-aware).
-  EXPECT_EQ(Text(), kBom + "[REKON]\n{net}.Empty=\n{other}.k=2\n{net}.Port=7000\n"
+  EXPECT_EQ(Text(), kPropertiesBom + "[REKON]\n{net}.Empty=\n{other}.k=2\n{net}.Port=7000\n"
                            "{net}.Host=localhost\n\n");
 }
 
@@ -237,7 +237,7 @@ TEST_F(PropertiesTest, HooksSeeTheBagsAndForceAlwaysWrites) {
     props.Force(file, "rekon", "net", "Host", "localhost");
     file.Close();
   }
-  EXPECT_EQ(Text(), kBom + "[REKON]\n{net}.Port=7200\n{net}.Host=localhost\n{net}.Extra=1\n\n");
+  EXPECT_EQ(Text(), kPropertiesBom + "[REKON]\n{net}.Port=7200\n{net}.Host=localhost\n{net}.Extra=1\n\n");
   EXPECT_EQ(testing::CountOf(NewLog(), "|W: [REKON] {net}.Host=localhost"), 1u);
 }
 
@@ -253,7 +253,7 @@ TEST_F(PropertiesTest, PutOfTheSameKeyTwiceIsWrittenOnce) {
     props.Save(file, "s");
     file.Close();
   }
-  EXPECT_EQ(Text(), kBom + "[S]\n{g}.k=2\n\n");
+  EXPECT_EQ(Text(), kPropertiesBom + "[S]\n{g}.k=2\n\n");
   EXPECT_EQ(testing::CountOf(NewLog(), "|W: [S] {g}.k="), 1u);
 }
 

@@ -5,7 +5,7 @@
 namespace qardoa {
 namespace {
 
-const std::string kBom = "\xEF\xBB\xBF";
+const std::string kSectionBom = "\xEF\xBB\xBF";
 
 TSectionStore Parse(const std::string& Text) {
   TSectionStore store;
@@ -14,20 +14,20 @@ TSectionStore Parse(const std::string& Text) {
 }
 
 TEST(SectionStoreTest, DropsCommentsEmptyLinesAndLinesBeforeTheFirstHeader) {
-  const auto store = Parse(kBom + "orphan=1\r\n; comment\r\n\r\n  [ Main ]  \r\n\tk = v \r\n");
+  const auto store = Parse(kSectionBom + "orphan=1\r\n; comment\r\n\r\n  [ Main ]  \r\n\tk = v \r\n");
   ASSERT_EQ(store.Sections().size(), 1u);
   EXPECT_EQ(store.Sections()[0].Name, "Main");
-  EXPECT_EQ(store.Text(), kBom + "[Main]\nk=v\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[Main]\nk=v\n\n");
 }
 
 TEST(SectionStoreTest, CommentsOnlyFileIsAnEmptyModel) {
   EXPECT_TRUE(Parse("; one\n\n;two\n").Sections().empty());
-  EXPECT_EQ(Parse("").Text(), kBom);
+  EXPECT_EQ(Parse("").Text(), kSectionBom);
 }
 
 TEST(SectionStoreTest, RepeatedHeaderIsDroppedWithItsLines) {
   const auto store = Parse("[A]\nk = v\n[a]\nk=w\nextra=1\n[B]\nx=1\n");
-  EXPECT_EQ(store.Text(), kBom + "[A]\nk=v\n\n[B]\nx=1\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[A]\nk=v\n\n[B]\nx=1\n\n");
 }
 
 TEST(SectionStoreTest, EntriesSplitAtTheFirstEqualsSign) {
@@ -59,9 +59,9 @@ TEST(SectionStoreTest, BareWordsAreWrittenBackAsTheyWereUntilTheyGetAValue) {
   auto store = Parse("[S]\nplain words\n");
   EXPECT_TRUE(store.ValueExists("s", "PLAIN WORDS"));
   EXPECT_EQ(store.Keys("S"), std::vector<std::string>{"plain words"});
-  EXPECT_EQ(store.Text(), kBom + "[S]\nplain words\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[S]\nplain words\n\n");
   store.SetValue("S", "Plain Words", "1");
-  EXPECT_EQ(store.Text(), kBom + "[S]\nplain words=1\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[S]\nplain words=1\n\n");
 }
 
 TEST(SectionStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstCase) {
@@ -70,16 +70,16 @@ TEST(SectionStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstCase) {
   EXPECT_TRUE(store.ValueExists("репликатор", "ПАПКА"));
   store.SetValue("РЕПЛИКАТОР", "ПАПКА", "/b");
   store.SetValue("новая", "Ключ", "1");
-  EXPECT_EQ(store.Text(), kBom + "[Репликатор]\nПапка=/b\n\n[новая]\nКлюч=1\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[Репликатор]\nПапка=/b\n\n[новая]\nКлюч=1\n\n");
 }
 
 TEST(SectionStoreTest, DuplicateKeysStayAndTheFirstIsTheOneUsed) {
   auto store = Parse("[S]\nk=1\nk=2\n");
   EXPECT_EQ(store.Find("S", "K")->Value, "1");
   store.SetValue("S", "k", "3");
-  EXPECT_EQ(store.Text(), kBom + "[S]\nk=3\nk=2\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[S]\nk=3\nk=2\n\n");
   EXPECT_TRUE(store.DeleteKey("S", "k"));
-  EXPECT_EQ(store.Text(), kBom + "[S]\nk=2\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[S]\nk=2\n\n");
   EXPECT_FALSE(store.DeleteKey("S", "missing"));
   EXPECT_FALSE(store.DeleteKey("missing", "k"));
 }
@@ -87,7 +87,7 @@ TEST(SectionStoreTest, DuplicateKeysStayAndTheFirstIsTheOneUsed) {
 TEST(SectionStoreTest, EmptySectionIsKeptAndWrittenBack) {
   const auto store = Parse("[Empty]\n[Full]\na=1");
   EXPECT_TRUE(store.SectionExists("empty"));
-  EXPECT_EQ(store.Text(), kBom + "[Empty]\n\n[Full]\na=1\n\n");
+  EXPECT_EQ(store.Text(), kSectionBom + "[Empty]\n\n[Full]\na=1\n\n");
 }
 
 TEST(SectionStoreTest, FileWithoutByteOrderMarkIsReadAsUtf8) {

@@ -92,7 +92,7 @@ struct TMessage {
 };
 
 // What one link object went through; it outlives the object.
-struct TLinkProbe {
+struct TBindingLinkProbe {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<std::string> events;
@@ -132,10 +132,10 @@ struct TLinkProbe {
 };
 
 template <class Base>
-class TProbeLink : public Base {
+class TBindingProbeLink : public Base {
  public:
   template <class... A>
-  explicit TProbeLink(std::shared_ptr<TLinkProbe> Probe, A&&... Args)
+  explicit TBindingProbeLink(std::shared_ptr<TBindingLinkProbe> Probe, A&&... Args)
       : Base(std::forward<A>(Args)...), fProbe(std::move(Probe)) {
     std::lock_guard guard(fProbe->lock);
     fProbe->handle = this->Handle();
@@ -192,11 +192,11 @@ class TProbeLink : public Base {
 
  private:
 
-  std::shared_ptr<TLinkProbe> fProbe;
+  std::shared_ptr<TBindingLinkProbe> fProbe;
 };
 
-using TProbeServer = TProbeLink<ACorraServer>;
-using TProbeClient = TProbeLink<ACorraClient>;
+using TProbeServer = TBindingProbeLink<ACorraServer>;
+using TProbeClient = TBindingProbeLink<ACorraClient>;
 
 std::vector<std::uint8_t> Pattern(std::size_t Size, std::uint8_t Seed) {
   std::vector<std::uint8_t> bytes(Size);
@@ -250,7 +250,7 @@ TEST(CorraVersionGateTest, OldLibrariesAreRefusedUnlessTheSwitchSaysSkip) {
 }
 
 TEST(CorraLinkTest, HandleZeroIsRefusedAndNothingIsRegistered) {
-  auto probe = std::make_shared<TLinkProbe>();
+  auto probe = std::make_shared<TBindingLinkProbe>();
   try {
     ACorra::Create<TProbeServer>(probe, 0);
     ADD_FAILURE() << "created with handle 0";
@@ -266,8 +266,8 @@ TEST(CorraLinkTest, HandleZeroIsRefusedAndNothingIsRegistered) {
 constexpr std::uint64_t kFakeHandle = 0x7A5E00000001ull;
 
 TEST(CorraLinkTest, ANewObjectForARegisteredHandleReplacesAndDestroysTheOldOne) {
-  auto first = std::make_shared<TLinkProbe>();
-  auto second = std::make_shared<TLinkProbe>();
+  auto first = std::make_shared<TBindingLinkProbe>();
+  auto second = std::make_shared<TBindingLinkProbe>();
   first->joinLockUserOnDestroy = true;
   ACorra::Create<TProbeServer>(first, kFakeHandle).release();
   ACorra::Create<TProbeServer>(second, kFakeHandle).release();
@@ -285,7 +285,7 @@ TEST(CorraLinkTest, ANewObjectForARegisteredHandleReplacesAndDestroysTheOldOne) 
 }
 
 TEST(CorraLinkTest, NoticesForUnknownHandlesAndUnknownCodesAreIgnored) {
-  auto probe = std::make_shared<TLinkProbe>();
+  auto probe = std::make_shared<TBindingLinkProbe>();
   auto link = ACorra::Create<TProbeServer>(probe, kFakeHandle + 1);
   for (std::int32_t event : {100, 101, 102, 200, 201, 202})
     EXPECT_EQ(CorraNotification(event, kFakeHandle + 2), 0) << event;
@@ -308,8 +308,8 @@ class CorraLoopbackTest : public ::testing::Test {
   struct TServerSide {
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<std::shared_ptr<TLinkProbe>> links;
-    std::function<void(TLinkProbe&)> prepare;  // sets up each new link's probe
+    std::vector<std::shared_ptr<TBindingLinkProbe>> links;
+    std::function<void(TBindingLinkProbe&)> prepare;  // sets up each new link's probe
     std::function<bool(std::uint64_t)> refuse;  // true: no object for the link
     bool raiseInFactory = false;
   };
@@ -318,7 +318,7 @@ class CorraLoopbackTest : public ::testing::Test {
     side = std::make_shared<TServerSide>();
     const auto state = side;
     ASSERT_TRUE(CorraStartServer(0, [state](std::uint64_t Handle) -> TCorraPtr<ACorraServer> {
-      auto probe = std::make_shared<TLinkProbe>();
+      auto probe = std::make_shared<TBindingLinkProbe>();
       bool refuse = false;
       {
         std::lock_guard guard(state->lock);
@@ -343,7 +343,7 @@ class CorraLoopbackTest : public ::testing::Test {
   void TearDown() override {
     clients.clear();
     ::StopServer(CorraServerHandle());
-    std::vector<std::shared_ptr<TLinkProbe>> links;
+    std::vector<std::shared_ptr<TBindingLinkProbe>> links;
     {
       std::lock_guard guard(side->lock);
       links = side->links;
@@ -355,15 +355,15 @@ class CorraLoopbackTest : public ::testing::Test {
   }
 
   // A client link to the server with its probe.
-  std::shared_ptr<TLinkProbe> Connect(const std::function<void(TLinkProbe&)>& Prepare = {}) {
-    auto probe = std::make_shared<TLinkProbe>();
+  std::shared_ptr<TBindingLinkProbe> Connect(const std::function<void(TBindingLinkProbe&)>& Prepare = {}) {
+    auto probe = std::make_shared<TBindingLinkProbe>();
     if (Prepare) Prepare(*probe);
     clients.push_back(ACorra::Create<TProbeClient>(probe, "127.0.0.1", port));
     return probe;
   }
 
   // The probe of the Index-th server link, once the factory made it.
-  std::shared_ptr<TLinkProbe> ServerLink(std::size_t Index) {
+  std::shared_ptr<TBindingLinkProbe> ServerLink(std::size_t Index) {
     std::unique_lock guard(side->lock);
     if (!side->changed.wait_for(guard, kDeadline, [&] { return side->links.size() > Index; }))
       return nullptr;
@@ -443,7 +443,7 @@ TEST_F(CorraLoopbackTest, Messages64000BytesArriveInlineAnd64001BytesArriveOwned
 }
 
 TEST_F(CorraLoopbackTest, OwnedBlocksAReceiverDeclinesAreFreedByTheBinding) {
-  auto client = Connect([](TLinkProbe& Probe) { Probe.keepOwned = false; });
+  auto client = Connect([](TBindingLinkProbe& Probe) { Probe.keepOwned = false; });
   ASSERT_TRUE(client->WaitFor("connect"));
   auto server = ServerLink(0);
   ASSERT_TRUE(server);
@@ -506,7 +506,7 @@ TEST_F(CorraLoopbackTest, ErrorsInTheFactoryOnCreateAndOnConnectStayOutOfTheLibr
 
   {
     std::lock_guard guard(side->lock);
-    side->prepare = [](TLinkProbe& Probe) { Probe.raiseOnCreate = true; };
+    side->prepare = [](TBindingLinkProbe& Probe) { Probe.raiseOnCreate = true; };
   }
   auto uncreated = Connect();
   ASSERT_TRUE(uncreated->WaitFor("connect"));
@@ -519,7 +519,7 @@ TEST_F(CorraLoopbackTest, ErrorsInTheFactoryOnCreateAndOnConnectStayOutOfTheLibr
 
   {
     std::lock_guard guard(side->lock);
-    side->prepare = [](TLinkProbe& Probe) { Probe.raiseOnConnect = true; };
+    side->prepare = [](TBindingLinkProbe& Probe) { Probe.raiseOnConnect = true; };
   }
   auto served = Connect();
   ASSERT_TRUE(served->WaitFor("connect"));
@@ -535,7 +535,7 @@ TEST_F(CorraLoopbackTest, ErrorsInTheFactoryOnCreateAndOnConnectStayOutOfTheLibr
 }
 
 TEST_F(CorraLoopbackTest, ReceiveErrorsGoToOnErrorAndTheLinkGoesOn) {
-  auto client = Connect([](TLinkProbe& Probe) { Probe.raiseOnReceive = true; });
+  auto client = Connect([](TBindingLinkProbe& Probe) { Probe.raiseOnReceive = true; });
   ASSERT_TRUE(client->WaitFor("connect"));
   auto server = ServerLink(0);
   ASSERT_TRUE(server);
@@ -554,7 +554,7 @@ TEST_F(CorraLoopbackTest, ReceiveErrorsGoToOnErrorAndTheLinkGoesOn) {
 TEST_F(CorraLoopbackTest, AServerLinkIsDestroyedAfterTheRegistryLockIsReleased) {
   {
     std::lock_guard guard(side->lock);
-    side->prepare = [](TLinkProbe& Probe) { Probe.joinLockUserOnDestroy = true; };
+    side->prepare = [](TBindingLinkProbe& Probe) { Probe.joinLockUserOnDestroy = true; };
   }
   auto client = Connect();
   ASSERT_TRUE(client->WaitFor("connect"));

@@ -23,10 +23,10 @@
 namespace qardoa {
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr auto kLinkDeadline = std::chrono::seconds(30);
 
 bool WaitFor(const std::function<bool()>& Condition) {
-  const auto until = std::chrono::steady_clock::now() + kDeadline;
+  const auto until = std::chrono::steady_clock::now() + kLinkDeadline;
   while (!Condition()) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -34,7 +34,7 @@ bool WaitFor(const std::function<bool()>& Condition) {
   return true;
 }
 
-std::string ErrLogText() {
+std::string LinkErrLogText() {
   TLog* log = TLog::Current();
   if (log == nullptr) return {};
   const std::string day = FormatDT("yyyymmdd", Now());
@@ -386,10 +386,10 @@ TEST_F(CorraLinksTest, AKernelLinkThatMeetsAnotherApplicationIsRefusedWithTheFac
   // Our server answers with the replicator's code, not the kernel's.
   CorraClient_Reinit("127.0.0.1", port, "", 0);
   ASSERT_TRUE(WaitFor([] {
-    return ErrLogText().find("Try to get \"replicator\", but expected: \"kernel\"") !=
+    return LinkErrLogText().find("Try to get \"replicator\", but expected: \"kernel\"") !=
            std::string::npos;
   }));
-  EXPECT_NE(ErrLogText().find("OnReceive: 0x0006"), std::string::npos);
+  EXPECT_NE(LinkErrLogText().find("OnReceive: 0x0006"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return CorraClient_KernelSend(msg); }));
 }
 

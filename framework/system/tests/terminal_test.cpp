@@ -31,7 +31,7 @@ using test::TempFolder;
 
 using test::ReadFile;
 
-bool Exists(const std::string& Path) {
+bool FileExists(const std::string& Path) {
   struct stat st {};
   return ::stat(Path.c_str(), &st) == 0;
 }
@@ -164,9 +164,9 @@ TEST_F(TerminalTest, DetachedRunReturnsAtOnce) {
   const std::string file = fDir.Path() + "/made";
   EXPECT_TRUE(RunTerminalCommand("touch", ShellQuote(file), nullptr, 1000));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!Exists(file) && std::chrono::steady_clock::now() < deadline)
+  while (!FileExists(file) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(FileExists(file));
 }
 
 TEST_F(TerminalTest, ShellQuoteKeepsEveryValueOneWord) {
@@ -184,7 +184,7 @@ TEST_F(TerminalTest, ShellQuoteKeepsEveryValueOneWord) {
     for (const auto& line : got->Got()) joined += (joined.empty() ? "" : "\n") + line;
     EXPECT_EQ(joined, value);
   }
-  EXPECT_FALSE(Exists(canary));
+  EXPECT_FALSE(FileExists(canary));
 }
 
 TEST_F(TerminalTest, TraceLogsEveryStepWithSecretsMasked) {

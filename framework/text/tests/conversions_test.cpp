@@ -12,7 +12,7 @@
 namespace qardoa {
 namespace {
 
-std::string Bytes(std::initializer_list<int> Values) {
+std::string Cp1251Bytes(std::initializer_list<int> Values) {
   std::string out;
   for (const int v : Values) out.push_back(static_cast<char>(v));
   return out;
@@ -153,7 +153,7 @@ TEST(ByteBuffers, BufToStrCodepageKeepsZeroBytes) {
 TEST(ByteBuffers, StrToBufCodepageStopsAtTheBufferEnd) {
   std::vector<std::uint8_t> room(10, 0);
   EXPECT_EQ(StrToBufCodepage(room.data(), room.size(), "Тест"), 4);
-  EXPECT_EQ(std::string(room.begin(), room.begin() + 4), Bytes({0xD2, 0xE5, 0xF1, 0xF2}));
+  EXPECT_EQ(std::string(room.begin(), room.begin() + 4), Cp1251Bytes({0xD2, 0xE5, 0xF1, 0xF2}));
   std::vector<std::uint8_t> small(2, 0);
   EXPECT_EQ(StrToBufCodepage(small.data(), small.size(), "Тест"), 2);
 }
@@ -163,7 +163,7 @@ TEST(CodepageStrings, TryStrToCodepage) {
   EXPECT_TRUE(TryStrToCodepage("", out, false));
   EXPECT_EQ(out, "");
   EXPECT_TRUE(TryStrToCodepage("Тест", out, false));
-  EXPECT_EQ(out, Bytes({0xD2, 0xE5, 0xF1, 0xF2}));
+  EXPECT_EQ(out, Cp1251Bytes({0xD2, 0xE5, 0xF1, 0xF2}));
   EXPECT_TRUE(TryStrToCodepage("\xEF\xBB\xBF" "ab", out, true));
   EXPECT_EQ(out, "ab");
   EXPECT_TRUE(TryStrToCodepage("\xEF\xBB\xBF" "ab", out, false));
@@ -176,8 +176,8 @@ TEST(CodepageStrings, TryStrToCodepage) {
 }
 
 TEST(CodepageStrings, CodepageToStr) {
-  EXPECT_EQ(CodepageToStr(Bytes({0xD2, 0xE5, 0xF1, 0xF2}), false), "Тест");
-  EXPECT_EQ(CodepageToStr(Bytes({0xD2, 0xE5, 0xF1, 0xF2}), true), "\xEF\xBB\xBFТест");
+  EXPECT_EQ(CodepageToStr(Cp1251Bytes({0xD2, 0xE5, 0xF1, 0xF2}), false), "Тест");
+  EXPECT_EQ(CodepageToStr(Cp1251Bytes({0xD2, 0xE5, 0xF1, 0xF2}), true), "\xEF\xBB\xBFТест");
   EXPECT_EQ(CodepageToStr("", false), "");
 }
 
@@ -301,7 +301,7 @@ TEST(HexDump, AddressHeader) {
 // nothing reads or writes outside its buffer.
 TEST(BadInput, ArbitraryBytesNeverRaiseOrOverrun) {
   std::mt19937 random(20261216);
-  const std::string alphabet = std::string("0123456789abcdefxX$+- \t") + Bytes({0x80, 0xBF, 0xC0, 0xD0, 0xE0, 0xED, 0xF0, 0xF4, 0xFF, 0x00});
+  const std::string alphabet = std::string("0123456789abcdefxX$+- \t") + Cp1251Bytes({0x80, 0xBF, 0xC0, 0xD0, 0xE0, 0xED, 0xF0, 0xF4, 0xFF, 0x00});
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 14, '\0');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
