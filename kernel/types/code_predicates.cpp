@@ -6,6 +6,7 @@
 
 #include "kernel/types/app_codes.h"
 #include "kernel/types/code_table.h"
+#include "kernel/types/shared_types.h"
 
 namespace qardoa::krn {
 namespace {
@@ -15,8 +16,6 @@ constexpr std::int32_t kFlag1Bit = 0x02;
 constexpr std::int32_t kFlag3Bit = 0x08;
 constexpr std::int16_t kBranchDisabledBit = 0x10;
 constexpr std::int32_t kTestModeBit = 0x20;
-
-constexpr std::int32_t kLoopObjType = 162;
 
 // Index = subtype; 13 has no name.
 constexpr std::array<std::string_view, 26> kLoopSubtypeNames = {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "kernel/types/code_table.h"
+#include "kernel/types/shared_types.h"
 
 namespace qardoa::krn {
 namespace {
@@ -27,7 +28,6 @@ bool Contains(const std::int32_t (&Codes)[N], std::int32_t Code) {
   return std::binary_search(std::begin(Codes), std::end(Codes), Code);
 }
 
-constexpr std::int32_t kLoopObjType = 162;
 constexpr std::int32_t kUnknownMessageEvent = 520;
 
 // Rows: steps 0..3. Columns: fire loop (3), panic loops (4, 8), КТЛ loop (21), the rest.

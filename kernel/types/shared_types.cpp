@@ -4,8 +4,6 @@ namespace qardoa::krn {
 namespace {
 
 constexpr std::int32_t kPanelObjType = 157;
-constexpr std::int32_t kLoopObjType = 162;
-constexpr std::int32_t kZoneObjType = 182;
 
 struct TSubtypeFamily {
   std::int32_t Subtype;

@@ -23,6 +23,10 @@ struct TTypeTacticsHelper {
   static std::string toString(std::int32_t Tactics);
 };
 
+// Object types that several code tables test for.
+inline constexpr std::int32_t kLoopObjType = 162;
+inline constexpr std::int32_t kZoneObjType = 182;
+
 // A marker stored in place of a range number.
 using TFreeDiapType = std::int16_t;
 inline constexpr TFreeDiapType kFreeDiapDevices = -999;  // floating range of devices

@@ -12,7 +12,7 @@
 namespace qardoa::devcore::netnode {
 namespace {
 
-const key128 kStoreKey = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+const key128 kSlotStoreKey = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                           0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
 const key128 kOtherKey = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10,
                           0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
@@ -28,7 +28,7 @@ key_record sample_record(uint8_t seed) {
 
 class KeyStore : public test::netnode_test {
  protected:
-  KeyStore() : path_(dir_ / "netnode.db") { EXPECT_EQ(store_.open(path_, kStoreKey), 0); }
+  KeyStore() : path_(dir_ / "netnode.db") { EXPECT_EQ(store_.open(path_, kSlotStoreKey), 0); }
 
   test::temp_dir dir_;
   std::string path_;
@@ -148,7 +148,7 @@ TEST_F(InstallationKeys, TheNamedEntryIsRead) {
                                     "  storekey =0123456789ABCDEF1032547698badcfe  \n");
   const auto key = read_installation_key(dir_.path(), "storekey");
   ASSERT_TRUE(key);
-  EXPECT_EQ(*key, kStoreKey);
+  EXPECT_EQ(*key, kSlotStoreKey);
   EXPECT_FALSE(read_installation_key(dir_.path(), "devicekey"));
 }
 
