@@ -1,9 +1,12 @@
 #include "platform/corra/engine.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstring>
 #include <future>
 
@@ -18,14 +21,65 @@ using asio::ip::tcp;
 // that a flood of tiny messages is bounded too.
 constexpr std::uint64_t kMessageOverhead = 64;
 constexpr std::size_t kReadBufferSize = 64 * 1024;
-constexpr int kReadRoundsPerWakeup = 16;  // then other links get their turn
-constexpr std::size_t kWriteBatchMessages = 256;
-constexpr std::uint64_t kWriteBatchBytes = 4u << 20;
+constexpr std::size_t kReadBytesPerWakeup = 4u << 20;  // then other links get their turn
+constexpr std::size_t kDirectReadMin = 16 * 1024;
+constexpr std::size_t kWriteBatchFrames = 256;
+constexpr std::size_t kWriteBatchBytes = 4u << 20;
+// From this size a send goes to the socket at once from the caller's buffer when
+// nothing waits before it; smaller ones are gathered by the loop into few writes.
+constexpr std::uint32_t kDirectWriteMin = 16 * 1024;
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
 
 std::atomic<std::uint64_t> g_next_handle{1};
 
 std::uint64_t Cost(const Message& message) { return message.size() + kMessageOverhead; }
+std::uint64_t FrameCost(std::uint32_t length) { return kFrameHeaderSize + length + kMessageOverhead; }
+
+enum class WriteResult { kAll, kBlocked, kFailed };
+
+WriteResult Written(ssize_t wrote, int& error) {
+  if (wrote >= 0) return WriteResult::kAll;
+  error = errno;
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR ? WriteResult::kBlocked : WriteResult::kFailed;
+}
+
+// Writes as much of the output queue as the socket takes now, in gathered writes.
+// Under the link's mutex; `error` holds errno on kFailed.
+WriteResult WriteQueued(Link& link, int& error) {
+  while (!link.out_queue.empty()) {
+    iovec parts[kWriteBatchFrames];
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (auto it = link.out_queue.begin();
+         it != link.out_queue.end() && count < kWriteBatchFrames && bytes < kWriteBatchBytes; ++it) {
+      const std::size_t skip = count == 0 ? link.out_front_written : 0;
+      parts[count].iov_base = it->bytes.data() + skip;
+      parts[count].iov_len = it->bytes.size() - skip;
+      bytes += parts[count].iov_len;
+      ++count;
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    const ssize_t wrote = ::sendmsg(link.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const WriteResult result = Written(wrote, error);
+    if (result != WriteResult::kAll) {
+      if (error == EINTR) continue;
+      return result;
+    }
+    auto left = static_cast<std::size_t>(wrote);
+    while (left > 0) {
+      const std::size_t rest = link.out_queue.front().bytes.size() - link.out_front_written;
+      if (left < rest) {
+        link.out_front_written += left;
+        break;
+      }
+      left -= rest;
+      link.FrameWritten();
+    }
+  }
+  return WriteResult::kAll;
+}
 
 std::string AddressText(std::uint32_t address_be, std::uint16_t port_be) {
   char text[INET_ADDRSTRLEN] = "?";
@@ -53,13 +107,66 @@ CorraHandle NewHandle() {
   }
 }
 
-Link::Link(asio::io_context& io, CorraHandle handle, LinkKind kind, std::uint32_t max_frame)
-    : handle(handle), kind(kind), socket(io), timer(io), reader(max_frame) {}
+Link::Link(asio::io_context& io, CorraHandle handle, LinkKind kind, FrameReader reader,
+           std::shared_ptr<MemoryBudget> budget, BufferPool& pool)
+    : handle(handle),
+      kind(kind),
+      socket(io),
+      timer(io),
+      reader(std::move(reader)),
+      budget_(std::move(budget)),
+      pool_(pool) {}
+
+Link::~Link() {
+  budget_->Give(in_bytes + out_bytes);
+  if (in_bytes != 0) budget_->HolderGone();
+}
+
+void Link::AddReceived(Message payload) {
+  const std::uint64_t cost = Cost(payload);
+  if (in_bytes == 0) budget_->HolderAdded();
+  in_bytes += cost;
+  budget_->Take(cost);
+  in_queue.push_back(std::move(payload));
+}
+
+Message Link::TakeFirstReceived() {
+  Message first = std::move(in_queue.front());
+  in_queue.pop_front();
+  const std::uint64_t cost = std::min(in_bytes, Cost(first));
+  in_bytes -= cost;
+  budget_->Give(cost);
+  if (in_bytes == 0) budget_->HolderGone();
+  return first;
+}
+
+void Link::AddOutgoing(Outgoing frame) {
+  out_bytes += frame.cost;
+  out_queue.push_back(std::move(frame));
+}
+
+void Link::FrameWritten() {
+  const std::uint64_t cost = std::min(out_bytes, out_queue.front().cost);
+  out_bytes -= cost;
+  budget_->Give(cost);
+  pool_.Give(std::move(out_queue.front().bytes));
+  out_queue.pop_front();
+  out_front_written = 0;
+}
+
+void Link::DropOutgoing() {
+  budget_->Give(out_bytes);
+  out_bytes = 0;
+  out_queue.clear();
+  out_front_written = 0;
+}
 
 Engine::Engine(Settings settings)
     : settings_(std::move(settings)),
+      budget_(std::make_shared<MemoryBudget>(settings_.process_limit)),
       work_(asio::make_work_guard(io_)),
       resolver_(io_),
+      renotify_timer_(io_),
       read_buffer_(kReadBufferSize),
       notices_([this](const Notice& notice, CorraNotifyFunction callback) { Deliver(notice, callback); }) {}
 
@@ -78,6 +185,7 @@ void Engine::Start() {
     }
   });
   loop_thread_id_ = loop_thread_.get_id();
+  asio::post(io_, [this] { ArmRenotify(); });
 }
 
 bool Engine::OnOwnThread() const {
@@ -113,8 +221,13 @@ void Engine::CloseAll() {
     server->acceptor.close(ignored);
     server->retry_timer.cancel();
   }
+  renotify_timer_.cancel();
   for (auto& link : links) {
     ++link->generation;
+    {
+      std::lock_guard lock(link->mutex);
+      link->Disconnect();
+    }
     link->socket.close(ignored);
     link->timer.cancel();
   }
@@ -136,6 +249,10 @@ void Engine::RunOnLoop(std::function<void()> work) {
   while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (stopping_) return;
   }
+}
+
+std::shared_ptr<Link> Engine::NewLink(LinkKind kind) {
+  return std::make_shared<Link>(io_, NewHandle(), kind, NewReader(), budget_, pool_);
 }
 
 std::shared_ptr<Link> Engine::FindLink(CorraHandle handle, Want want) {
@@ -216,8 +333,8 @@ std::int32_t Engine::KillConnection(CorraHandle handle) {
   if (!link) return CORRA_E_HANDLE;
   {
     std::lock_guard lock(link->mutex);
-    link->connected = false;  // later sends fail at once
-    link->out_queue.clear();
+    link->Disconnect();  // later sends fail at once
+    link->DropOutgoing();
   }
   asio::post(io_, [this, link] { Lose(link, "closed by this side"); });
   return CORRA_OK;
@@ -244,7 +361,7 @@ void Engine::OnAccepted(const std::shared_ptr<Listener>& listener, tcp::socket s
     });
     return;
   }
-  auto link = std::make_shared<Link>(io_, NewHandle(), LinkKind::kServer, settings_.max_frame);
+  auto link = NewLink(LinkKind::kServer);
   link->owner = listener->handle;
   link->listener = listener;
   link->socket = std::move(socket);
@@ -268,7 +385,7 @@ CorraHandle Engine::StartClient(const char* host, std::int32_t port) {
   constexpr std::size_t kMaxHostLength = 1024;
   if (host == nullptr || *host == '\0' || strnlen(host, kMaxHostLength + 1) > kMaxHostLength) return 0;
   if (port <= 0 || port > 65535 || stopping_) return 0;
-  auto link = std::make_shared<Link>(io_, NewHandle(), LinkKind::kClient, settings_.max_frame);
+  auto link = NewLink(LinkKind::kClient);
   link->host = host;
   link->port = static_cast<std::uint16_t>(port);
   {
@@ -293,8 +410,8 @@ std::int32_t Engine::StopClient(CorraHandle handle) {
   {
     std::lock_guard lock(link->mutex);
     link->stopped = true;
-    link->connected = false;
-    link->out_queue.clear();
+    link->Disconnect();
+    link->DropOutgoing();
   }
   asio::post(io_, [link] {
     ++link->generation;
@@ -355,7 +472,7 @@ void Engine::OnConnected(const std::shared_ptr<Link>& link, std::uint64_t genera
     RetryLater(link, error.message());
     return;
   }
-  link->reader = FrameReader(settings_.max_frame);
+  link->reader = NewReader();
   if (!PrepareSocket(*link)) {
     RetryLater(link, "connection lost at once");
     return;
@@ -363,7 +480,7 @@ void Engine::OnConnected(const std::shared_ptr<Link>& link, std::uint64_t genera
   {
     std::lock_guard lock(link->mutex);
     if (link->stopped) return;
-    link->read_paused = link->in_bytes > settings_.queue_limit;
+    link->read_paused = HoldsTooMuch(*link);
   }
   LogLine("client %llu connected to %s", Id(link->handle),
           AddressText(link->peer_address, link->peer_port).c_str());
@@ -373,6 +490,10 @@ void Engine::OnConnected(const std::shared_ptr<Link>& link, std::uint64_t genera
 
 void Engine::RetryLater(const std::shared_ptr<Link>& link, const std::string& why) {
   const std::uint64_t generation = ++link->generation;
+  {
+    std::lock_guard lock(link->mutex);
+    link->Disconnect();
+  }
   asio::error_code ignored;
   link->socket.close(ignored);
   LogLine("client %llu to %s:%u: %s; next try in %lld ms", Id(link->handle), link->host.c_str(),
@@ -396,6 +517,7 @@ bool Engine::PrepareSocket(Link& link) {
   if (error) return false;  // the peer is already gone
   std::lock_guard lock(link.mutex);
   link.connected = true;
+  link.fd = link.socket.native_handle();
   link.ever_connected = true;
   link.peer_address = htonl(peer.address().to_v4().to_uint());
   link.peer_port = htons(peer.port());
@@ -424,22 +546,50 @@ void Engine::StartRead(const std::shared_ptr<Link>& link) {
 void Engine::ReadReady(const std::shared_ptr<Link>& link) {
   std::vector<Message> payloads;
   std::string lost;
-  for (int round = 0; round < kReadRoundsPerWakeup; ++round) {
-    asio::error_code error;
-    const std::size_t got = link->socket.read_some(asio::buffer(read_buffer_), error);
-    if (error == asio::error::would_block || error == asio::error::try_again) break;
-    if (error) {
-      lost = error == asio::error::eof ? std::string("closed by peer") : error.message();
+  bool more = true;
+  std::size_t total = 0;
+  const int fd = link->socket.native_handle();
+  while (more && total < kReadBytesPerWakeup) {
+    // The rest of a body under way goes straight into its message; what follows
+    // it into the shared scratch area. Around large messages only up to the next
+    // header: another large one likely follows, and its body too should go
+    // straight into its own message rather than through the scratch area.
+    const std::span<std::uint8_t> body = link->reader.BodySpace();
+    std::size_t scratch = read_buffer_.size();
+    if (link->reader.recent_length() >= kDirectReadMin)
+      scratch = body.empty() ? kFrameHeaderSize - link->reader.pending_bytes() : kFrameHeaderSize;
+    iovec parts[2] = {{body.data(), body.size()}, {read_buffer_.data(), scratch}};
+    iovec* first = body.empty() ? parts + 1 : parts;
+    const int count = body.empty() ? 1 : 2;
+    const std::size_t asked = body.size() + scratch;
+    const ssize_t got = ::readv(fd, first, count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) lost = std::strerror(errno);
       break;
     }
-    if (link->reader.Feed(read_buffer_.data(), got, payloads) == FrameReader::Status::kOversize) {
+    if (got == 0) {
+      lost = "closed by peer";
+      break;
+    }
+    const auto size = static_cast<std::size_t>(got);
+    total += size;
+    more = size == asked;  // a short read emptied the socket
+    const std::size_t direct = std::min(size, body.size());
+    link->reader.BodyFilled(direct, payloads);
+    if (link->reader.Feed(read_buffer_.data(), size - direct, payloads) == FrameReader::Status::kOversize) {
       lost = "frame of " + std::to_string(link->reader.oversize_length()) + " bytes refused, the cap is " +
              std::to_string(settings_.max_frame);
       break;
     }
-    if (got < read_buffer_.size()) break;
+    if (!Receive(link, payloads)) {
+      more = false;
+      break;
+    }
   }
   if (!payloads.empty()) Receive(link, payloads);
+  // Once per wake-up: the notice thread then takes a whole batch at a time.
+  if (total != 0) NotifyReceived(link);
   if (!lost.empty()) {
     Lose(link, lost);
     return;
@@ -447,50 +597,105 @@ void Engine::ReadReady(const std::shared_ptr<Link>& link) {
   StartRead(link);
 }
 
-void Engine::Receive(const std::shared_ptr<Link>& link, std::vector<Message>& payloads) {
-  bool notify = false;
+// Queues what the bytes completed. False when the link should stop reading.
+bool Engine::Receive(const std::shared_ptr<Link>& link, std::vector<Message>& payloads) {
+  std::lock_guard lock(link->mutex);
+  if (link->closed || link->stopped) {
+    payloads.clear();
+    return false;
+  }
+  for (Message& payload : payloads) link->AddReceived(std::move(payload));
+  payloads.clear();
+  if (HoldsTooMuch(*link)) link->read_paused = true;
+  return !link->read_paused;
+}
+
+// New bytes arrived: the receiver hears while messages wait, also when the
+// bytes completed none.
+void Engine::NotifyReceived(const std::shared_ptr<Link>& link) {
+  bool post = false;
   {
     std::lock_guard lock(link->mutex);
-    if (link->closed || link->stopped) return;
-    for (Message& payload : payloads) {
-      link->in_bytes += Cost(payload);
-      link->in_queue.push_back(std::move(payload));
-    }
-    if (!link->receive_notice_queued) {
-      link->receive_notice_queued = true;
-      notify = true;
-    }
-    if (link->in_bytes > settings_.queue_limit) link->read_paused = true;
+    QueueReceiveNotice(link, post);
   }
-  if (notify) {
+  if (post) {
     notices_.Post({link->kind == LinkKind::kServer ? CORRA_SERVER_EVENT_RECEIVE : CORRA_CLIENT_EVENT_RECEIVE,
                    link});
   }
 }
 
+bool Engine::HoldsTooMuch(const Link& link) const {
+  if (link.in_bytes >= settings_.queue_limit) return true;
+  return budget_->Full() && link.in_bytes >= budget_->Share();
+}
+
+void Engine::QueueReceiveNotice(const std::shared_ptr<Link>& link, bool& post) {
+  if (link->in_queue.empty() || link->receive_notice_queued || link->closed || link->stopped) return;
+  link->receive_notice_queued = true;
+  post = true;
+}
+
+// A receiver may let notices pass without picking: every link still holding
+// messages hears again, and one that stopped reading for the process limit reads
+// again once it may.
+void Engine::Renotify() {
+  std::vector<std::shared_ptr<Link>> links;
+  {
+    std::shared_lock lock(registry_mutex_);
+    links.reserve(links_.size());
+    for (auto& [handle, link] : links_) links.push_back(link);
+  }
+  for (const auto& link : links) {
+    bool post = false;
+    bool resume = false;
+    {
+      std::lock_guard lock(link->mutex);
+      QueueReceiveNotice(link, post);
+      if (link->read_paused && link->connected && !HoldsTooMuch(*link)) {
+        link->read_paused = false;
+        resume = true;
+      }
+    }
+    if (post) {
+      notices_.Post({link->kind == LinkKind::kServer ? CORRA_SERVER_EVENT_RECEIVE : CORRA_CLIENT_EVENT_RECEIVE,
+                     link});
+    }
+    if (resume) StartRead(link);
+  }
+  ArmRenotify();
+}
+
+void Engine::ArmRenotify() {
+  if (stopping_) return;
+  renotify_timer_.expires_after(settings_.renotify_interval);
+  renotify_timer_.async_wait([this](const asio::error_code& error) {
+    if (!error && !stopping_) Renotify();
+  });
+}
+
 void Engine::Lose(const std::shared_ptr<Link>& link, const std::string& why) {
   ++link->generation;
   link->read_armed = false;
-  link->write_active = false;
-  asio::error_code ignored;
-  link->socket.close(ignored);
-  link->timer.cancel();
-  link->reader = FrameReader(settings_.max_frame);
   bool was_connected = false;
   bool stopped = false;
+  bool already_closed = false;
   {
     std::lock_guard lock(link->mutex);
     was_connected = link->connected;
-    link->connected = false;
-    link->out_queue.clear();
-    link->out_bytes = 0;
-    link->write_posted = false;
+    link->Disconnect();
+    link->DropOutgoing();
+    link->flush_pending = false;
     stopped = link->stopped;
     if (link->kind == LinkKind::kServer) {
-      if (link->closed) return;
+      already_closed = link->closed;
       link->closed = true;
     }
   }
+  asio::error_code ignored;
+  link->socket.close(ignored);
+  link->timer.cancel();
+  link->reader = NewReader();
+  if (already_closed) return;
   if (link->kind == LinkKind::kServer) {
     if (auto listener = link->listener.lock()) listener->links.erase(link->handle);
     LogLine("link %llu closed: %s", Id(link->handle), why.c_str());
@@ -507,68 +712,97 @@ std::int32_t Engine::Send(CorraHandle handle, Want want, const void* data, std::
   if (length > settings_.max_frame) return CORRA_E_TOO_LARGE;
   const auto link = FindLink(handle, want);
   if (!link) return CORRA_E_HANDLE;
-  Message frame = MakeFrame(data, length);  // copied outside the lock
-  const std::uint64_t cost = Cost(frame);
+  const std::uint64_t cost = FrameCost(length);
+  const bool direct = length >= kDirectWriteMin;
+  Message frame;
+  if (!direct) frame = MakeFrame(data, length);  // copied outside the lock
   bool post = false;
   {
     std::lock_guard lock(link->mutex);
     if (!link->connected) return CORRA_E_OFFLINE;
     // An empty queue takes any message the cap allows.
     if (link->out_bytes != 0 && link->out_bytes + cost > settings_.queue_limit) return CORRA_E_QUEUE_FULL;
-    link->out_queue.push_back(std::move(frame));
-    link->out_bytes += cost;
-    post = !link->write_posted;
-    link->write_posted = true;
+    if (!budget_->TryTake(cost)) return CORRA_E_QUEUE_FULL;
+    std::size_t written = 0;
+    if (direct) {
+      // The caller's thread writes what waits and then this frame, header and body
+      // in one gathered write from the caller's buffer; only what the socket does
+      // not take now is copied.
+      // A failed write leaves the frame queued: the loop's flush meets the error
+      // and closes the link.
+      int error = 0;
+      const bool failed = !link->out_queue.empty() && WriteQueued(*link, error) == WriteResult::kFailed;
+      if (link->out_queue.empty() && !failed) {
+        std::uint8_t header[kFrameHeaderSize];
+        EncodeFrameHeader(length, header);
+        iovec parts[2] = {{header, sizeof header}, {const_cast<void*>(data), length}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = 2;
+        ssize_t wrote = 0;
+        do {
+          wrote = ::sendmsg(link->fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (wrote < 0 && errno == EINTR);
+        if (wrote > 0) written = static_cast<std::size_t>(wrote);
+      }
+      if (written == kFrameHeaderSize + length) {
+        budget_->Give(cost);
+        return CORRA_OK;
+      }
+      frame = pool_.Take(kFrameHeaderSize + length - written);
+      std::uint8_t* out = frame.data();
+      for (std::size_t at = written; at < kFrameHeaderSize; ++at) *out++ = static_cast<std::uint8_t>(length >> (8 * at));
+      const std::size_t body_done = written > kFrameHeaderSize ? written - kFrameHeaderSize : 0;
+      std::memcpy(out, static_cast<const std::uint8_t*>(data) + body_done, length - body_done);
+    }
+    link->AddOutgoing({std::move(frame), cost});
+    if (!link->flush_pending) {
+      link->flush_pending = true;
+      post = true;
+    }
   }
-  if (post) asio::post(io_, [this, link] { WriteMore(link); });
+  if (post) PostFlush(link);
   return CORRA_OK;
 }
 
-namespace {
+// A flush that runs after the connection changed finds the link offline, or
+// writes what the new connection queued: either way no harm.
+void Engine::PostFlush(const std::shared_ptr<Link>& link) {
+  asio::post(io_, [this, link] { Flush(link); });
+}
 
-struct WriteBatch {
-  std::vector<Message> frames;
-  std::vector<asio::const_buffer> buffers;
-  std::uint64_t cost = 0;
-};
-
-}  // namespace
-
-void Engine::WriteMore(const std::shared_ptr<Link>& link) {
-  if (link->write_active || stopping_) return;
-  auto batch = std::make_shared<WriteBatch>();
+// The loop's part of writing: what senders left queued, then a wait until the
+// socket takes more.
+void Engine::Flush(const std::shared_ptr<Link>& link) {
+  if (stopping_) return;
+  int error = 0;
+  WriteResult result = WriteResult::kAll;
   {
     std::lock_guard lock(link->mutex);
-    if (!link->connected || link->out_queue.empty()) {
-      link->write_posted = false;
+    if (!link->connected) {
+      link->flush_pending = false;
       return;
     }
-    std::uint64_t bytes = 0;
-    while (!link->out_queue.empty() && batch->frames.size() < kWriteBatchMessages && bytes < kWriteBatchBytes) {
-      bytes += link->out_queue.front().size();
-      batch->cost += Cost(link->out_queue.front());
-      batch->frames.push_back(std::move(link->out_queue.front()));
-      link->out_queue.pop_front();
+    result = WriteQueued(*link, error);
+    if (result == WriteResult::kAll) {
+      link->flush_pending = false;
+      return;
     }
+    link->flush_pending = result == WriteResult::kBlocked;
   }
-  batch->buffers.reserve(batch->frames.size());
-  for (const Message& frame : batch->frames) batch->buffers.emplace_back(asio::buffer(frame));
-  link->write_active = true;
+  if (result == WriteResult::kFailed) {
+    Lose(link, std::strerror(error));
+    return;
+  }
   const std::uint64_t generation = link->generation;
-  asio::async_write(link->socket, batch->buffers,
-                    [this, link, batch, generation](const asio::error_code& error, std::size_t) {
-                      if (generation != link->generation) return;
-                      link->write_active = false;
-                      if (error) {
-                        Lose(link, error.message());
-                        return;
-                      }
-                      {
-                        std::lock_guard lock(link->mutex);
-                        link->out_bytes -= std::min(link->out_bytes, batch->cost);
-                      }
-                      WriteMore(link);
-                    });
+  link->socket.async_wait(tcp::socket::wait_write, [this, link, generation](const asio::error_code& wait_error) {
+    if (generation != link->generation) return;
+    if (wait_error) {
+      if (wait_error != asio::error::operation_aborted) Lose(link, wait_error.message());
+      return;
+    }
+    Flush(link);
+  });
 }
 
 std::int32_t Engine::Pick(CorraHandle handle, Want want, void* buffer, std::uint32_t* length) {
@@ -576,30 +810,32 @@ std::int32_t Engine::Pick(CorraHandle handle, Want want, void* buffer, std::uint
   const auto link = FindLink(handle, want);
   if (!link) return CORRA_E_HANDLE;
   bool resume = false;
+  Message first;
   {
     std::lock_guard lock(link->mutex);
     if (link->in_queue.empty()) {
       *length = 0;
       return 0;
     }
-    Message& next = link->in_queue.front();
+    const Message& next = link->in_queue.front();
     // Too small: the length tells what the message needs; it stays first in line.
     if (next.size() > *length) {
       *length = static_cast<std::uint32_t>(next.size());
       return 0;
     }
     if (buffer == nullptr && !next.empty()) return CORRA_E_ARGUMENT;
-    if (!next.empty()) std::memcpy(buffer, next.data(), next.size());
-    *length = static_cast<std::uint32_t>(next.size());
-    link->in_bytes -= std::min(link->in_bytes, Cost(next));
-    link->in_queue.pop_front();
+    first = link->TakeFirstReceived();
     ++link->picked;
-    if (link->read_paused && link->in_bytes <= settings_.queue_limit / 2) {
+    // Below the limit again: the peer may send on at once.
+    if (link->read_paused && !HoldsTooMuch(*link)) {
       link->read_paused = false;
       resume = link->connected;
     }
   }
   if (resume) asio::post(io_, [this, link] { StartRead(link); });
+  if (!first.empty()) std::memcpy(buffer, first.data(), first.size());  // outside the lock: the loop goes on
+  *length = static_cast<std::uint32_t>(first.size());
+  pool_.Give(std::move(first));
   return CORRA_OK;
 }
 
@@ -669,7 +905,8 @@ void Engine::Deliver(const Notice& notice, CorraNotifyFunction callback) {
   }
   if (!receive) return;
   // A callback that picked some but left the rest (it stops after one large
-  // message, say) hears again; one that picked nothing waits for new data.
+  // message, say) hears again at once; one that picked nothing hears again when
+  // new bytes arrive or on the next renotify round.
   bool again = false;
   {
     std::lock_guard lock(link.mutex);

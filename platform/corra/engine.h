@@ -16,8 +16,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/corra/buffer_pool.h"
 #include "platform/corra/corra.h"
 #include "platform/corra/frame.h"
+#include "platform/corra/memory_budget.h"
 #include "platform/corra/notice_thread.h"
 #include "platform/corra/settings.h"
 
@@ -31,8 +33,19 @@ enum class Want { kAny, kServer, kClient };
 
 struct Listener;
 
+// A frame waiting to be written (what is left of it, once a write took part) and
+// what it counts against the limits.
+struct Outgoing {
+  Message bytes;
+  std::uint64_t cost = 0;
+};
+
 struct Link {
-  Link(asio::io_context& io, CorraHandle handle, LinkKind kind, std::uint32_t max_frame);
+  Link(asio::io_context& io, CorraHandle handle, LinkKind kind, FrameReader reader,
+       std::shared_ptr<MemoryBudget> budget, BufferPool& pool);
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
 
   const CorraHandle handle;
   const LinkKind kind;
@@ -47,7 +60,6 @@ struct Link {
   FrameReader reader;
   std::uint64_t generation = 0;  // bumped per connection attempt and loss; stale handlers see a change
   bool read_armed = false;
-  bool write_active = false;
 
   // Under mutex: what callers of the exports see.
   std::mutex mutex;
@@ -55,16 +67,36 @@ struct Link {
   bool ever_connected = false;
   bool closed = false;   // server link gone for good: its disconnect notice is queued
   bool stopped = false;  // client link ended by StopClient: nothing more is reported
-  std::deque<Message> out_queue;  // frames with their headers
-  std::uint64_t out_bytes = 0;    // queued and in flight
-  bool write_posted = false;      // a write is posted or running
-  std::deque<Message> in_queue;   // payloads waiting for Pick
+  // The connected socket, written from any thread under the mutex; -1 before it
+  // is closed, so no write ever reaches a closed or reused descriptor.
+  int fd = -1;
+  std::deque<Outgoing> out_queue;
+  std::size_t out_front_written = 0;  // bytes of the first frame already on the wire
+  std::uint64_t out_bytes = 0;        // queued and partly written
+  bool flush_pending = false;         // the loop has a flush posted or waits until the socket takes more
+  std::deque<Message> in_queue;       // payloads waiting for Pick
   std::uint64_t in_bytes = 0;
-  bool read_paused = false;       // in_queue over the limit: the peer waits on TCP
+  bool read_paused = false;  // holding too much: the peer waits on TCP
   bool receive_notice_queued = false;
   std::uint64_t picked = 0;
   std::uint32_t peer_address = 0;  // network byte order
   std::uint16_t peer_port = 0;     // network byte order
+
+  // Under mutex: the bookkeeping of both queues against both limits.
+  void AddReceived(Message payload);
+  Message TakeFirstReceived();
+  void AddOutgoing(Outgoing frame);  // its cost is already taken from the budget
+  void FrameWritten();               // the first frame is all on the wire
+  void DropOutgoing();
+  // Lets the socket go for writers on other threads.
+  void Disconnect() {
+    connected = false;
+    fd = -1;
+  }
+
+ private:
+  const std::shared_ptr<MemoryBudget> budget_;
+  BufferPool& pool_;
 };
 
 struct Listener {
@@ -108,6 +140,8 @@ class Engine {
 
  private:
   std::shared_ptr<Link> FindLink(CorraHandle handle, Want want);
+  std::shared_ptr<Link> NewLink(LinkKind kind);
+  FrameReader NewReader() { return FrameReader(settings_.max_frame, &pool_); }
   void RunOnLoop(std::function<void()> work);
 
   // Event-loop thread.
@@ -123,18 +157,29 @@ class Engine {
   bool PrepareSocket(Link& link);
   void StartRead(const std::shared_ptr<Link>& link);
   void ReadReady(const std::shared_ptr<Link>& link);
-  void Receive(const std::shared_ptr<Link>& link, std::vector<Message>& payloads);
-  void WriteMore(const std::shared_ptr<Link>& link);
+  bool Receive(const std::shared_ptr<Link>& link, std::vector<Message>& payloads);
+  void NotifyReceived(const std::shared_ptr<Link>& link);
+  void PostFlush(const std::shared_ptr<Link>& link);
+  void Flush(const std::shared_ptr<Link>& link);
+  void Renotify();
+  void ArmRenotify();
   void Lose(const std::shared_ptr<Link>& link, const std::string& why);
   void CloseAll();
+
+  // Under the link's mutex, any thread.
+  bool HoldsTooMuch(const Link& link) const;
+  void QueueReceiveNotice(const std::shared_ptr<Link>& link, bool& post);
 
   // Notice thread.
   void Deliver(const Notice& notice, CorraNotifyFunction callback);
 
   const Settings settings_;
+  const std::shared_ptr<MemoryBudget> budget_;
+  BufferPool pool_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::ip::tcp::resolver resolver_;
+  asio::steady_timer renotify_timer_;
   std::thread loop_thread_;
   std::thread::id loop_thread_id_;
   std::atomic<bool> stopping_{false};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/corra/buffer_pool.h"
+
 namespace qardoa::corra {
 
 void EncodeFrameHeader(std::uint32_t length, std::uint8_t* out) {
@@ -24,12 +26,39 @@ Message MakeFrame(const void* payload, std::uint32_t length) {
   return frame;
 }
 
-std::size_t FrameReader::pending_bytes() const {
-  return in_body_ ? kFrameHeaderSize + body_.size() : header_have_;
+std::size_t FrameReader::pending_bytes() const { return in_body_ ? kFrameHeaderSize + body_filled_ : header_have_; }
+
+void FrameReader::GrowBody(std::size_t needed) {
+  if (body_.size() >= needed) return;
+  if (body_.empty() && pool_ != nullptr) {
+    body_ = pool_->Take(std::min<std::size_t>(body_length_, needed));
+    return;
+  }
+  body_.resize(std::min<std::size_t>(body_length_, std::max(needed, 2 * body_.size())));
 }
 
-FrameReader::Status FrameReader::Feed(const std::uint8_t* data, std::size_t size,
-                                      std::vector<Message>& out) {
+void FrameReader::CompleteIfWhole(std::vector<Message>& out) {
+  if (body_filled_ != body_length_) return;
+  body_.resize(body_filled_);
+  out.push_back(std::move(body_));
+  body_ = Message();
+  body_filled_ = 0;
+  in_body_ = false;
+}
+
+std::span<std::uint8_t> FrameReader::BodySpace() {
+  if (!in_body_ || failed_) return {};
+  GrowBody(std::min<std::size_t>(body_length_, body_filled_ + kInitialReserve));
+  return {body_.data() + body_filled_, body_.size() - body_filled_};
+}
+
+void FrameReader::BodyFilled(std::size_t size, std::vector<Message>& out) {
+  if (size == 0) return;
+  body_filled_ += size;
+  CompleteIfWhole(out);
+}
+
+FrameReader::Status FrameReader::Feed(const std::uint8_t* data, std::size_t size, std::vector<Message>& out) {
   if (failed_) return Status::kOversize;
   while (size > 0) {
     if (!in_body_) {
@@ -47,18 +76,17 @@ FrameReader::Status FrameReader::Feed(const std::uint8_t* data, std::size_t size
         return Status::kOversize;
       }
       in_body_ = true;
-      body_.clear();
-      body_.reserve(std::min<std::size_t>(body_length_, kInitialReserve));
+      body_ = Message();
+      body_filled_ = 0;
+      GrowBody(std::min<std::size_t>(body_length_, kInitialReserve));
     }
-    const std::size_t take = std::min<std::size_t>(size, body_length_ - body_.size());
-    body_.insert(body_.end(), data, data + take);
+    const std::size_t take = std::min<std::size_t>(size, body_length_ - body_filled_);
+    GrowBody(body_filled_ + take);
+    if (take != 0) std::memcpy(body_.data() + body_filled_, data, take);
+    body_filled_ += take;
     data += take;
     size -= take;
-    if (body_.size() == body_length_) {
-      out.push_back(std::move(body_));
-      body_ = Message();
-      in_body_ = false;
-    }
+    CompleteIfWhole(out);
   }
   return Status::kOk;
 }

@@ -38,6 +38,7 @@ Settings LoadSettings() {
   Settings settings;
   ReadNumber("CORRA_MAX_FRAME", 1, kMaxFrameLimit, settings.max_frame);
   ReadNumber("CORRA_QUEUE_LIMIT", kMinQueueLimit, UINT64_MAX >> 1, settings.queue_limit);
+  ReadNumber("CORRA_PROCESS_LIMIT", kMinQueueLimit, UINT64_MAX >> 1, settings.process_limit);
   if (const char* host = std::getenv("CORRA_LISTEN_HOST"); host != nullptr && *host != '\0')
     settings.listen_host = host;
   return settings;

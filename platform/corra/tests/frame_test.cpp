@@ -52,6 +52,33 @@ TEST(FrameReader, SplitsAtAnyBoundary) {
   }
 }
 
+// The socket's way: the rest of a body under way straight into its message, the
+// bytes after it through the scratch area; large bodies grow as they fill.
+TEST(FrameReader, BodiesReadInPlaceGiveTheSamePayloads) {
+  const std::vector<Message> sent = {Payload(3 << 20, 5), Payload(0, 0), Payload(7, 1), Payload(70000, 2),
+                                     Payload(1, 3)};
+  const Message stream = Concat(sent);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{4096}, std::size_t{65536 + 3},
+                                  std::size_t{1} << 22}) {
+    FrameReader reader(4u << 20);
+    std::vector<Message> got;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+      std::size_t size = std::min(chunk, stream.size() - at);
+      const std::span<std::uint8_t> body = reader.BodySpace();
+      const std::size_t direct = std::min(size, body.size());
+      std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), direct, body.begin());
+      reader.BodyFilled(direct, got);
+      at += direct;
+      size -= direct;
+      ASSERT_EQ(reader.Feed(stream.data() + at, size, got), FrameReader::Status::kOk);
+      at += size;
+    }
+    EXPECT_TRUE(got == sent) << "chunk " << chunk;
+    EXPECT_EQ(reader.pending_bytes(), 0u);
+  }
+}
+
 TEST(FrameReader, TakesTheCapAndRefusesOneMore) {
   const Message at_cap = Concat({Payload(100, 2)});
   FrameReader reader(100);

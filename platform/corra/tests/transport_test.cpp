@@ -248,6 +248,7 @@ class CorraTransport : public ::testing::Test {
     Recorder::active = nullptr;
     ::unsetenv("CORRA_MAX_FRAME");
     ::unsetenv("CORRA_QUEUE_LIMIT");
+    ::unsetenv("CORRA_PROCESS_LIMIT");
   }
 
   // Settings are read when the library starts: restart it with them.
@@ -716,6 +717,182 @@ TEST_F(CorraTransport, UnpickedMessagesHoldBackThePeerWithoutLoss) {
   EXPECT_EQ(expected, kCount);
   EXPECT_LE(largest, bound);
   EXPECT_GT(largest, 0);
+}
+
+// Sends numbered 1 KiB messages on one link until all are taken or `stop` is
+// set; counts the refusals of a full queue.
+class NumberedSender {
+ public:
+  NumberedSender(CorraHandle link, std::uint32_t count) : link_(link), count_(count) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~NumberedSender() { Join(); }
+  void Join() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Lets the sender finish everything, then joins it.
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::uint32_t sent() const { return sent_; }
+  bool refused() const { return refused_; }
+
+  // Waits until the queue refuses and no send has been taken for a while: the
+  // receiving side has stopped reading and every buffer on the way is full.
+  bool WaitStalled() const {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    std::uint32_t last = sent_;
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(20ms);
+      const std::uint32_t now = sent_;
+      if (now != last || !refused_) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since > 500ms) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static constexpr std::uint32_t kSize = 1024;
+  static std::uint32_t SeqOf(const Bytes& message) {
+    std::uint32_t seq = 0;
+    if (message.size() == kSize) std::memcpy(&seq, message.data(), 4);
+    return seq;
+  }
+
+ private:
+  void Run() {
+    Bytes message(kSize, 0x33);
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (sent_ < count_ && !stop_ && std::chrono::steady_clock::now() < until) {
+      const std::uint32_t seq = sent_;
+      std::memcpy(message.data(), &seq, 4);
+      const std::int32_t result = SendMsg(link_, message.data(), kSize);
+      if (result == 1) {
+        ++sent_;
+        continue;
+      }
+      EXPECT_EQ(result, CORRA_E_QUEUE_FULL);
+      refused_ = true;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  const CorraHandle link_;
+  const std::uint32_t count_;
+  std::atomic<std::uint32_t> sent_{0};
+  std::atomic<bool> refused_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// True when `done` holds within the deadline, polling what the library reports.
+bool PollFor(const std::function<bool()>& done, std::chrono::seconds deadline = kDeadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// A receiver that lets notices pass without picking is told again while messages
+// wait, also once the reading of its link has stopped on the limit.
+TEST_F(CorraTransport, AReceiverThatIgnoredItsNoticesIsToldAgainAndGetsEverything) {
+  ::setenv("CORRA_QUEUE_LIMIT", "65536", 1);
+  Restart();
+  const auto picking = std::make_shared<std::atomic<bool>>(false);
+  const auto ignored = std::make_shared<std::atomic<int>>(0);
+  recorder_.hook = [picking, ignored](std::int32_t event, CorraHandle) {
+    if (event != CORRA_SERVER_EVENT_RECEIVE || *picking) return false;
+    ++*ignored;
+    return true;
+  };
+  const CorraHandle server = StartLocalServer();
+  const Pair pair = ConnectClient(server);
+  constexpr std::uint32_t kCount = 16384;  // 16 MiB: more than the limit and the socket buffers
+  NumberedSender sender(pair.client, kCount);
+  ASSERT_TRUE(sender.WaitStalled());
+  Barrier(server);  // every notice raised so far went by unpicked
+  EXPECT_GT(*ignored, 0);
+  *picking = true;
+  sender.Finish();
+  EXPECT_EQ(sender.sent(), kCount) << "the sender's queue drains";
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.Received(pair.accepted).size() == kCount; }));
+  auto lock = recorder_.Locked();
+  const std::vector<Bytes>& received = recorder_.Received(pair.accepted);
+  for (std::uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(NumberedSender::SeqOf(received[i]), i);
+}
+
+// Picking the queue just below the limit is enough for the reading to go on.
+TEST_F(CorraTransport, ReadingResumesOnceTheQueueIsBelowTheLimit) {
+  ::setenv("CORRA_QUEUE_LIMIT", "65536", 1);
+  Restart();
+  recorder_.drain = false;
+  const CorraHandle server = StartLocalServer();
+  const Pair pair = ConnectClient(server);
+  NumberedSender sender(pair.client, 1u << 20);
+  ASSERT_TRUE(sender.WaitStalled());
+  const int below = 65536 / (NumberedSender::kSize + 64);  // messages that fit under the limit
+  std::uint32_t expected = 0;
+  Bytes buffer(NumberedSender::kSize);
+  while (GetLinkQueueSize(pair.accepted) > below) {
+    std::uint32_t length = NumberedSender::kSize;
+    ASSERT_EQ(ServerPickMsg(pair.accepted, buffer.data(), &length), 1);
+    ASSERT_EQ(NumberedSender::SeqOf(buffer), expected++);
+  }
+  EXPECT_TRUE(PollFor([&] { return GetLinkQueueSize(pair.accepted) > below; }, 10s))
+      << "reading did not resume below the limit";
+  sender.Join();
+}
+
+// The process holds at most about CORRA_PROCESS_LIMIT over all its links: the
+// links holding the most stop reading, sends are refused, nothing is lost.
+TEST_F(CorraTransport, TheProcessLimitBoundsAllLinksTogetherWithoutLoss) {
+  constexpr int kProcessLimit = 256 * 1024;
+  ::setenv("CORRA_QUEUE_LIMIT", "1048576", 1);
+  ::setenv("CORRA_PROCESS_LIMIT", std::to_string(kProcessLimit).c_str(), 1);
+  Restart();
+  recorder_.drain = false;
+  const CorraHandle server = StartLocalServer();
+  const Pair first = ConnectClient(server);
+  const Pair second = ConnectClient(server);
+  const Pair idle = ConnectClient(server);
+  constexpr std::uint32_t kCount = 16384;
+  {
+    NumberedSender a(first.client, kCount);
+    NumberedSender b(second.client, kCount);
+    ASSERT_TRUE(a.WaitStalled());
+    ASSERT_TRUE(b.WaitStalled());
+    const std::uint8_t byte = 7;
+    EXPECT_EQ(ClientSendMsg(idle.client, &byte, 1), CORRA_E_QUEUE_FULL) << "the process is full, not the link";
+    const int held = GetLinkQueueSize(first.accepted) + GetLinkQueueSize(second.accepted);
+    // The limit, plus what one read of each link may add before it stops.
+    const int bound = (kProcessLimit + 2 * (192 * 1024)) / (NumberedSender::kSize + 64);
+    EXPECT_LE(held, bound);
+    EXPECT_GT(held, 0);
+    recorder_.drain = true;  // the next notices pick
+    a.Finish();
+    b.Finish();
+    EXPECT_EQ(a.sent(), kCount);
+    EXPECT_EQ(b.sent(), kCount);
+  }
+  ASSERT_TRUE(recorder_.WaitFor([&] {
+    return recorder_.Received(first.accepted).size() == kCount && recorder_.Received(second.accepted).size() == kCount;
+  }));
+  {
+    auto lock = recorder_.Locked();
+    for (const Pair* pair : {&first, &second}) {
+      const std::vector<Bytes>& received = recorder_.Received(pair->accepted);
+      for (std::uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(NumberedSender::SeqOf(received[i]), i);
+    }
+  }
+  const std::uint8_t byte = 7;
+  EXPECT_EQ(ClientSendMsg(idle.client, &byte, 1), 1);
 }
 
 TEST_F(CorraTransport, AThousandLinksConnectExchangeAndDisconnect) {
