@@ -505,6 +505,27 @@ TEST_F(CorraTransport, AReceiverThatLeavesMessagesHearsAgain) {
   for (std::uint32_t i = 0; i < 20; ++i) EXPECT_EQ(recorder_.Received(pair.accepted)[i], Pattern(8, i));
 }
 
+// Large sends go to the socket from the caller's thread, small ones through the
+// event loop: mixed in one stream, they still arrive in send order.
+TEST_F(CorraTransport, SmallAndLargeMessagesMixedKeepTheirOrder) {
+  const CorraHandle server = StartLocalServer();
+  const Pair pair = ConnectClient(server);
+  const std::vector<std::size_t> sizes = {10, 20000, 100, 70000, 16383, 16384, 3, 200000};
+  constexpr std::uint32_t kCount = 800;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const Bytes message = Pattern(sizes[i % sizes.size()], i);
+    std::int32_t result = 0;
+    while ((result = ClientSendMsg(pair.client, message.data(), static_cast<std::uint32_t>(message.size()))) ==
+           CORRA_E_QUEUE_FULL)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(result, 1);
+  }
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.Received(pair.accepted).size() == kCount; }));
+  auto lock = recorder_.Locked();
+  for (std::uint32_t i = 0; i < kCount; ++i)
+    ASSERT_TRUE(recorder_.Received(pair.accepted)[i] == Pattern(sizes[i % sizes.size()], i)) << "message " << i;
+}
+
 TEST_F(CorraTransport, ConcurrentSendersToOneLinkLoseNothingAndKeepEachOrder) {
   const CorraHandle server = StartLocalServer();
   const Pair pair = ConnectClient(server);
