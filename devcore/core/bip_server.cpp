@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -36,8 +37,21 @@ namespace qardoa::devcore {
 namespace {
 
 constexpr int kWaitMs = 1;
+// Linux drops the SYN of a peer that finds the listen queue full, and the peer
+// tries again only after 1 s, 3 s and more. A queue of 0 makes a second peer
+// connecting at the same moment wait that long, and even 16 loses most of 300
+// peers connecting at once; the system's maximum lets them all wait their turn.
+constexpr int kListenBacklog = SOMAXCONN;
 constexpr int64_t kMaxOptionSeconds = 65534;
 constexpr std::size_t kPwdMax = bip::cipher_key_text_max;
+
+// A frame waiting for the socket to take it; type and payload length name it
+// in the log when the peer fails.
+struct out_frame {
+  std::vector<uint8_t> bytes;
+  uint16_t type = 0;
+  uint16_t length = 0;
+};
 
 // One accepted connection. The server thread and the sending threads share it
 // through the slot table; it (and its socket) goes away when the last of them
@@ -54,6 +68,14 @@ struct bip_conn {
 
   std::recursive_mutex lock;  // one frame at a time, numbers in order
   bip::frame_counters send;   // under lock
+
+  // Frames the socket has not taken yet, under lock. Nobody waits for a peer:
+  // what the socket does not take now is written when poll says it may be.
+  std::deque<out_frame> output;
+  std::size_t output_bytes = 0;  // not yet written, over all queued frames
+  std::size_t written = 0;       // bytes of the front frame already written
+  std::atomic<bool> output_pending{false};
+  std::atomic<uint64_t> last_progress{0};  // output last moved, or began to wait
 
   std::unique_ptr<bip::cipher_method> cipher;  // send side under lock
   std::unique_ptr<bip::frame_receiver> rx;     // server thread only
@@ -286,22 +308,49 @@ int32_t delete_connection(const conn_ptr& c, int reason) {
   return 0;
 }
 
-// Sends the whole frame; the bytes that went out.
-std::size_t send_all(int fd, const uint8_t* data, std::size_t length, int& error) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::send(fd, data + done, length - done, MSG_NOSIGNAL);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
+// Why a write to the peer failed: the frame it broke off in.
+struct write_failure {
+  int error = 0;
+  uint16_t type = 0;
+  uint16_t length = 0;
+  std::size_t sent = 0;
+};
+
+// Writes what the socket takes without waiting, under the connection's lock;
+// false when the peer is gone.
+bool flush_output(bip_conn& c, write_failure& failure) {
+  while (!c.output.empty()) {
+    out_frame& front = c.output.front();
+    const ssize_t n = ::send(c.fd, front.bytes.data() + c.written, front.bytes.size() - c.written,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
-    error = n < 0 ? errno : 0;
-    break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      failure = {n < 0 ? errno : 0, front.type, front.length, c.written};
+      return false;
+    }
+    const uint64_t now = std::max<uint64_t>(now_ms(), 1);
+    c.written += static_cast<std::size_t>(n);
+    c.output_bytes -= static_cast<std::size_t>(n);
+    c.last_progress = now;
+    if (c.written < front.bytes.size()) continue;
+    c.output.pop_front();
+    c.written = 0;
+    c.last_send = now;
   }
-  return done;
+  c.output_pending = !c.output.empty();
+  return true;
 }
 
+void report_write_failure(const conn_ptr& c, const write_failure& f) {
+  log_printf(2, nullptr, "SendPacket(%i,%i,%i) error(%i) %i\n", c->slot, f.type, f.length,
+             static_cast<int>(f.sent), f.error);
+  delete_connection(c, bip_closed_send_failed);
+}
+
+// Queues the frame and writes what the socket takes now. A peer that does not
+// read fills only its own queue; once the queue is full further packets are
+// refused, and the timing pass closes the connection if it stays so.
 int32_t send_packet(void* priv, int32_t type, const void* data, int32_t length) {
   const conn_ptr c = find_conn(token_of(priv));
   if (!c || c->closed) {
@@ -313,30 +362,37 @@ int32_t send_packet(void* priv, int32_t type, const void* data, int32_t length) 
                length);
     return -1;
   }
-  std::vector<uint8_t> frame;
-  std::size_t sent = 0;
-  int error = 0;
-  const uint64_t started = std::max<uint64_t>(now_ms(), 1);
+  write_failure failure;
+  bool written = true;
   {
     std::lock_guard guard(c->lock);
+    const std::size_t size =
+        c->cipher->pad(bip::frame_header_size + static_cast<std::size_t>(length));
+    if (c->output_bytes + size > bip_output_limit) {
+      log_printf(2, nullptr, "SendPacket(%i,%i,%i): output queue full\n", c->slot, type, length);
+      return -1;
+    }
+    out_frame frame;
+    frame.type = static_cast<uint16_t>(type);
+    frame.length = static_cast<uint16_t>(length);
     try {
-      frame.reserve(c->cipher->pad(bip::frame_header_size + static_cast<std::size_t>(length)));
+      frame.bytes.reserve(size);
+      bip::build_frame(*c->cipher, c->send, frame.type, static_cast<const uint8_t*>(data),
+                       static_cast<std::size_t>(length), frame.bytes);
+      if (server().trace > 1) dump("bip tx", *c, frame.bytes.data(), bip::frame_header_size + length);
+      if (c->output.empty()) c->last_progress = std::max<uint64_t>(now_ms(), 1);
+      c->output.push_back(std::move(frame));
     } catch (const std::bad_alloc&) {
       log_printf(2, nullptr, "SendPacket(%i,%i,%i): OS_MALLOC() error.\n", c->slot, type, length);
       return -1;
     }
-    bip::build_frame(*c->cipher, c->send, static_cast<uint16_t>(type),
-                     static_cast<const uint8_t*>(data), static_cast<std::size_t>(length), frame);
-    sent = send_all(c->fd, frame.data(), frame.size(), error);
+    c->output_bytes += size;
+    written = flush_output(*c, failure);
   }
-  if (server().trace > 1) dump("bip tx", *c, frame.data(), bip::frame_header_size + length);
-  if (sent < frame.size()) {
-    log_printf(2, nullptr, "SendPacket(%i,%i,%i) error(%i) %i\n", c->slot, type, length,
-               static_cast<int>(sent), error);
-    delete_connection(c, bip_closed_send_failed);
+  if (!written) {
+    report_write_failure(c, failure);
     return -1;
   }
-  c->last_send = started;
   return 0;
 }
 
@@ -387,21 +443,14 @@ bool switch_delay_off(int fd) {
   return true;
 }
 
-// A peer that stops reading cannot hold a sender for longer than the receive
-// timeout: the send then fails and the connection is closed.
-void limit_send_time(int fd, int64_t ms) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(ms / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
-void accept_connection(bip_server& s) {
+// Takes one peer from the listen queue; false when none was waiting or no
+// slot is free.
+bool accept_connection(bip_server& s) {
   const int slot = free_slot(s);
   if (slot < 0) {
     log_printf(2, nullptr, "out of slots\n");
     s.out_of_slots = true;
-    return;
+    return false;
   }
   sockaddr_in peer{};
   socklen_t len = sizeof peer;
@@ -409,19 +458,18 @@ void accept_connection(bip_server& s) {
   if (fd < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
       log_printf(2, nullptr, "accept(): error %d\n", errno);
-    return;
+    return false;
   }
   if (!peer_allowed(s, peer)) {
     log_printf(2, nullptr, "ravixtcp: connection from %s:%u refused\n",
                address_text(peer.sin_addr).c_str(), static_cast<unsigned>(ntohs(peer.sin_port)));
     ::close(fd);
-    return;
+    return true;
   }
   if (s.nodelay && !switch_delay_off(fd)) {
     ::close(fd);
-    return;
+    return true;
   }
-  limit_send_time(fd, s.rtimeout_ms);
 
   conn_ptr c;
   try {
@@ -431,7 +479,7 @@ void accept_connection(bip_server& s) {
   } catch (const std::bad_alloc&) {
     log_printf(2, nullptr, "OS_MALLOC() returned null\n");
     ::close(fd);
-    return;
+    return true;
   }
   c->slot = slot;
   c->token = s.next_token++;
@@ -448,12 +496,13 @@ void accept_connection(bip_server& s) {
     log_printf(2, nullptr, "ravixtcp: create_port() failed\n");
     std::lock_guard guard(s.table_lock);
     s.slots[static_cast<std::size_t>(slot)].reset();
-    return;
+    return true;
   }
   c->port = port;
   set_port_option(port, port_option_hmsg_window, static_cast<uint32_t>(s.window));
   log_printf(2, nullptr, "tcp connection #%d (%p) %s:%d\n", slot, static_cast<void*>(c.get()),
              address_text(peer.sin_addr).c_str(), static_cast<int>(ntohs(peer.sin_port)));
+  return true;
 }
 
 // Hands every whole frame at the front of the buffer to the packet intake, on
@@ -519,13 +568,33 @@ void receive_on(bip_server& s, const conn_ptr& c) {
   deliver_frames(s, c, received_at);
 }
 
-void timing_pass(bip_server& s) {
+void write_on(const conn_ptr& c) {
+  write_failure failure;
+  bool written = true;
+  {
+    std::lock_guard guard(c->lock);
+    written = flush_output(*c, failure);
+  }
+  if (!written) report_write_failure(c, failure);
+}
+
+// now was taken when this pass's poll returned, before its reads: what a peer
+// had sent by then has been read, so only a peer silent for the whole receive
+// timeout is judged silent.
+void timing_pass(bip_server& s, uint64_t now) {
+  const auto rtimeout = static_cast<uint64_t>(s.rtimeout_ms.load());
   for (const conn_ptr& c : snapshot()) {
     if (!c || c->closed) continue;
-    const uint64_t now = now_ms();
-    if (elapsed(now, c->last_receive) >= static_cast<uint64_t>(s.rtimeout_ms.load())) {
+    if (elapsed(now, c->last_receive) >= rtimeout) {
       delete_connection(c, bip_closed_receive_timeout);
       continue;
+    }
+    if (c->output_pending) {
+      if (elapsed(now, c->last_progress) >= rtimeout) {
+        log_printf(2, nullptr, "tcp connection #%i: peer takes no data\n", c->slot);
+        delete_connection(c, bip_closed_receive_timeout);
+      }
+      continue;  // a keep-alive would only wait behind what is queued
     }
     const uint64_t last_send = c->last_send;
     if (last_send == 0 || elapsed(now, last_send) >= static_cast<uint64_t>(s.stimeout_ms.load()))
@@ -548,23 +617,28 @@ void server_thread(bip_server& s) {
     for (const conn_ptr& c : snapshot()) {
       if (!c) continue;
       polled[count++] = c;
-      fds[n++] = {c->fd, POLLIN, 0};
+      const short events = c->output_pending ? POLLIN | POLLOUT : POLLIN;
+      fds[n++] = {c->fd, events, 0};
     }
     const int ready = ::poll(fds.data(), n, kWaitMs);
+    const uint64_t now = now_ms();
     if (ready < 0 && errno != EINTR) log_printf(2, nullptr, "ravixtcp: select() error %d.\n", errno);
     if (ready > 0) {
       const std::size_t first = listening ? 1 : 0;
       if (listening && (fds[0].revents & POLLIN)) {
         log_printf(2, nullptr, "ravixtcp: ssock ready.\n");
-        accept_connection(s);
+        // Peers that came together are taken together, up to a table's worth.
+        for (int i = 0; i < bip_connection_slots && accept_connection(s) && free_slot(s) >= 0; ++i) {
+        }
       }
       for (std::size_t i = 0; i < count; ++i) {
-        if (fds[first + i].revents == 0 || polled[i]->closed) continue;
-        receive_on(s, polled[i]);
+        const short revents = fds[first + i].revents;
+        if ((revents & (POLLOUT | POLLERR)) && !polled[i]->closed) write_on(polled[i]);
+        if ((revents & ~POLLOUT) && !polled[i]->closed) receive_on(s, polled[i]);
       }
     }
     for (std::size_t i = 0; i < count; ++i) polled[i].reset();
-    timing_pass(s);
+    timing_pass(s, now);
   }
   log_printf(2, nullptr, "ravixtcp: server terminated\n");
 }
@@ -594,7 +668,7 @@ int open_listener(bip_server& s, const bip_settings& settings) {
     ::close(fd);
     return -1;
   }
-  if (::listen(fd, 0) != 0) {
+  if (::listen(fd, kListenBacklog) != 0) {
     log_printf(2, nullptr, "ravixtcp: listen(): error %i\n", errno);
     ::close(fd);
     return -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,9 @@ namespace qardoa::devcore {
 
 constexpr int bip_connection_slots = 63;
 constexpr int32_t bip_default_port = 20000;
+// Bytes a connection holds for a peer that does not read them yet; a send
+// beyond it is refused.
+constexpr std::size_t bip_output_limit = std::size_t{1} << 20;
 
 // Reasons a connection is closed, as the log shows them.
 enum bip_close_reason : int {

@@ -1,12 +1,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devcore/bip/frame_format.h"
@@ -316,6 +321,85 @@ TEST_F(BipServer, BadAllowListRefusesToStart) {
   EXPECT_EQ(-1, net_init());
   EXPECT_TRUE(log_.contains("ravixtcp: init_server(): error!\n"));
   EXPECT_EQ(bip_bound_port(), 0);
+}
+
+// Answers every request of its type with a packet as large as a frame takes,
+// so a peer that does not read soon fills every buffer on its way.
+constexpr int32_t kBigAnswerType = 77;
+int32_t answer_big(int32_t port, const void*, int32_t) {
+  static const bytes answer(65000, 7);
+  return net_send(port, kBigAnswerType, answer.data(), static_cast<int32_t>(answer.size()));
+}
+
+TEST_F(BipServer, PeerThatStopsReadingNeitherStallsNorClosesTheOthers) {
+  // Real time, scaled down: a 2 s receive timeout in place of 22 s.
+  set_bip_clock(nullptr);
+  ASSERT_EQ(0, register_handler(kBigAnswerType, answer_big));
+  start("rtimeout 2\nstimeout 1\n");
+  auto stalled = connect();
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(stalled->send(kBigAnswerType, {}));
+
+  auto steady = connect();
+  const auto until = std::chrono::steady_clock::now() + 6s;
+  int answered = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(steady->send(1, kVersionRequest));
+    const auto answer = steady->next(2s);
+    ASSERT_TRUE(answer) << "request " << answered << " unanswered\n" << log_.text();
+    // A send that waited for the stalled peer would hold the answer for the
+    // whole receive timeout.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "request " << answered;
+    ++answered;
+    std::this_thread::sleep_until(asked + 500ms);
+  }
+  EXPECT_TRUE(log_.contains("output queue full")) << "the stalled peer's queue filled";
+  EXPECT_EQ(log_.count("closed (2)"), 1) << log_.text();
+  EXPECT_EQ(bip_connection_count(), 1);
+  ASSERT_TRUE(steady->send(1, kVersionRequest));
+  EXPECT_TRUE(steady->next(2s)) << "the steady peer is still served";
+  unregister_handler(kBigAnswerType, answer_big);
+}
+
+TEST_F(BipServer, ThreeHundredPeersConnectingAtOnceAreAllAcceptedWithinASecond) {
+  start("");
+  constexpr int kPeers = 300;
+  std::vector<int> fds;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port_);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPeers; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << errno;
+    fds.push_back(fd);
+  }
+  // Each peer leaves once the server has taken it (its first keep-alive came),
+  // so the slots come free for the peers behind it.
+  int accepted = 0;
+  while (accepted < kPeers && std::chrono::steady_clock::now() - started < 5s) {
+    std::vector<pollfd> waiting;
+    for (const int fd : fds)
+      if (fd >= 0) waiting.push_back({fd, POLLIN, 0});
+    if (::poll(waiting.data(), waiting.size(), 10) <= 0) continue;
+    for (const pollfd& p : waiting) {
+      if (!(p.revents & POLLIN)) continue;
+      for (int& fd : fds)
+        if (fd == p.fd) {
+          ::close(fd);
+          fd = -1;
+          ++accepted;
+        }
+    }
+  }
+  const auto took = std::chrono::steady_clock::now() - started;
+  for (const int fd : fds)
+    if (fd >= 0) ::close(fd);
+  EXPECT_EQ(accepted, kPeers);
+  EXPECT_LT(took, 1s) << "a dropped connect is tried again only after a second";
 }
 
 }  // namespace
