@@ -23,6 +23,10 @@ namespace qardoa::devcore::bip {
 
 constexpr std::size_t frame_header_size = 8;
 constexpr std::size_t max_payload = 65535;
+// A receiver holds at most this much of a frame, so a longer payload can be
+// sent but never received.
+constexpr std::size_t receive_buffer_size = 2048;
+constexpr std::size_t max_received_payload = receive_buffer_size - frame_header_size;
 constexpr uint16_t packet_type_keepalive = 0;
 
 struct frame_header {

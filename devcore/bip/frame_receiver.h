@@ -15,7 +15,7 @@ namespace qardoa::devcore::bip {
 
 class frame_receiver {
  public:
-  static constexpr std::size_t capacity = 2048;
+  static constexpr std::size_t capacity = receive_buffer_size;
 
   enum class result {
     frame,         // a whole frame at the front, numbered as expected

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "devcore/bip/frame_format.h"
 #include "devcore/core/dioc.h"
 #include "devcore/core/event_handlers.h"
 #include "devcore/core/le_bytes.h"
@@ -24,7 +25,9 @@ namespace qardoa::devcore {
 namespace {
 
 constexpr std::size_t kBufferStep = 256;
-constexpr std::size_t kMaxPacket = 65535;  // the packet's 16-bit length fields
+// What a host's frame receiver takes; a larger message could never be
+// confirmed and would hold up the queue for good.
+constexpr std::size_t kMaxPacket = bip::max_received_payload;
 constexpr auto kTickPeriod = std::chrono::milliseconds(50);
 
 // One queued message, owned by the queue from enqueue until it is confirmed.
@@ -119,7 +122,8 @@ int32_t enqueue(const int16_t* address, const hmsg_part* parts, int32_t count,
   }
   const std::size_t address_length = 2 * static_cast<std::size_t>(address[0]) + 2;
   if (data_length + address_length + hmsg_packet_overhead > kMaxPacket) {
-    log_printf(2, nullptr, "receive_hmsg(): message too long (%zu bytes)\n", data_length);
+    log_printf(2, nullptr, "receive_hmsg(): message too long (%zu bytes, at most %zu)\n",
+               data_length, kMaxPacket - hmsg_packet_overhead - address_length);
     return -1;
   }
 

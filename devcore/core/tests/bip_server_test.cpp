@@ -17,6 +17,8 @@
 #include "devcore/bip/frame_format.h"
 #include "devcore/core/bip_server.h"
 #include "devcore/core/conf_text.h"
+#include "devcore/core/dioc.h"
+#include "devcore/core/host_messages.h"
 #include "devcore/core/net_drivers.h"
 #include "devcore/core/net_ports.h"
 #include "devcore/core/packet_intake.h"
@@ -400,6 +402,71 @@ TEST_F(BipServer, ThreeHundredPeersConnectingAtOnceAreAllAcceptedWithinASecond) 
     if (fd >= 0) ::close(fd);
   EXPECT_EQ(accepted, kPeers);
   EXPECT_LT(took, 1s) << "a dropped connect is tried again only after a second";
+}
+
+bytes dioc_packet(uint16_t code, uint16_t first, uint16_t second) {
+  return {8, 0, static_cast<uint8_t>(code), 0, static_cast<uint8_t>(first),
+          static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(second),
+          static_cast<uint8_t>(second >> 8)};
+}
+
+TEST_F(BipServer, MasterThatStopsReadingHoldsUpNeitherConfirmationsNorItsMessages) {
+  set_bip_clock(nullptr);
+  start("rtimeout 6\n");
+  ASSERT_EQ(0, init_hmsg());
+  // A small receive buffer and a wide window: one burst is more than the
+  // socket takes.
+  auto master = std::make_unique<bip_test_client>(port_, bip::cipher_none, "", 4096);
+  ASSERT_TRUE(master->send(packet_type_dioc, dioc_packet(5, port_option_hmsg_window, 4096)));
+
+  constexpr int kMessages = 5000;
+  const int16_t no_address[] = {0};
+  auto data_of = [](int i) {
+    std::string text = "message " + std::to_string(i) + " ";
+    text.resize(1900, static_cast<char>('a' + i % 26));
+    return text;
+  };
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string text = data_of(i);
+    ASSERT_EQ(0, receive_hmsg(no_address, text.data(), static_cast<uint32_t>(text.size())));
+  }
+  // Queued first, so the first burst is a whole window.
+  ASSERT_TRUE(master->send(packet_type_dioc, dioc_packet(5, port_option_hmsg_capable, 1)));
+  ASSERT_TRUE(test::wait_until([] { return hmsg_master_port() != 0; }));
+  // The master reads nothing for a while; another host's packets are read and
+  // answered meanwhile, its confirmation refused at once.
+  std::this_thread::sleep_for(1500ms);
+  auto other = connect();
+  ASSERT_TRUE(other->send(packet_type_dioc, dioc_packet(4, 0, 0)));
+  ASSERT_TRUE(other->send(1, kVersionRequest));
+  ASSERT_TRUE(other->next(1s)) << "the other host is not served\n" << log_.text();
+  EXPECT_TRUE(log_.contains("Message #0 confirmation from port"));
+  EXPECT_TRUE(log_.contains("output queue full")) << "the master's queue filled";
+
+  // The master reads again: every message arrives once in order under its own
+  // number; repeats of a burst are recognised by their numbers.
+  int expected = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (expected < kMessages && std::chrono::steady_clock::now() < deadline) {
+    const auto frame = master->next(10s);
+    ASSERT_TRUE(frame) << "after message " << expected << "\n" << log_.text();
+    if (frame->header.type != packet_type_dioc) continue;
+    const bytes& p = frame->payload;
+    ASSERT_GE(p.size(), 16u);
+    ASSERT_EQ(p[2], dioc_host_message);
+    const int number = p[4] | (p[5] << 8);
+    ASSERT_LE(number, expected) << "a message was skipped";
+    if (number < expected) continue;
+    const std::size_t length = p[6] | (p[7] << 8);
+    ASSERT_EQ(std::string(p.begin() + 8, p.begin() + 8 + static_cast<std::ptrdiff_t>(length)),
+              data_of(expected));
+    ASSERT_TRUE(master->send(packet_type_dioc, dioc_packet(4, static_cast<uint16_t>(number), 0)));
+    ++expected;
+  }
+  EXPECT_EQ(expected, kMessages);
+  EXPECT_TRUE(test::wait_until([] { return hmsg_queued() == 0; }));
+  EXPECT_FALSE(log_.contains("closed (")) << log_.text();
+  exit_hmsg();
 }
 
 }  // namespace

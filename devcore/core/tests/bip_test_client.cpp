@@ -11,11 +11,13 @@
 namespace qardoa::devcore::test {
 
 bip_test_client::bip_test_client(uint16_t port, bip::cipher_id method,
-                                 const std::string& key_base64)
+                                 const std::string& key_base64, int receive_buffer)
     : cipher_(bip::create_cipher(method, bip::decode_cipher_key(key_base64))),
       rx_(std::make_unique<bip::frame_receiver>(*cipher_)) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
+  if (receive_buffer > 0)
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);

@@ -22,7 +22,9 @@ struct bip_frame {
 // codec and ciphers, numbers checked in both directions.
 class bip_test_client {
  public:
-  bip_test_client(uint16_t port, bip::cipher_id method, const std::string& key_base64 = "");
+  // receive_buffer: the socket's receive buffer in bytes, 0 for the system's.
+  bip_test_client(uint16_t port, bip::cipher_id method, const std::string& key_base64 = "",
+                  int receive_buffer = 0);
   ~bip_test_client();
   bip_test_client(const bip_test_client&) = delete;
   bip_test_client& operator=(const bip_test_client&) = delete;

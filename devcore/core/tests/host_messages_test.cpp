@@ -348,20 +348,40 @@ TEST_F(HostMessages, MessagesThatCannotBeCarriedAreRefused) {
   EXPECT_EQ(-1, receive_hmsg(kNoAddress, nullptr, 1));
   EXPECT_EQ(-1, receive_hmsgx(kNoAddress, nullptr, 2));
   EXPECT_EQ(-1, receive_hmsgx(kNoAddress, nullptr, -1));
-  const std::string largest(65535 - 16 - 2, 'a');
-  const std::string too_long(largest.size() + 1, 'a');
-  EXPECT_EQ(-1, receive_hmsg(kNoAddress, too_long.data(), static_cast<uint32_t>(too_long.size())));
-  EXPECT_TRUE(log_.contains("receive_hmsg(): message too long (65518 bytes)\n"));
   EXPECT_EQ(hmsg_queued(), 0u);
-  EXPECT_EQ(0, receive_hmsg(kNoAddress, largest.data(), static_cast<uint32_t>(largest.size())));
-  master_port();
+}
+
+// A host receives frames of at most 2,048 bytes with their 8-byte header: the
+// packet, 16 bytes more than data and address, may have 2,040.
+TEST_F(HostMessages, MessageLargerThanAHostReceivesIsRefused) {
+  const int16_t two_words[] = {2, 7, 8};
+  struct size_case {
+    const int16_t* address;
+    std::size_t data;
+    int32_t result;
+  };
+  const size_case cases[] = {
+      {kNoAddress, 2040 - 16 - 2, 0},
+      {kNoAddress, 2040 - 16 - 2 + 1, -1},
+      {two_words, 2040 - 16 - 6, 0},
+      {two_words, 2040 - 16 - 6 + 1, -1},
+      {kNoAddress, 65535 - 16 - 2, -1},
+  };
+  std::size_t accepted = 0;
+  for (const size_case& c : cases) {
+    const std::string text(c.data, 'a');
+    EXPECT_EQ(c.result, receive_hmsg(c.address, text.data(), static_cast<uint32_t>(text.size())))
+        << c.data;
+    accepted += c.result == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(hmsg_queued(), accepted);
+  EXPECT_TRUE(log_.contains("receive_hmsg(): message too long (2023 bytes, at most 2022)\n"))
+      << log_.text();
+  master_port(8);
   hmsg_tick();
   const auto sent = net_.take_sent();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].bytes.size(), 65535u);
-  EXPECT_EQ(le16(sent[0].bytes, 0), 65535 - 8);
-  exit_hmsg();
-  EXPECT_TRUE(log_.contains("hmsg: max pkt 65536\n"));
+  ASSERT_EQ(sent.size(), accepted);
+  for (const auto& p : sent) EXPECT_EQ(p.bytes.size(), 2040u);
 }
 
 TEST_F(HostMessages, ProducerBuffersAreCopied) {
