@@ -1,6 +1,7 @@
 #include "devcore/core/plugin_loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ constexpr std::size_t kMaxLoadLine = 199;
 
 struct loaded_plugin {
   void* handle = nullptr;
+  int fd = -1;  // the file it was loaded from, held while it is loaded
   const char* name = nullptr;
   const char* description = nullptr;
   uint16_t major_version = 0;
@@ -44,9 +46,24 @@ const char* text_or_empty(const char* text) { return text ? text : ""; }
 // A file that others could have changed, or that another user placed, is not
 // run inside the runtime.
 bool trusted_file(const std::string& path, const struct stat& st) {
-  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     log_printf(2, nullptr, "load_plugin(%s): refused: writable by others or not owned by us\n",
                path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Whoever may write the folder may swap a plug-in in it: it must be root's or
+// ours, and nobody else's to change.
+bool trusted_folder(const char* dir) {
+  struct stat st{};
+  if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    log_printf(2, nullptr,
+               "load_plugin(): plug-in folder %s refused: writable by others or not owned by "
+               "root or us\n",
+               dir);
     return false;
   }
   return true;
@@ -63,27 +80,48 @@ void log_loaded(const std::string& path, const plugin_info& info) {
   log_printf(2, nullptr, "%s\n", line.c_str());
 }
 
-// Opens the object; the handle, or none with the error number in error.
-void* open_module(const std::string& path, int& error) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) {
+// An opened plug-in: the object and the descriptor it was loaded from.
+struct opened_module {
+  void* handle = nullptr;
+  int fd = -1;
+};
+
+// The loader knows an object by its name; while the descriptor stays open no
+// other file can be loaded under the same /proc/self/fd name.
+void close_module(opened_module& m) {
+  if (m.handle) ::dlclose(m.handle);
+  if (m.fd >= 0) ::close(m.fd);
+  m = {};
+}
+
+// Opens the object; none with the error number in error. The file is opened
+// once, without following a link, checked on that descriptor and loaded from
+// it, so it cannot be swapped between the check and the load.
+opened_module open_module(const std::string& path, int& error) {
+  opened_module m;
+  m.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (m.fd < 0) {
     error = errno ? errno : ENOENT;
     log_printf(2, nullptr, "OS_OPEN_MODULE(%s): error %d\n", path.c_str(), error);
-    return nullptr;
+    return {};
   }
-  if (!trusted_file(path, st)) {
+  struct stat st{};
+  if (::fstat(m.fd, &st) != 0 || !trusted_file(path, st)) {
+    close_module(m);
     error = -1;
-    return nullptr;
+    return m;
   }
+  const std::string own = "/proc/self/fd/" + std::to_string(m.fd);
   errno = 0;
-  void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
-  if (handle) return handle;
+  m.handle = ::dlopen(own.c_str(), RTLD_LAZY);
+  if (m.handle) return m;
   // The loader does not always say why; a failed open must never read as 0.
   error = errno ? errno : ENOEXEC;
   log_printf(2, nullptr, "OS_OPEN_MODULE(%s): error %d\n", path.c_str(), error);
   const char* why = ::dlerror();
   log_printf(2, nullptr, "OS_OPEN_MODULE(%s): %s\n", path.c_str(), text_or_empty(why));
-  return nullptr;
+  close_module(m);
+  return m;
 }
 
 int32_t load(const char* file_name) {
@@ -103,32 +141,35 @@ int32_t load(const char* file_name) {
     return -1;
   }
 
+  if (!trusted_folder(t.dir)) return -1;
+
   int error = 0;
-  void* handle = open_module(path, error);
-  if (!handle) return error;
+  opened_module module = open_module(path, error);
+  if (!module.handle) return error;
+  void* handle = module.handle;
 
   auto version = reinterpret_cast<plugin_version_fn>(::dlsym(handle, "ravixGetPluginVersion"));
   if (!version) {
     log_printf(2, nullptr, "No ravixGetPluginVersion in %s.\n", path.c_str());
-    ::dlclose(handle);
+    close_module(module);
     return -1;
   }
   plugin_info info{};
   if (const int32_t r = version(&info); r != 0) {
     log_printf(2, nullptr, "ravixGetPluginVersion() returned %i.\n", r);
-    ::dlclose(handle);
+    close_module(module);
     return -1;
   }
   log_loaded(path, info);
 
   loaded_plugin& entry = t.entries[static_cast<std::size_t>(t.count)];
-  entry = {handle, info.name, info.description, info.major_version, info.minor_version,
-           info.kind_flags};
+  entry = {handle, module.fd, info.name, info.description, info.major_version,
+           info.minor_version, info.kind_flags};
   auto initialize =
       reinterpret_cast<plugin_initialize_fn>(::dlsym(handle, "ravixInitializePlugin"));
   if (initialize && initialize() != 0) {
     entry = {};
-    ::dlclose(handle);
+    close_module(module);
     return -1;
   }
   ++t.count;
@@ -153,7 +194,8 @@ int32_t unload_plugins() {
             reinterpret_cast<plugin_terminate_fn>(::dlsym(entry.handle, "ravixTerminatePlugin")))
       terminate();
     delete_mx_owner(entry.handle);
-    ::dlclose(entry.handle);
+    opened_module module{entry.handle, entry.fd};
+    close_module(module);
     entry = {};
   }
   return 0;

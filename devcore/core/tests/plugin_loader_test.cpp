@@ -153,6 +153,45 @@ TEST_F(PluginLoader, FilesOthersMayChangeAreRefused) {
   EXPECT_EQ(plugins_loaded(), 0);
 }
 
+// The file is checked on the descriptor it is loaded from: a link is not
+// followed, and a folder others may write is not trusted with any file.
+TEST_F(PluginLoader, LinksAndFoldersOthersMayChangeAreRefused) {
+  struct place_case {
+    const char* what;
+    bool link;
+    unsigned folder_mode;
+    int32_t result;
+    const char* line;
+  };
+  const place_case cases[] = {
+      {"a plain file in our own folder", false, 0700, 0, "plugin A initialized"},
+      {"a link to a trusted file", true, 0700, ELOOP, "OS_OPEN_MODULE("},
+      {"a folder its group may write", false, 0770, -1, "plug-in folder"},
+      {"a folder anyone may write", false, 0707, -1, "plug-in folder"},
+      {"a sticky folder anyone may write", false, 01777, -1, "plug-in folder"},
+  };
+  for (const place_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unload_plugins();
+    test::temp_dir run;
+    std::snprintf(run_path, sizeof run_path, "%s", run.path().c_str());
+    init_plugin_module();
+    const std::string built = std::string(TEST_PLUGIN_DIR) + "/tplug_a.so";
+    if (c.link) {
+      ASSERT_EQ(::symlink(built.c_str(), (run / "tplug_a.so").c_str()), 0);
+    } else {
+      std::filesystem::copy_file(built, run / "tplug_a.so");
+      ::chmod((run / "tplug_a.so").c_str(), 0755);
+    }
+    ::chmod(run.path().c_str(), c.folder_mode);
+    const int before = log_.count(c.line);
+    EXPECT_EQ(load_plugin("tplug_a.so"), c.result);
+    EXPECT_EQ(log_.count(c.line), before + 1) << log_.text();
+    EXPECT_EQ(plugins_loaded(), c.result == 0 ? 1 : 0);
+    ::chmod(run.path().c_str(), 0700);
+  }
+}
+
 TEST_F(PluginLoader, PathOverTheFolderLimitIsRefused) {
   const std::size_t room = plugin_dir_max - std::string(plugin_dir()).size() - 1;
   const std::string fits(room, 'p');
