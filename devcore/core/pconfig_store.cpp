@@ -176,6 +176,10 @@ int32_t leading_number(const char* text) {
   return static_cast<int32_t>(v);
 }
 
+// A line end inside a name or value would turn into lines of its own at the
+// next load: further entries or whole sections nobody wrote.
+bool breaks_lines(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
+
 }  // namespace
 
 void reset_pconfig_store() {
@@ -217,6 +221,11 @@ extern "C" int32_t get_pconfig_int(const char* file, const char* section, const 
 extern "C" int32_t set_pconfig_value(const char* file, const char* section, const char* key,
                                      const char* value) {
   if (!file || !key) return -1;
+  if (breaks_lines(section) || breaks_lines(key) || breaks_lines(value)) {
+    log_printf(2, nullptr, "set_pconfig_value(%s): a line end in a section, key or value is refused\n",
+               file);
+    return -1;
+  }
   pconfig_store& s = store();
   std::lock_guard guard(s.lock);
   try {

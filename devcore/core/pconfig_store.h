@@ -15,7 +15,8 @@ const char* get_pconfig_value(const char* file, const char* section, const char*
 int32_t get_pconfig_int(const char* file, const char* section, const char* key, int32_t def);
 // Sets the value, creating section and entry when needed, and rewrites the
 // file. 0; -1 when memory is short or the file could not be written (the value
-// is kept in memory all the same and goes to disk with the next write).
+// is kept in memory all the same and goes to disk with the next write), or
+// when the section, key or value holds a CR or LF (nothing changes).
 int32_t set_pconfig_value(const char* file, const char* section, const char* key,
                           const char* value);
 int32_t set_pconfig_int(const char* file, const char* section, const char* key, int32_t value);

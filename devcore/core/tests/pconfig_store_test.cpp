@@ -121,6 +121,27 @@ TEST_F(PconfigStore, FailedWriteAnswersMinusOneAndKeepsTheValueAndTheOldFile) {
   EXPECT_EQ(get_pconfig_int(nowhere.c_str(), "s", "n", 0), 5);
 }
 
+TEST_F(PconfigStore, LineEndsInSectionKeyOrValueAreRefusedAndChangeNothing) {
+  const std::string file = dir_ / "p.ini";
+  test::write_file(file, "[s]\nk=1\n");
+  struct line_end_case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const line_end_case cases[] = {
+      {"s", "k", "1\n[x]\nk=v"}, {"s", "k", "2\r"},  {"s", "k\nj", "3"},
+      {"s", "\rk", "4"},          {"s\n", "k", "5"},  {"s]\n[t", "k", "6"},
+  };
+  for (const line_end_case& c : cases) {
+    EXPECT_EQ(set_pconfig_value(file.c_str(), c.section, c.key, c.value), -1) << c.value;
+    EXPECT_EQ(test::read_file(file), "[s]\nk=1\n") << c.value;
+  }
+  EXPECT_EQ(value(file, "s", "k"), "1");
+  EXPECT_EQ(value(file, "x", "k"), "(none)");
+  EXPECT_EQ(log_.count("a line end in a section, key or value is refused"), 6);
+}
+
 TEST_F(PconfigStore, CallsFromSeveralThreadsAreSerialised) {
   const std::string file = dir_ / "threads.ini";
   std::vector<std::thread> threads;
