@@ -87,6 +87,22 @@ net_port* find_port(int32_t port) {
   return &p;
 }
 
+// The driver and private data of a port in use, read as one: the number is
+// compared again after the reads, so a port deleted and its record reused in
+// between gives nothing rather than another connection's data.
+struct port_view {
+  net_port* record = nullptr;
+  net_driver* driver = nullptr;
+  void* priv = nullptr;
+};
+
+bool read_port(int32_t port, port_view& view) {
+  net_port* p = find_port(port);
+  if (!p) return false;
+  view = {p, p->driver.load(), p->priv.load()};
+  return p->id.load() == port;
+}
+
 bool valid_option(int32_t index) { return index >= 0 && index < port_option_count; }
 
 }  // namespace
@@ -206,11 +222,9 @@ extern "C" int32_t set_port_option(int32_t port, int32_t index, uint32_t value) 
 }
 
 extern "C" int32_t get_port_name(int32_t port, char* buf, int32_t size, int32_t form) {
-  net_port* p = find_port(port);
-  if (!p) return -1;
-  net_driver* d = p->driver;
-  if (!d || !d->port_name) return -1;
-  return d->port_name(p->priv, buf, size, form);
+  port_view v;
+  if (!read_port(port, v) || !v.driver || !v.driver->port_name) return -1;
+  return v.driver->port_name(v.priv, buf, size, form);
 }
 
 extern "C" net_driver* get_port_driver(int32_t port) {
@@ -225,24 +239,22 @@ extern "C" int32_t get_port_stime(int32_t port, int64_t* time) {
 }
 
 extern "C" int32_t net_send(int32_t port, int32_t type, const void* data, int32_t length) {
-  net_port* p = find_port(port);
-  if (!p) {
+  port_view v;
+  if (!read_port(port, v)) {
     log_printf(2, nullptr, "net_send: port=0 id=%d\n", port);
     return -1;
   }
-  net_driver* d = p->driver;
-  if (!d) {
+  if (!v.driver) {
     log_printf(2, nullptr, "net_send: driver=0\n");
     return -1;
   }
-  if (!d->send) {
+  if (!v.driver->send) {
     log_printf(2, nullptr, "net_send: driver.send=0\n");
     return -1;
   }
-  void* priv = p->priv;
-  const int32_t result = d->send(priv, type, data, length);
+  const int32_t result = v.driver->send(v.priv, type, data, length);
   if (result != 0)
-    log_printf(2, nullptr, "net_send(port %p(%ld), priv=%p, %i, %i)\n", static_cast<void*>(p),
-               static_cast<long>(port), priv, type, length);
+    log_printf(2, nullptr, "net_send(port %p(%ld), priv=%p, %i, %i)\n",
+               static_cast<void*>(v.record), static_cast<long>(port), v.priv, type, length);
   return result;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devcore/core/event_handlers.h"
@@ -126,6 +129,54 @@ TEST_F(NetPorts, SendGoesToTheDriverAndItsErrorsAreLoggedAndReturned) {
   EXPECT_EQ(12, net_send(port, 33, "abc", 3));
   EXPECT_TRUE(log_.contains("(1), priv=0x"));
   EXPECT_TRUE(log_.contains(", 33, 3)\n"));
+}
+
+// Every port of this driver carries its own number as priv, so a packet sent
+// to one number and handed to the priv of another is seen.
+thread_local int32_t t_sending_to = 0;
+std::atomic<int> g_misdelivered{0};
+std::atomic<int> g_delivered{0};
+int32_t checking_send(void* priv, int32_t, const void*, int32_t) {
+  if (reinterpret_cast<intptr_t>(priv) == t_sending_to)
+    ++g_delivered;
+  else
+    ++g_misdelivered;
+  return 0;
+}
+net_driver g_checking_driver = {"checking", nullptr, nullptr, nullptr, nullptr,
+                                checking_send, nullptr, nullptr, 0};
+
+void* priv_of(int32_t port) { return reinterpret_cast<void*>(static_cast<intptr_t>(port)); }
+
+TEST_F(NetPorts, SendNeverReachesTheConnectionThatReusedADeletedPortsRecord) {
+  // One free record only, so each new port takes the record just freed.
+  for (int32_t i = 1; i < port_table_size - 1; ++i)
+    ASSERT_EQ(create_port(&g_checking_driver, priv_of(i)), i);
+  std::atomic<int32_t> current{port_table_size - 1};
+  ASSERT_EQ(create_port(&g_checking_driver, priv_of(current)), current);
+  g_misdelivered = 0;
+  g_delivered = 0;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 3; ++t)
+    senders.emplace_back([&] {
+      while (!stop) {
+        t_sending_to = current.load();
+        net_send(t_sending_to, 9, "x", 1);
+      }
+    });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until && g_misdelivered == 0) {
+    const int32_t old = current;
+    const int32_t next = static_cast<int32_t>((static_cast<uint32_t>(old) + 256) & 0x7FFFFFFFu);
+    ASSERT_EQ(delete_port(old), 0);
+    ASSERT_EQ(create_port(&g_checking_driver, priv_of(next)), next);
+    current = next;
+  }
+  stop = true;
+  for (std::thread& t : senders) t.join();
+  EXPECT_EQ(g_misdelivered, 0);
+  EXPECT_GT(g_delivered, 0);
 }
 
 TEST_F(NetPorts, SendThroughADriverWithoutSendIsRefused) {
