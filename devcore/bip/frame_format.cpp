@@ -3,17 +3,9 @@
 #include <cstring>
 #include <random>
 
+#include "devcore/bip/le_bytes.h"
+
 namespace qardoa::devcore::bip {
-namespace {
-
-uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-}  // namespace
 
 void encode_frame_header(const frame_header& h, uint8_t out[frame_header_size]) {
   put_le16(out, h.type);

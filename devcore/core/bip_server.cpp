@@ -28,6 +28,7 @@
 #include "devcore/bip/cipher_method.h"
 #include "devcore/bip/frame_format.h"
 #include "devcore/bip/frame_receiver.h"
+#include "devcore/core/conf_record.h"
 #include "devcore/core/conf_text.h"
 #include "devcore/core/net_ports.h"
 #include "devcore/core/packet_intake.h"
@@ -702,7 +703,7 @@ int32_t start_server(bip_server& s) {
   s.last_slot = bip_connection_slots - 1;
   s.out_of_slots = false;
   if (!parse_allow_list(settings.allow, s.allowed)) return -1;
-  const bool any_address = settings.bind.empty() || settings.bind == "0.0.0.0";
+  const bool any_address = settings.bind.empty() || settings.bind == kAnyAddress;
   if (s.method == bip::cipher_none && s.allowed.empty() && any_address)
     log_printf(2, nullptr,
                "ravixtcp: WARNING: frames are not enciphered and any peer may connect on every "

@@ -3,7 +3,6 @@
 namespace qardoa::devcore {
 namespace {
 
-constexpr const char* kAnyAddress = "0.0.0.0";
 // The readers' own default dead time of the server lines (minutes).
 constexpr int32_t kReaderDeadtime = 5;
 

@@ -25,13 +25,11 @@ int conf_section_index(std::string_view name) {
 
 namespace {
 
-constexpr const char* kDefaultBind = "0.0.0.0";
-
 void reset_servers(conf_server (&servers)[conf_server_count]) {
   for (int i = 0; i < conf_server_count; ++i) {
     servers[i] = conf_server{};
     servers[i].id = i;
-    servers[i].bind = kDefaultBind;
+    servers[i].bind = kAnyAddress;
   }
 }
 
@@ -51,7 +49,7 @@ void conf_set_defaults(conf_record& r, int mode) {
   nn.maxreq = 256;
   nn.deadtime = 5;
   nn.buffermaxdelay = 40;
-  nn.bind = kDefaultBind;
+  nn.bind = kAnyAddress;
   reset_servers(nn.servers);
   nn.servers[0].port = 40000;
   nn.servers[0].rcvbuf = 256;
@@ -61,19 +59,19 @@ void conf_set_defaults(conf_record& r, int mode) {
   auto& mv = r.mivok;
   mv.type = 4;
   mv.deadtime = 5;
-  mv.bind = kDefaultBind;
+  mv.bind = kAnyAddress;
   reset_servers(mv.servers);
   mv.servers[0].port = 30000;
   mv.servers[0].deadtime = 5;
 
   auto& tb = r.tabrix;
   tb.type = 4;
-  tb.bind = kDefaultBind;
+  tb.bind = kAnyAddress;
   reset_servers(tb.servers);
   tb.servers[0].port = 41000;
 
   auto& q = r.qrd11;
-  q.bind = kDefaultBind;
+  q.bind = kAnyAddress;
   reset_servers(q.servers);
   q.servers[0].port = 11000;
 

@@ -19,6 +19,8 @@ enum conf_section_id : int {
 constexpr int conf_section_count = 6;
 constexpr int conf_server_count = 4;
 constexpr std::size_t conf_pwd_max = 199;
+// The bind address that stands for every local address.
+constexpr const char* kAnyAddress = "0.0.0.0";
 
 enum class plugin_kind : int { module_only = 0, net_driver = 1, dev_driver = 2 };
 

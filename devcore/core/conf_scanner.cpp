@@ -260,3 +260,19 @@ int32_t conf_scan_line(int32_t, const char* line, void* context) {
 }
 
 }  // namespace qardoa::devcore
+
+using namespace qardoa::devcore;
+
+extern "C" int32_t ravix_config_words(const char* line, ravix_conf_word* words, int32_t max) {
+  if (!line) return 0;
+  const std::vector<word> found = split_words(line);
+  for (std::size_t i = 0; i < found.size() && words && static_cast<int32_t>(i) < max; ++i) {
+    const std::size_t length = found[i].text.size();
+    words[i] = {static_cast<int32_t>(found[i].end - length), static_cast<int32_t>(length)};
+  }
+  return static_cast<int32_t>(found.size());
+}
+
+extern "C" int32_t ravix_config_switch(const char* value) {
+  return value && switched_on(value) ? 1 : 0;
+}

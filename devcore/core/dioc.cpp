@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "devcore/bip/le_bytes.h"
 #include "devcore/core/dev_drivers.h"
 #include "devcore/core/host_messages.h"
-#include "devcore/core/le_bytes.h"
 #include "devcore/core/net_ports.h"
 #include "devcore/core/runtime_log.h"
 

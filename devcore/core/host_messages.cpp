@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "devcore/bip/frame_format.h"
+#include "devcore/bip/le_bytes.h"
 #include "devcore/core/dioc.h"
 #include "devcore/core/event_handlers.h"
-#include "devcore/core/le_bytes.h"
 #include "devcore/core/net_ports.h"
 #include "devcore/core/rt_clock.h"
 #include "devcore/core/runtime_log.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "devcore/bip/le_bytes.h"
 #include "devcore/core/dioc.h"
-#include "devcore/core/le_bytes.h"
 #include "devcore/core/net_ports.h"
 #include "devcore/core/rt_clock.h"
 #include "devcore/core/runtime_log.h"

@@ -3,9 +3,11 @@
 // every 100 ms and stops it in order on SIGTERM or SIGINT.
 //
 // Start: log, configuration, runtime thread, built-in modules (the TCP
-// transport, the plug-in loader), the plug-ins of the "load" lines, network
-// drivers (their "net" lines, then net_init), device drivers (their "dev"
-// lines, then dev_init). Stop: the same in reverse.
+// transport, the plug-in loader), the plug-ins of the "load" lines, the
+// services they registered (their "service" lines), network drivers (their
+// "net" lines, then net_init), device drivers (their "dev" lines, then
+// dev_init), then the configured services. Each poll also polls the services.
+// Stop: the same in reverse.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "devcore/core/builtin_modules.h"
+#include "devcore/core/conf_scanner.h"
 #include "devcore/core/conf_startup.h"
 #include "devcore/core/conf_text.h"
 #include "devcore/core/dev_drivers.h"
@@ -33,6 +37,7 @@
 #include "devcore/core/plugin_loader.h"
 #include "devcore/core/rt_thread.h"
 #include "devcore/core/runtime_log.h"
+#include "devcore/core/service_registry.h"
 #include "devcore/devhost/host_options.h"
 
 extern "C" {
@@ -68,6 +73,8 @@ struct core_library {
   decltype(&::init_conf) init_conf = nullptr;
   decltype(&::init_conf1) init_conf1 = nullptr;
   decltype(&::ravix_read_config_section) ravix_read_config_section = nullptr;
+  decltype(&::ravix_config_words) ravix_config_words = nullptr;
+  decltype(&::ravix_config_switch) ravix_config_switch = nullptr;
   decltype(&::log_enable) log_enable = nullptr;
   decltype(&::init_rt) init_rt = nullptr;
   decltype(&::init_modules) init_modules = nullptr;
@@ -76,6 +83,10 @@ struct core_library {
   decltype(&::net_init) net_init = nullptr;
   decltype(&::dev_conf) dev_conf = nullptr;
   decltype(&::dev_init) dev_init = nullptr;
+  decltype(&::conf_service) conf_service = nullptr;
+  decltype(&::init_services) init_services = nullptr;
+  decltype(&::poll_services) poll_services = nullptr;
+  decltype(&::exit_services) exit_services = nullptr;
   decltype(&::poll_log) poll_log = nullptr;
   decltype(&::net_poll) net_poll = nullptr;
   decltype(&::dev_poll) dev_poll = nullptr;
@@ -116,6 +127,8 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "init_conf", core.init_conf) &&
          bind_export(core.handle, "init_conf1", core.init_conf1) &&
          bind_export(core.handle, "ravix_read_config_section", core.ravix_read_config_section) &&
+         bind_export(core.handle, "ravix_config_words", core.ravix_config_words) &&
+         bind_export(core.handle, "ravix_config_switch", core.ravix_config_switch) &&
          bind_export(core.handle, "log_enable", core.log_enable) &&
          bind_export(core.handle, "init_rt", core.init_rt) &&
          bind_export(core.handle, "init_modules", core.init_modules) &&
@@ -124,6 +137,10 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "net_init", core.net_init) &&
          bind_export(core.handle, "dev_conf", core.dev_conf) &&
          bind_export(core.handle, "dev_init", core.dev_init) &&
+         bind_export(core.handle, "conf_service", core.conf_service) &&
+         bind_export(core.handle, "init_services", core.init_services) &&
+         bind_export(core.handle, "poll_services", core.poll_services) &&
+         bind_export(core.handle, "exit_services", core.exit_services) &&
          bind_export(core.handle, "poll_log", core.poll_log) &&
          bind_export(core.handle, "net_poll", core.net_poll) &&
          bind_export(core.handle, "dev_poll", core.dev_poll) &&
@@ -145,7 +162,7 @@ bool prepare_folder(const std::string& folder, char (&symbol)[260]) {
   return true;
 }
 
-// The words of one driver line: the driver's name, then its options.
+// The words of one driver or service line: the name, then its options.
 using driver_line = std::vector<std::string>;
 
 // The host's own settings: the lines before the first section header.
@@ -155,44 +172,48 @@ struct top_level_settings {
   std::vector<std::string> plugins;  // file names of the "load" lines
   std::vector<driver_line> net_lines;
   std::vector<driver_line> dev_lines;
+  std::vector<driver_line> service_lines;
 };
 
-std::vector<std::string> split_words(const char* line) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char* p = line;; ++p) {
-    if (*p && *p != ' ' && *p != '\t') {
-      word += *p;
-      continue;
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    word.clear();
-    if (!*p) return words;
+struct top_level_reading {
+  const core_library& core;
+  top_level_settings& settings;
+};
+
+// The words of a line as the runtime's own scanner splits them.
+std::vector<std::string> split_words(const core_library& core, const char* line) {
+  std::vector<ravix_conf_word> words(8);
+  int32_t count = core.ravix_config_words(line, words.data(), static_cast<int32_t>(words.size()));
+  if (count > static_cast<int32_t>(words.size())) {
+    words.resize(static_cast<std::size_t>(count));
+    count = core.ravix_config_words(line, words.data(), count);
   }
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < count; ++i) {
+    const ravix_conf_word& w = words[static_cast<std::size_t>(i)];
+    out.emplace_back(line + w.start, static_cast<std::size_t>(w.length));
+  }
+  return out;
 }
 
 int32_t read_top_level_line(int32_t, const char* line, void* context) {
-  auto& settings = *static_cast<top_level_settings*>(context);
-  std::vector<std::string> words = split_words(line);
-  if (words.size() >= 2 && strcasecmp(words[0].c_str(), "load") == 0) {
+  auto& reading = *static_cast<top_level_reading*>(context);
+  top_level_settings& settings = reading.settings;
+  const std::vector<std::string> words = split_words(reading.core, line);
+  if (words.size() < 2) return 0;
+  const char* keyword = words[0].c_str();
+  if (strcasecmp(keyword, "load") == 0) {
     settings.plugins.push_back(words[1]);
-    return 0;
-  }
-  if (words.size() >= 2 && (strcasecmp(words[0].c_str(), "net") == 0 ||
-                            strcasecmp(words[0].c_str(), "dev") == 0)) {
-    auto& lines = strcasecmp(words[0].c_str(), "net") == 0 ? settings.net_lines
-                                                            : settings.dev_lines;
-    lines.emplace_back(words.begin() + 1, words.end());
-    return 0;
-  }
-  char keyword[32] = {};
-  char value[32] = {};
-  if (std::sscanf(line, " %31s %31s", keyword, value) < 2) return 0;
-  if (strcasecmp(keyword, "log") == 0) {
-    settings.log = std::strcmp(value, "1") == 0 || strcasecmp(value, "on") == 0 ||
-                   strcasecmp(value, "enable") == 0 || strcasecmp(value, "true") == 0;
+  } else if (strcasecmp(keyword, "net") == 0) {
+    settings.net_lines.emplace_back(words.begin() + 1, words.end());
+  } else if (strcasecmp(keyword, "dev") == 0) {
+    settings.dev_lines.emplace_back(words.begin() + 1, words.end());
+  } else if (strcasecmp(keyword, "service") == 0) {
+    settings.service_lines.emplace_back(words.begin() + 1, words.end());
+  } else if (strcasecmp(keyword, "log") == 0) {
+    settings.log = reading.core.ravix_config_switch(words[1].c_str()) != 0;
   } else if (strcasecmp(keyword, "loglevel") == 0) {
-    settings.loglevel = std::atoi(value);
+    settings.loglevel = std::atoi(words[1].c_str());
   }
   return 0;
 }
@@ -210,6 +231,7 @@ void poll_until_stopped(const core_library& core) {
     core.poll_log();
     core.net_poll();
     core.dev_poll();
+    core.poll_services();
     timespec pause{0, 100'000'000};
     nanosleep(&pause, nullptr);
   }
@@ -223,6 +245,10 @@ bool start_runtime(const core_library& core, const top_level_settings& settings)
     if (core.load_plugin(plugin.c_str()) != 0)
       std::fprintf(stderr, "devhost: plug-in '%s' not loaded\n", plugin.c_str());
   }
+  for (const driver_line& line : settings.service_lines) {
+    if (configure(core.conf_service, line) != 0)
+      std::fprintf(stderr, "devhost: service '%s' not configured\n", line[0].c_str());
+  }
   for (const driver_line& line : settings.net_lines) {
     if (configure(core.net_conf, line) != 0)
       std::fprintf(stderr, "devhost: network driver '%s' not configured\n", line[0].c_str());
@@ -233,10 +259,12 @@ bool start_runtime(const core_library& core, const top_level_settings& settings)
   }
   for (const driver_line& line : settings.dev_lines) configure(core.dev_conf, line);
   core.dev_init();
+  core.init_services();
   return true;
 }
 
-void stop_runtime(const core_library& core) {
+void stop_runtime(const core_library& core, bool started) {
+  if (started) core.exit_services();
   core.dev_exit();
   core.net_exit();
   core.cleanup_modules();
@@ -261,13 +289,14 @@ int run(const host_options& options) {
   core.init_conf1();
 
   top_level_settings settings;
-  core.ravix_read_config_section(nullptr, read_top_level_line, &settings);
+  top_level_reading reading{core, settings};
+  core.ravix_read_config_section(nullptr, read_top_level_line, &reading);
   if (!options.debug_level) core.set_debug_level(settings.loglevel);
   core.log_enable(settings.log ? 1 : 0);
 
   const bool started = start_runtime(core, settings);
   if (started) poll_until_stopped(core);
-  stop_runtime(core);
+  stop_runtime(core, started);
 
   core.cleanup_log();
   return started ? 0 : 1;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "devcore/core/conf_scanner.h"
 #include "devcore/core/conf_text.h"
 
@@ -118,6 +121,31 @@ TEST(ConfScanner, ListenerLimitsOfTheTransport) {
   const conf_record r = scan_from_defaults("[ravixtcp]\nbind 127.0.0.1\nallow 10.0.0.1 10.0.0.2\n");
   EXPECT_EQ(r.ravixtcp.bind, "127.0.0.1");
   EXPECT_EQ(r.ravixtcp.allow, "10.0.0.1,10.0.0.2");
+}
+
+// The host reads its top-level lines through these, as the scanner does.
+TEST(ConfScannerWords, HostSeesTheScannersWordsAndSwitchValues) {
+  struct words_case {
+    const char* line;
+    std::vector<std::string> words;
+  };
+  const words_case cases[] = {
+      {"net bip -R30", {"net", "bip", "-R30"}},
+      {"  service\tTSVC  -a\tb\r", {"service", "TSVC", "-a", "b"}},
+      {"", {}},
+      {" \t ", {}},
+  };
+  for (const words_case& c : cases) {
+    ravix_conf_word words[8] = {};
+    const int32_t count = ravix_config_words(c.line, words, 8);
+    ASSERT_EQ(count, static_cast<int32_t>(c.words.size())) << c.line;
+    for (int32_t i = 0; i < count; ++i)
+      EXPECT_EQ(std::string(c.line + words[i].start, static_cast<std::size_t>(words[i].length)),
+                c.words[static_cast<std::size_t>(i)]);
+  }
+  EXPECT_EQ(ravix_config_words("a b c", nullptr, 0), 3) << "counts beyond what it stores";
+  for (const char* on : {"1", "on", "ENABLE", "true"}) EXPECT_EQ(ravix_config_switch(on), 1) << on;
+  for (const char* off : {"0", "off", "yes", ""}) EXPECT_EQ(ravix_config_switch(off), 0) << off;
 }
 
 }  // namespace

@@ -325,5 +325,43 @@ TEST(DevhostProcess, PeerReachesAPluginAndGetsHostMessagesUnderEachCipherMethod)
   }
 }
 
+// A plug-in's service runs under the host as under the kernel: configured
+// from its "service" line, started, polled and stopped, each step once.
+TEST(DevhostProcess, RunsThePluginsServicesThroughEachStepOnce) {
+  test::temp_dir dir;
+  const std::string conf = dir / "conf";
+  const std::string run = dir / "run";
+  const std::string log = dir / "log";
+  std::filesystem::create_directories(conf);
+  std::filesystem::create_directories(run);
+  std::filesystem::copy_file(std::string(TEST_PLUGIN_DIR) + "/tplug_service.so",
+                             run + "/tsvc.so");
+  ::chmod((run + "/tsvc.so").c_str(), 0755);
+  test::write_file(conf + "/devhub.cfg",
+                   "log on\n"
+                   "loglevel 2\n"
+                   "load tsvc.so\n"
+                   "service TSVC -a\tb\n"
+                   "[ravixtcp]\n"
+                   "port " + std::to_string(free_port()) + "\n"
+                   "bind 127.0.0.1\n");
+  devhost_process host({"-c", conf, "-r", run, "-d", dir / "data", "-l", log});
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(wait_until([&] { return all_logs(log).find("service tsvc polled") != std::string::npos; },
+                         60s))
+      << all_logs(log);
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait_exit(60s), 0);
+
+  std::vector<std::string> steps;
+  for (const std::string& line : test::split_lines(all_logs(log))) {
+    const auto at = line.find("service tsvc ");
+    if (at != std::string::npos) steps.push_back(line.substr(at));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"service tsvc conf -a b", "service tsvc init",
+                                             "service tsvc polled", "service tsvc exit"}))
+      << all_logs(log);
+}
+
 }  // namespace
 }  // namespace qardoa::devcore

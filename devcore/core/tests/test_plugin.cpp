@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "devcore/core/dev_drivers.h"
 #include "devcore/core/dioc.h"
 #include "devcore/core/host_messages.h"
 #include "devcore/core/plugin_loader.h"
 #include "devcore/core/runtime_log.h"
+#include "devcore/core/service_registry.h"
 
 #ifndef PLUGIN_NAME
 #define PLUGIN_NAME "test"
@@ -56,6 +58,26 @@ dev_driver g_device = {"tplug", kDeviceType, device_init, device_exit, nullptr,
                        device_conf, device_dioc, nullptr, 0};
 #endif
 
+#ifdef PLUGIN_SERVICE
+// Service "tsvc": each step is logged, the poll only the first time.
+int32_t service_conf(const char* const* words) {
+  std::string text;
+  for (; words && *words; ++words) text += std::string(" ") + *words;
+  log_printf(2, nullptr, "service tsvc conf%s\n", text.c_str());
+  return 0;
+}
+void service_init() { log_printf(2, nullptr, "service tsvc init\n"); }
+void service_exit() { log_printf(2, nullptr, "service tsvc exit\n"); }
+void service_poll() {
+  static bool polled = false;
+  if (!polled) log_printf(2, nullptr, "service tsvc polled\n");
+  polled = true;
+}
+
+service_desc g_service = {"tsvc", nullptr, service_conf, service_init, service_exit,
+                          service_poll, 0};
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -77,11 +99,17 @@ __attribute__((visibility("default"))) int32_t ravixInitializePlugin(void) {
 #ifdef PLUGIN_DEVICE
   if (register_dev(&g_device) < 0) return -1;
 #endif
+#ifdef PLUGIN_SERVICE
+  if (register_service(&g_service) < 0) return -1;
+#endif
   return PLUGIN_INIT_RESULT;
 }
 #endif
 
 __attribute__((visibility("default"))) void ravixTerminatePlugin(void) {
+#ifdef PLUGIN_SERVICE
+  unregister_service(&g_service);
+#endif
 #ifdef PLUGIN_DEVICE
   unregister_dev(&g_device);
 #endif

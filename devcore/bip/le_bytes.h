@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// Little-endian fields of the runtime's wire formats, read and written byte by
-// byte so that no packet is ever cast to a structure.
+// Little-endian fields of the runtime's wire formats (bip frames, runtime
+// packets, DIOC, host messages), read and written byte by byte so that no
+// packet is ever cast to a structure.
 namespace qardoa::devcore {
 
 inline uint16_t get_le16(const uint8_t* p) {
