@@ -318,8 +318,10 @@ struct write_failure {
 };
 
 // Writes what the socket takes without waiting, under the connection's lock;
-// false when the peer is gone.
+// false when the peer is gone. A frame that went out whole counts as sent at
+// the time of this call: a write that does not wait takes no time of its own.
 bool flush_output(bip_conn& c, write_failure& failure) {
+  const uint64_t now = std::max<uint64_t>(now_ms(), 1);
   while (!c.output.empty()) {
     out_frame& front = c.output.front();
     const ssize_t n = ::send(c.fd, front.bytes.data() + c.written, front.bytes.size() - c.written,
@@ -330,7 +332,6 @@ bool flush_output(bip_conn& c, write_failure& failure) {
       failure = {n < 0 ? errno : 0, front.type, front.length, c.written};
       return false;
     }
-    const uint64_t now = std::max<uint64_t>(now_ms(), 1);
     c.written += static_cast<std::size_t>(n);
     c.output_bytes -= static_cast<std::size_t>(n);
     c.last_progress = now;

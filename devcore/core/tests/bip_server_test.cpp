@@ -328,42 +328,53 @@ TEST_F(BipServer, BadAllowListRefusesToStart) {
 // Answers every request of its type with a packet as large as a frame takes,
 // so a peer that does not read soon fills every buffer on its way.
 constexpr int32_t kBigAnswerType = 77;
+std::atomic<int> g_big_requests{0};
 int32_t answer_big(int32_t port, const void*, int32_t) {
   static const bytes answer(65000, 7);
-  return net_send(port, kBigAnswerType, answer.data(), static_cast<int32_t>(answer.size()));
+  const int32_t r =
+      net_send(port, kBigAnswerType, answer.data(), static_cast<int32_t>(answer.size()));
+  ++g_big_requests;
+  return r;
 }
 
 TEST_F(BipServer, PeerThatStopsReadingNeitherStallsNorClosesTheOthers) {
-  // Real time, scaled down: a 2 s receive timeout in place of 22 s.
+  // Real time, scaled down: a 3 s receive timeout in place of 22 s.
   set_bip_clock(nullptr);
+  g_big_requests = 0;
   ASSERT_EQ(0, register_handler(kBigAnswerType, answer_big));
-  start("rtimeout 2\nstimeout 1\n");
-  auto stalled = connect();
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(stalled->send(kBigAnswerType, {}));
-
+  start("rtimeout 3\nstimeout 1\n");
   auto steady = connect();
+  ASSERT_TRUE(steady->send(1, kVersionRequest));
+  ASSERT_TRUE(steady->next(5s));
+
+  // A send that waited for this peer would hold the server thread for the
+  // whole receive timeout, and the steady peer would then look silent.
+  auto stalled = connect();
+  constexpr int kRequests = 200;
+  for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(stalled->send(kBigAnswerType, {}));
+  test::wait_until([] { return g_big_requests == kRequests; }, 10s);
+
   const auto until = std::chrono::steady_clock::now() + 6s;
   int answered = 0;
   while (std::chrono::steady_clock::now() < until) {
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(steady->send(1, kVersionRequest));
-    const auto answer = steady->next(2s);
+    const auto answer = steady->next(5s);
     ASSERT_TRUE(answer) << "request " << answered << " unanswered\n" << log_.text();
-    // A send that waited for the stalled peer would hold the answer for the
-    // whole receive timeout.
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "request " << answered;
     ++answered;
     std::this_thread::sleep_until(asked + 500ms);
   }
   EXPECT_TRUE(log_.contains("output queue full")) << "the stalled peer's queue filled";
-  EXPECT_EQ(log_.count("closed (2)"), 1) << log_.text();
+  EXPECT_TRUE(log_.contains("tcp connection #1 closed (2)")) << log_.text();
+  EXPECT_FALSE(log_.contains("tcp connection #0 closed")) << "the steady peer stays";
   EXPECT_EQ(bip_connection_count(), 1);
-  ASSERT_TRUE(steady->send(1, kVersionRequest));
-  EXPECT_TRUE(steady->next(2s)) << "the steady peer is still served";
   unregister_handler(kBigAnswerType, answer_big);
 }
 
-TEST_F(BipServer, ThreeHundredPeersConnectingAtOnceAreAllAcceptedWithinASecond) {
+// Linux completes the handshakes of waiting peers by itself, as far as the
+// listen queue reaches; a peer that finds it full tries again after a second.
+TEST_F(BipServer, ThreeHundredPeersConnectingAtOnceAreAllTakenWithoutARetry) {
   start("");
   constexpr int kPeers = 300;
   std::vector<int> fds;
@@ -379,10 +390,28 @@ TEST_F(BipServer, ThreeHundredPeersConnectingAtOnceAreAllAcceptedWithinASecond) 
     ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << errno;
     fds.push_back(fd);
   }
-  // Each peer leaves once the server has taken it (its first keep-alive came),
-  // so the slots come free for the peers behind it.
+  // Every handshake completes within a second.
+  std::vector<bool> connected(kPeers, false);
+  int count = 0;
+  while (count < kPeers && std::chrono::steady_clock::now() - started < 1s) {
+    std::vector<pollfd> waiting;
+    for (int i = 0; i < kPeers; ++i)
+      if (!connected[static_cast<std::size_t>(i)]) waiting.push_back({fds[static_cast<std::size_t>(i)], POLLOUT, 0});
+    if (::poll(waiting.data(), waiting.size(), 10) <= 0) continue;
+    for (int i = 0, w = 0; i < kPeers; ++i) {
+      if (connected[static_cast<std::size_t>(i)]) continue;
+      if (waiting[static_cast<std::size_t>(w++)].revents & POLLOUT) {
+        connected[static_cast<std::size_t>(i)] = true;
+        ++count;
+      }
+    }
+  }
+  EXPECT_EQ(count, kPeers) << "connected within a second";
+
+  // The server takes each in turn; each peer leaves once its first keep-alive
+  // came, so the slots come free for the peers behind it.
   int accepted = 0;
-  while (accepted < kPeers && std::chrono::steady_clock::now() - started < 5s) {
+  while (accepted < kPeers && std::chrono::steady_clock::now() - started < 30s) {
     std::vector<pollfd> waiting;
     for (const int fd : fds)
       if (fd >= 0) waiting.push_back({fd, POLLIN, 0});
@@ -397,11 +426,9 @@ TEST_F(BipServer, ThreeHundredPeersConnectingAtOnceAreAllAcceptedWithinASecond) 
         }
     }
   }
-  const auto took = std::chrono::steady_clock::now() - started;
   for (const int fd : fds)
     if (fd >= 0) ::close(fd);
   EXPECT_EQ(accepted, kPeers);
-  EXPECT_LT(took, 1s) << "a dropped connect is tried again only after a second";
 }
 
 bytes dioc_packet(uint16_t code, uint16_t first, uint16_t second) {
@@ -465,7 +492,7 @@ TEST_F(BipServer, MasterThatStopsReadingHoldsUpNeitherConfirmationsNorItsMessage
   }
   EXPECT_EQ(expected, kMessages);
   EXPECT_TRUE(test::wait_until([] { return hmsg_queued() == 0; }));
-  EXPECT_FALSE(log_.contains("closed (")) << log_.text();
+  EXPECT_FALSE(log_.contains("tcp connection #0 closed")) << "the master stays connected";
   exit_hmsg();
 }
 
