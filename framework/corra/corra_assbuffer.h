@@ -16,7 +16,7 @@ namespace qardoa {
 
 using TCorraAssbufferLog = std::function<void(const std::string& Text, TLogLevel Level)>;
 
-class TCorraAssbuffer : public ICorraAssbuffer {
+class TCorraAssbuffer final : public ICorraAssbuffer {
  public:
   explicit TCorraAssbuffer(TCorraAssbufferLog ALogFunc);
   ~TCorraAssbuffer();

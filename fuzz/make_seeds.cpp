@@ -1,0 +1,317 @@
+// Writes the seed corpus of every target into <folder>/<target>/ with the project's own
+// encoders: valid archives, messages, frames and texts that the fuzzers then mutate.
+// Run once when a target or a format changes: fuzz_make_seeds fuzz/corpus
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devcore/bip/cipher_method.h"
+#include "devcore/bip/frame_format.h"
+#include "devcore/core/conf_builder.h"
+#include "devcore/core/conf_json.h"
+#include "devcore/core/conf_record.h"
+#include "devcore/core/pconfig_store.h"
+#include "devcore/core/runtime_log.h"
+#include "framework/archive/anf_file.h"
+#include "framework/archive/gnz_file.h"
+#include "framework/archive/ual_file.h"
+#include "framework/base/date_time.h"
+#include "framework/compress/compressors.h"
+#include "framework/compress/synlz.h"
+#include "framework/config/properties_file.h"
+#include "framework/corra/corra_kernel_transit.h"
+#include "framework/corra/corra_msg.h"
+#include "framework/kernelsvc/crossfmt.h"
+#include "framework/xml/xml_text.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/corra/frame.h"
+
+using namespace qardoa;
+namespace fs = std::filesystem;
+using TBytes = std::vector<std::uint8_t>;
+
+namespace {
+
+fs::path gOut;
+
+void Seed(const std::string& Target, const std::string& Name, const TBytes& Bytes) {
+  fs::create_directories(gOut / Target);
+  std::ofstream out(gOut / Target / Name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+TBytes Of(std::string_view Text) { return TBytes(Text.begin(), Text.end()); }
+
+TBytes ReadBytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Append(TBytes& To, const TBytes& Bytes) { To.insert(To.end(), Bytes.begin(), Bytes.end()); }
+
+TBytes Datagram(TCorraMsg& Msg) {
+  std::uint32_t length = 0;
+  const std::uint8_t* b = Msg.GetBuffer(length);
+  return TBytes(b, b + length);
+}
+
+TBytes Body(TCorraMsg& Msg) {
+  TBytes body;
+  Msg.CopyTo(body);
+  return body;
+}
+
+TBytes Qrdgz(const std::string& Plain, TCompressor Kind = cQrdgz) {
+  std::istringstream in(Plain);
+  std::ostringstream out;
+  CompressStream(in, out, Kind);
+  return Of(out.str());
+}
+
+const std::string kText = "Тревога: зона 3, шлейф 12 — нарушение. Alarm zone 3 loop 12 open. "
+                          "Тревога: зона 3, шлейф 12 — нарушение. Alarm zone 3 loop 12 open.";
+
+void CorraSeeds() {
+  TCorraMsg msg;
+  msg.Create(0x0123);
+  msg.PutInteger(42).PutString("Пульт 1").PutLongInt(-5).PutByte(7);
+  TBytes fields{4, 5, 11, 6, 1};
+  Append(fields, Datagram(msg));
+  Seed("corra_msg", "fields", fields);
+
+  TCorraMsg packed;
+  packed.Create(0x0200);
+  const TBytes z = Qrdgz(kText);
+  packed.PutBuffer(z.data(), static_cast<std::int64_t>(z.size()));
+  TBytes compressed{2, 18, 16};
+  Append(compressed, Datagram(packed));
+  Seed("corra_msg", "compressed", compressed);
+
+  TCorraMsg nop;
+  nop.Create(crrNopQuery);
+  TBytes bare{0};
+  Append(bare, Datagram(nop));
+  Seed("corra_msg", "nop", bare);
+
+  // Two parts of one code and a get.
+  TBytes steps;
+  for (const char* part : {"first part;", "second part"}) {
+    TCorraMsg m;
+    m.Create(0x0300, std::string_view(part));
+    const TBytes d = Datagram(m);
+    steps.push_back(1 | (1 << 1));
+    steps.push_back(static_cast<std::uint8_t>(d.size()));
+    steps.push_back(static_cast<std::uint8_t>(d.size() >> 8));
+    Append(steps, d);
+  }
+  steps.push_back(1 << 1);
+  Seed("corra_assbuffer", "two_parts", steps);
+
+  TCorraMsg inner;
+  inner.Create(0x0456);
+  inner.PutString("к объекту").PutInteger(9);
+  TCorraMsg envelope;
+  envelope.Create(kKernelTransitCode);
+  envelope.PutCardinal(77).PutInteger(0).PutByte(kKernelTransitVersion);
+  envelope.PutCardinal(12).PutSmallInt(3).PutLongInt(0x0100007F).PutInteger(5410).PutInteger(0);
+  const TBytes innerBytes = Datagram(inner);
+  envelope.PutData(innerBytes.data(), static_cast<std::uint32_t>(innerBytes.size()));
+  Seed("corra_kernel_transit", "forwarded", Body(envelope));
+  TCorraMsg failed;
+  failed.Create(kKernelTransitCode);
+  failed.PutCardinal(78).PutInteger(3).PutByte(kKernelTransitVersion);
+  failed.PutCardinal(12).PutSmallInt(3).PutSmallInt(0x0456);
+  Seed("corra_kernel_transit", "failed", Body(failed));
+
+  for (std::uint8_t chunk : {0, 16, 255}) {
+    TBytes stream{chunk};
+    Append(stream, corra::MakeFrame(innerBytes.data(), static_cast<std::uint32_t>(innerBytes.size())));
+    Append(stream, corra::MakeFrame(kText.data(), 40));
+    Seed("corra_frame", "frames_" + std::to_string(chunk), stream);
+  }
+}
+
+void CompressSeeds() {
+  for (const std::string& plain : {kText, std::string(300, 'a') + kText, std::string("x")}) {
+    TBytes block(synlz::CompressBound(plain.size()));
+    block.resize(synlz::Compress1(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), block.data()));
+    Seed("synlz", "block_" + std::to_string(plain.size()), block);
+  }
+  TBytes qrdgz{static_cast<std::uint8_t>(cQrdgz)};
+  Append(qrdgz, Qrdgz(kText));
+  Seed("decompress_stream", "qrdgz", qrdgz);
+  TBytes lz{static_cast<std::uint8_t>(cSynLz)};
+  Append(lz, Qrdgz(kText, cSynLz));
+  Seed("decompress_stream", "synlz", lz);
+  const std::string zipBase = fuzz::ScratchFolder() + "/backup.fdb";
+  std::istringstream in(kText);
+  CompressToFile(in, zipBase, "seed", {}, cZip);
+  TBytes zip{static_cast<std::uint8_t>(cZip)};
+  Append(zip, ReadBytes(zipBase + ".zip"));
+  Seed("decompress_stream", "zip", zip);
+}
+
+void ArchiveSeeds() {
+  const TDateTime day = EncodeDate(2024, 5, 17);
+  const std::string root = fuzz::ScratchFolder() + "/arch/";
+  {
+    TAnfFile file(day, root);
+    for (std::uint32_t id = 1; id <= 2; ++id) {
+      TEvdata e;
+      e.Id = id;
+      e.Code = 1130 + static_cast<std::int32_t>(id);
+      e.DateTime = day + 0.5;
+      e.Code_Name = "Тревога";
+      e.Obj_Name = "Склад №2";
+      file.Append(e);
+    }
+  }
+  Seed("anf_file", "two_events", ReadBytes(TAnfFile::GetPath(root, day)));
+  {
+    TAnfFile file(EncodeDate(2024, 5, 18), root);
+  }
+  Seed("anf_file", "empty", ReadBytes(TAnfFile::GetPath(root, EncodeDate(2024, 5, 18))));
+
+  {
+    TGnzFile file(day, "U1", root, "Пульт");
+    for (std::int32_t id = 1; id <= 3; ++id) {
+      TObjParamsExt p;
+      p.Id_Event = id;
+      p.Id_Obj = 10;
+      p.UID = "U1";
+      p.Dt = day + 0.25;
+      p.Par_Type = id;
+      p.Par_Value = 1000 * id;
+      file.Append(p);
+    }
+  }
+  Seed("gnz_file", "three_entries", ReadBytes(TGnzFile::GetPath(root, "U1", day)));
+
+  {
+    TUalFile file(day, root, "Пульт");
+    file.Append(TUseract::Create(1, day + 0.1, 3, 4, "ws-01", 5, "Оператор", "Вход в систему"));
+    file.Append(TUseract::Create(2, day + 0.2, 3, 4, "ws-01", 5, "Оператор", "Выход"));
+  }
+  Seed("ual_file", "two_actions", ReadBytes(TUalFile::GetPath(root, day)));
+}
+
+void TextSeeds() {
+  const std::string conf = fuzz::ScratchFolder() + "/seed.conf";
+  {
+    TPropertiesFile file(conf, false);
+    file.WriteString("LOGS", "Path", "/var/log/orvex");
+    file.WriteInteger("LOGS", "LimitSize", 100);
+    file.WriteDateTime("DB", "Checked", EncodeDate(2024, 5, 17) + 0.5);
+    file.WriteString("DB", "Password", "секрет");
+    file.WriteString("KRN", "Host", "127.0.0.1");
+    file.WriteInteger("KRN", "Port", 0x1F90);
+    file.Close();
+  }
+  TBytes text = ReadBytes(conf);
+  Append(text, Of("; a comment\n[krn]\nnot an entry\n  Key = $FF  \n"));
+  Seed("properties_file", "qardoa_conf", text);
+
+  const std::string xml = XmlDocToStr(
+      [](pugi::xml_document& doc) {
+        auto root = doc.append_child("request");
+        root.append_attribute("id") = "0x1F";
+        auto item = root.append_child("item");
+        item.append_attribute("n") = "-12";
+        item.append_attribute("name") = "Объект & <Склад>";
+        item.text() = "текст";
+      },
+      false, false, false, "1.0");
+  Seed("xml_text", "request", Of(xml));
+  Seed("xml_text", "doctype", Of("<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a b=\"&amp;&#x41;\">&e;</a>"));
+
+  std::string json;
+  {
+    TJsonCrossfmtPrinter out(json);
+    out.BeginGroup("root").BeginGroup("data").BeginList("items");
+    out.BeginGroup("").AddElement("id", int64_t{1}).AddElement("name", "первый").EndGroup();
+    out.BeginGroup("").AddElement("id", int64_t{2}).AddElement("name", "второй \"q\"").EndGroup();
+    out.EndList().EndGroup().EndGroup();
+  }
+  Seed("crossfmt", "json", Of(std::string(1, '\0') + "root/data/items[1]/name\n" + json));
+  std::string xmlOut;
+  {
+    TXmlCrossfmtPrinter out(xmlOut);
+    out.BeginGroup("root").BeginGroup("data").BeginList("items");
+    out.BeginGroup("item").AddElement("id", int64_t{1}).AddElement("name", "первый <&>").EndGroup();
+    out.EndList().EndGroup().EndGroup();
+  }
+  TBytes x{1};
+  Append(x, Of("root/data/items/item[0]/name\n" + xmlOut));
+  Seed("crossfmt", "xml", x);
+}
+
+void DevcoreSeeds() {
+  using namespace qardoa::devcore;
+  for (std::int32_t position = 0; position < 4; ++position) {
+    bip::cipher_key key{};
+    std::memcpy(key.data(), "seed-key-0123456", key.size());
+    auto cipher = bip::create_cipher(bip::cipher_from_position(position), key);
+    bip::frame_counters counters;
+    TBytes input{static_cast<std::uint8_t>(position | (3 << 2))};
+    Append(input, TBytes(key.begin(), key.end()));
+    const std::uint8_t request[] = {1, 0};
+    for (std::uint16_t type : {std::uint16_t{1}, std::uint16_t{0}, std::uint16_t{5}}) {
+      TBytes frame;
+      bip::build_frame(*cipher, counters, type, request, sizeof request, frame);
+      Append(input, frame);
+    }
+    Seed("bip_frame_receiver", "method_" + std::to_string(position), input);
+  }
+
+  conf_record record;
+  conf_set_defaults(record, 2);
+  record.log = 1;
+  Seed("conf_text", "defaults", Of(conf_build_text(record)));
+  Seed("conf_text", "legacy", Of("; devhub\r\nlog 1\r\n[ravixtcp]\r\nport 5410\r\nmethod 3\r\npwd c2VlZA==\r\n"
+                                 "[netnode]\nserver 1 on 8081 127.0.0.1\n"));
+  const rt_datetime now{2025, 7, 4, 9, 8, 7, 0};
+  Seed("conf_json", "defaults", Of(conf_render_json(record, conf_json_comment::defaults, now)));
+
+  const std::string ini = fuzz::ScratchFolder() + "/plugin.ini";
+  set_pconfig_value(ini.c_str(), nullptr, "key", "top");
+  set_pconfig_value(ini.c_str(), "main", "count", "12");
+  set_pconfig_value(ini.c_str(), "port", "name", "\"COM 1\"");
+  Seed("pconfig_store", "profile", ReadBytes(ini));
+
+  // Runtime and port information, a DIOC request and a confirmation.
+  TBytes packets;
+  const auto packet = [&](std::uint8_t type, const TBytes& bytes) {
+    packets.push_back(type);
+    packets.push_back(static_cast<std::uint8_t>(bytes.size()));
+    packets.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
+    Append(packets, bytes);
+  };
+  packet(1, {1, 0});
+  packet(1, {7, 0});
+  packet(3, {1, 0});
+  packet(5, {18, 0, 1, 0, 9, 0, 3, 0, 2, 0, 0xAA, 0xBB, 2, 0, 1, 0, 5, 0});
+  packet(5, {8, 0, 4, 0, 0, 0, 0, 0});
+  Seed("packet_intake", "requests", packets);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  fuzz::Prepare();
+  log_enable(0);
+  gOut = argv[1];
+  CorraSeeds();
+  CompressSeeds();
+  ArchiveSeeds();
+  TextSeeds();
+  DevcoreSeeds();
+  return 0;
+}
