@@ -142,7 +142,12 @@ void TUalFile::OpenExisting(const std::string& Filename) {
 // record: the next writer cuts the torn bytes and takes count and ids from the records,
 // so appends start at a record boundary and ids stay unique.
 void TUalFile::RecoverAfterDeadWriter() {
-  if (header.SizeRec != kRecordSize || fs.Size() < kHeaderSize) return;
+  if (header.SizeRec != kRecordSize) return;
+  // A header cut short has no record behind it; made whole, it keeps appends out of it.
+  if (fs.Size() < kHeaderSize) {
+    WriteHeader();
+    return;
+  }
   const std::int64_t records = (fs.Size() - kHeaderSize) / kRecordSize;
   const std::int64_t whole = kHeaderSize + records * kRecordSize;
   if (fs.Size() > whole) fs.Truncate(whole);
@@ -184,7 +189,9 @@ bool TUalFile::Read(TUseract& Useract) {
 }
 
 bool TUalFile::Append(const TUseract& Useract) {
-  if (Useract.Id <= header.LastId || header.SizeRec != kRecordSize) return false;
+  // A record inside the header would be overwritten when the header goes back.
+  if (Useract.Id <= header.LastId || header.SizeRec != kRecordSize || fs.Position() < kHeaderSize)
+    return false;
   std::array<std::uint8_t, ual::RecordSize> b{};
   ual::EncodeRecord(Useract, b);
   const std::int64_t start = fs.Position();

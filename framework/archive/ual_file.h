@@ -94,7 +94,7 @@ class TUalFile {
   void Rewind();
   bool Read(TUseract& Useract);
   // False, with nothing changed, when the id is not above LastId or the record size is not
-  // 297 or the record could not be written whole.
+  // 297, the position lies inside the header, or the record could not be written whole.
   bool Append(const TUseract& Useract);
   void Append(std::span<const TUseract> Useracts);
 

@@ -158,6 +158,30 @@ TEST_F(ArchiveDir, AWriterRecoversWhatADeadWriterLeft) {
   EXPECT_EQ(StoredHeader(p).FirstId, 1);
 }
 
+// A file cut inside its header: an append landed inside the header and was overwritten by
+// it when the writer closed.
+TEST_F(ArchiveDir, AHeaderCutShortIsMadeWholeBeforeAnAppend) {
+  const fs::path p = root / "2024" / "03" / "Ua_2024_03_05.ual";
+  { TUalFile(kDay, rootText, "p").Append(Action(1)); }
+  auto bytes = ReadBytes(p);
+  bytes.resize(90);
+  WriteBytes(p, bytes);
+  {
+    TUalFile reader(p.string());
+    reader.Stepfwd();
+    EXPECT_FALSE(reader.Append(Action(2)));  // a reader does not repair
+  }
+  EXPECT_EQ(ReadBytes(p), bytes);
+  {
+    TUalFile writer(kDay, rootText, "p");
+    EXPECT_EQ(writer.Size(), 125);
+    EXPECT_TRUE(writer.Append(Action(2)));
+  }
+  TUalFile r(p.string());
+  EXPECT_EQ(ReadIds(r), (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(StoredHeader(p).LastId, 2);
+}
+
 TEST_F(ArchiveDir, ForeignRecordSizeReadsAndAppendsNothing) {
   const fs::path p = root / "Ua_2024_03_05.ual";
   TUalHeader h;
