@@ -2,7 +2,7 @@
 // hands them over: runtime and port information requests, DIOC requests, confirmations
 // and options of the host-message layer. Input: a sequence of packets, each one byte of
 // type (0-7), a 16-bit little-endian length and the bytes.
-// Invariants: every DIOC response sent carries its own length and 10 + its data length;
+// Invariants: every DIOC response sent carries its own length, which is 10 + its data length;
 // the port table and the host-message layer survive any packet.
 #include <algorithm>
 #include <cstdint>
@@ -25,11 +25,13 @@ namespace {
 
 void CheckAnswers(test::fake_net_driver& Net) {
   for (const test::sent_packet& p : Net.take_sent()) {
-    if (p.type != packet_type_dioc || p.bytes.size() < dioc_header_size) continue;
-    Check(get_le16(p.bytes.data()) == (p.bytes.size() & 0xFFFF), "a DIOC packet with a wrong length");
-    if (get_le16(p.bytes.data() + 2) == dioc_response)
-      Check(p.bytes.size() == dioc_response_header_size + get_le16(p.bytes.data() + 8),
-            "a DIOC response with a wrong data length");
+    // Host messages (sub-code 3) leave their 8-byte tag out of the length.
+    if (p.type != packet_type_dioc || p.bytes.size() < dioc_header_size ||
+        get_le16(p.bytes.data() + 2) != dioc_response)
+      continue;
+    Check(get_le16(p.bytes.data()) == (p.bytes.size() & 0xFFFF), "a DIOC response with a wrong length");
+    Check(p.bytes.size() == dioc_response_header_size + get_le16(p.bytes.data() + 8),
+          "a DIOC response with a wrong data length");
   }
 }
 

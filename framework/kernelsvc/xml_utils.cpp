@@ -30,14 +30,7 @@ bool FreeXmlDocument(XmlDocPtr& Document) { return XmlFreeDoc(Document); }
 XmlDocPtr LoadXmlDocument(std::string_view Text, std::string_view Version) {
   auto doc = XmlNewDoc(Version);
   if (Text.empty()) return doc;
-  std::string full;
-  if (Text.substr(0, 5) != "<?xml") {
-    full = "<?xml version=\"";
-    full.append(Version);
-    full += "\" standalone=\"yes\"?>";
-  }
-  full.append(Text);
-  XmlLoadText(*doc, full);
+  XmlLoadText(*doc, XmlWithDeclaration(Text, Version));
   return doc;
 }
 

@@ -153,17 +153,26 @@ std::string XmlDocToStr(const std::function<void(pugi::xml_document&)>& builder,
   return text;
 }
 
-bool XmlStrToDoc(std::string_view text, const std::function<bool(pugi::xml_document&)>& handler,
-                 std::string_view version) {
-  auto doc = XmlNewDoc(version);
+std::string XmlWithDeclaration(std::string_view text, std::string_view version) {
+  // "<?xml" followed by a name character opens a processing instruction such as
+  // "<?xml-stylesheet": the text still needs its declaration.
+  const bool declared = text.substr(0, 5) == "<?xml" &&
+                        (text.size() == 5 || text[5] == ' ' || text[5] == '\t' ||
+                         text[5] == '\r' || text[5] == '\n' || text[5] == '?');
   std::string full;
-  if (text.substr(0, 5) != "<?xml") {
+  if (!declared) {
     full = "<?xml version=\"";
     full.append(version);
     full += "\" standalone=\"yes\"?>";
   }
   full.append(text);
-  XmlLoadText(*doc, full);
+  return full;
+}
+
+bool XmlStrToDoc(std::string_view text, const std::function<bool(pugi::xml_document&)>& handler,
+                 std::string_view version) {
+  auto doc = XmlNewDoc(version);
+  XmlLoadText(*doc, XmlWithDeclaration(text, version));
   return handler ? handler(*doc) : false;
 }
 

@@ -56,6 +56,9 @@ std::string XmlDocToStr(const std::function<void(pugi::xml_document&)>& builder,
                         bool stripLineBreaks, bool stripDeclaration, bool stripRoot,
                         std::string_view version);
 
+// `text` behind a declaration with `version` and standalone "yes" when it has none of
+// its own.
+std::string XmlWithDeclaration(std::string_view text, std::string_view version);
 // Reads `text` into a document (behind a declaration with `version` when the text
 // has none) and returns the handler's answer. Syntax errors raise
 // EXmlSyntaxException; the document is freed in every case.

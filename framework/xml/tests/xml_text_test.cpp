@@ -60,6 +60,12 @@ TEST(XmlText, StrToDocAddsDeclarationOnlyWhenMissing) {
   EXPECT_EQ(value, "y");
 
   EXPECT_FALSE(XmlStrToDoc("<r/>", [](pugi::xml_document&) { return false; }, "1.0"));
+
+  // A processing instruction whose name starts with "xml" is no declaration.
+  EXPECT_TRUE(XmlStrToDoc("<?xml-stylesheet href=\"a\"?><r><v>z</v></r>", handler, "1.0"));
+  EXPECT_EQ(version, "1.0");
+  EXPECT_EQ(value, "z");
+  EXPECT_EQ(XmlWithDeclaration("<?xml\nversion=\"1.1\"?><r/>", "1.0"), "<?xml\nversion=\"1.1\"?><r/>");
 }
 
 TEST(XmlText, StrToDocDropsWhitespaceOnlyText) {
