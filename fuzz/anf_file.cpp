@@ -2,6 +2,7 @@
 // Invariants: reading goes record by record up to the last whole record and no further;
 // the writer's open repairs the file so that an appended event reads back as the last
 // record; every failure is one of the archive's own errors.
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -35,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TEvdata event;
     std::int64_t records = 0;
     while (reader.Read(event)) ++records;
-    for (std::int32_t n : {0, 1, reader.Count() - 1, reader.Count(), static_cast<std::int32_t>(records)}) {
+    // The stored count is outside data too: the record numbers around it are in 64 bits.
+    const std::int64_t count = reader.Count();
+    for (std::int64_t n : {std::int64_t{0}, std::int64_t{1}, count - 1, count, records}) {
+      if (n < INT32_MIN || n > INT32_MAX) continue;
       try {
-        reader.Read(n, event);
+        reader.Read(static_cast<std::int32_t>(n), event);
       } catch (const EStreamReadError&) {
       }
     }
