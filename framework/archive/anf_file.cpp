@@ -293,7 +293,7 @@ bool TAnfFile::Append(const TEvdata& Evdata) {
   }
   if (fHeader.fFirstId == 0) fHeader.fFirstId = Evdata.Id;
   fHeader.fLastId = Evdata.Id;
-  ++fHeader.fCount;
+  recio::CountOneMore(fHeader.fCount);
   fModified = true;
   return true;
 }

@@ -251,7 +251,7 @@ bool TGnzFile::Read(TObjParamsExtArr& ObjParamsArr) {
 void TGnzFile::AppendEntry(const TObjParamsExt& ObjParams) {
   if (header.FirstId == 0) header.FirstId = ObjParams.Id_Event;
   header.LastId = ObjParams.Id_Event;
-  ++header.Count;
+  recio::CountOneMore(header.Count);
   std::array<std::uint8_t, HObjParamsExtIO::EntrySize> b{};
   HObjParamsExtIO::Encode(ObjParams, b);
   fs2.Write(b.data(), b.size());

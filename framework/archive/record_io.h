@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,12 @@
 #include "framework/text/conversions.h"
 
 namespace qardoa::recio {
+
+// One more record in a header's count. The count comes from the file: a damaged one may
+// already stand at its top, where it stays rather than wrap.
+inline void CountOneMore(std::int32_t& Count) {
+  if (Count < INT32_MAX) ++Count;
+}
 
 template <class T>
   requires std::is_integral_v<T>

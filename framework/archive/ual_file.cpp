@@ -205,7 +205,7 @@ bool TUalFile::Append(const TUseract& Useract) {
   }
   if (header.FirstId < 0) header.FirstId = Useract.Id;
   header.LastId = Useract.Id;
-  ++header.Count;
+  recio::CountOneMore(header.Count);
   fModified = true;
   return true;
 }

@@ -242,6 +242,21 @@ TEST_F(ArchiveDir, LegacyFilesKeepTheirRecordSize) {
   EXPECT_EQ(e.Add_Info2, "доп2");
 }
 
+// The stored count comes from the file; one at its top must not wrap on an append.
+TEST_F(ArchiveDir, AnfStoredCountAtItsTopStaysThere) {
+  const fs::path p = root / "Ev_2024_03_05.anf";
+  WriteBytes(p, Header(954, EncodeDate(2024, 3, 5), "x", INT32_MAX, 1, 1));
+  {
+    TAnfFile f(p.string(), false);
+    f.Stepfwd();
+    EXPECT_TRUE(f.Append(Event(2)));
+    EXPECT_EQ(f.Count(), INT32_MAX);
+  }
+  TAnfFile f(p.string(), true);
+  EXPECT_EQ(f.Count(), INT32_MAX);
+  EXPECT_EQ(f.LastId(), 2u);
+}
+
 TEST_F(ArchiveDir, UnsupportedRecordSizeReadsNothing) {
   const fs::path p = root / "Ev_2024_03_05.anf";
   std::vector<std::uint8_t> file = Header(1324, EncodeDate(2024, 3, 5), "x");

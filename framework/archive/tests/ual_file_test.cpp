@@ -182,6 +182,25 @@ TEST_F(ArchiveDir, AHeaderCutShortIsMadeWholeBeforeAnAppend) {
   EXPECT_EQ(StoredHeader(p).LastId, 2);
 }
 
+// The stored count comes from the file; one at its top must not wrap on an append.
+TEST_F(ArchiveDir, UalStoredCountAtItsTopStaysThere) {
+  const fs::path p = root / "Ua_2024_03_05.ual";
+  TUalHeader h;
+  h.Count = INT32_MAX;
+  h.SizeRec = 297;
+  h.FirstId = h.LastId = 1;
+  std::vector<std::uint8_t> b(125);
+  h.Encode(std::span<std::uint8_t, ual::HeaderSize>(b.data(), ual::HeaderSize));
+  WriteBytes(p, b);
+  {
+    TUalFile f(p.string());
+    EXPECT_TRUE(f.Append(Action(2)));
+    EXPECT_EQ(f.Header().Count, INT32_MAX);
+  }
+  EXPECT_EQ(StoredHeader(p).Count, INT32_MAX);
+  EXPECT_EQ(StoredHeader(p).LastId, 2);
+}
+
 TEST_F(ArchiveDir, ForeignRecordSizeReadsAndAppendsNothing) {
   const fs::path p = root / "Ua_2024_03_05.ual";
   TUalHeader h;
