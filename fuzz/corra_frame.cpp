@@ -1,11 +1,13 @@
 // The byte stream of one corra.so connection cut into payloads by its frame reader, with
 // the transport's default cap. Input: one byte giving the size of the reads (1 to 256),
-// then the stream.
+// then the stream. With bit 1 of that byte set, the rest of a body under way is written
+// straight into the reader's body space, as the event loop does.
 // Invariant: the payloads handed out, framed again, followed by the bytes still held, are
 // the stream up to the point where the reader stopped.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -33,8 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::size_t fed = 0;
   bool oversize = false;
   while (fed < length && !oversize) {
-    const std::size_t n = std::min(chunk, length - fed);
-    oversize = reader.Feed(stream + fed, n, payloads) == FrameReader::Status::kOversize;
+    std::size_t n = std::min(chunk, length - fed);
+    const std::span<std::uint8_t> body = reader.BodySpace();
+    if ((Data[0] & 2) && !body.empty()) {
+      n = std::min(n, body.size());
+      std::memcpy(body.data(), stream + fed, n);
+      reader.BodyFilled(n, payloads);
+    } else {
+      oversize = reader.Feed(stream + fed, n, payloads) == FrameReader::Status::kOversize;
+    }
     fed += n;
   }
   std::vector<std::uint8_t> framed;

@@ -10,7 +10,7 @@
 
 #include "devcore/core/dioc.h"
 #include "devcore/core/host_messages.h"
-#include "devcore/core/le_bytes.h"
+#include "devcore/bip/le_bytes.h"
 #include "devcore/core/net_drivers.h"
 #include "devcore/core/net_ports.h"
 #include "devcore/core/packet_intake.h"
