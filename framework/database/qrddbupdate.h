@@ -12,6 +12,7 @@
 #include "dbupdate/include/qrddbupdate_abi.h"
 #include "framework/base/exceptions.h"
 #include "framework/log/logger.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa {
 
@@ -94,8 +95,5 @@ class TQrddbupdate {
 // notices are dropped).
 void SetNotifyLogger(std::shared_ptr<ILogger> Logger);
 
-// UTF-8 and UTF-16 texts of the library boundary.
-std::u16string Utf8ToUtf16(std::string_view Text);
-std::string Utf16ToUtf8(const char16_t* Text);
 
 }  // namespace qardoa

@@ -1,9 +1,9 @@
-// Texts across the update library's boundary: UTF-16 in, UTF-8 inside.
+// UTF-16 texts of library boundaries and the UTF-8 text inside.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/database/qrddbupdate.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa {
 namespace {
