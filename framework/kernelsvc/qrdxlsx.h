@@ -7,6 +7,7 @@
 
 #include "framework/base/exceptions.h"
 #include "framework/kernelsvc/system_utils.h"
+#include "helpers/include/qrdxlsx_abi.h"
 
 namespace qardoa {
 
@@ -17,13 +18,9 @@ class EQrdxlsxLoadException : public Exception {
   using Exception::Exception;
 };
 
-extern "C" {
-using TQrdxlsxGetDLLVersionFunc = std::uint32_t (*)();
-using TQrdxlsxGetBuildInfoFunc = const char* (*)();
-// The export's parameters are the library's own; the failures-list task calls it through
-// the library's declaration.
-using TQrdxlsxExportFailuresMode1Func = void (*)();  // pending: kernel helper libraries
-}
+using TQrdxlsxGetDLLVersionFunc = qrdxlsx_GetDLLVersion;
+using TQrdxlsxGetBuildInfoFunc = qrdxlsx_GetBuildInfo;
+using TQrdxlsxExportFailuresMode1Func = qrdxlsx_ExportFailuresMode1;
 
 struct TQrdxlsx {
   void* handle = nullptr;

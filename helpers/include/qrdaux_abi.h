@@ -26,11 +26,14 @@ extern "C" {
 /* 1.0.0.1: major, minor, release and build from the most significant byte down. */
 #define QRDAUX_VERSION 0x01000001
 
-int32_t ElogPrepare(int64_t time, const void* header, int32_t headerSize, const void* records,
-                    int32_t recordsSize, void** result, int32_t* resultSize, int32_t reserve);
-int32_t ElogValidate(const void* data, int32_t size);
-void FreePtr(void* ptr);
-int32_t GetDLLVersion(void);
+/* The exports, as the loader binds them by these names. Only types are declared here, so
+ * that one source may include the interfaces of several libraries. */
+typedef int32_t (*qrdaux_ElogPrepare)(int64_t time, const void* header, int32_t headerSize,
+                                      const void* records, int32_t recordsSize, void** result,
+                                      int32_t* resultSize, int32_t reserve);
+typedef int32_t (*qrdaux_ElogValidate)(const void* data, int32_t size);
+typedef void (*qrdaux_FreePtr)(void* ptr);
+typedef int32_t (*qrdaux_GetDLLVersion)(void);
 
 /* The library's objects for C code, one opaque handle each. Every handle and string an
  * entry returns is new and the caller's: handles go back through DisposeHandle, strings
@@ -148,16 +151,14 @@ typedef struct qrdaux_symbols {
     qrdaux_handle (*encode)(qrdaux_handle codec, const char* text);
   } OEM866;
   struct {
-    int32_t (*ElogPrepare)(int64_t time, const void* header, int32_t headerSize,
-                           const void* records, int32_t recordsSize, void** result,
-                           int32_t* resultSize, int32_t reserve);
-    int32_t (*ElogValidate)(const void* data, int32_t size);
-    void (*FreePtr)(void* ptr);
-    int32_t (*GetDLLVersion)(void);
+    qrdaux_ElogPrepare ElogPrepare;
+    qrdaux_ElogValidate ElogValidate;
+    qrdaux_FreePtr FreePtr;
+    qrdaux_GetDLLVersion GetDLLVersion;
   } exports;
 } qrdaux_symbols;
 
-const qrdaux_symbols* libqrdaux_symbols(void);
+typedef const qrdaux_symbols* (*qrdaux_libqrdaux_symbols)(void);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 // The C exports of qrdaux.so. No exception leaves them: a failure is an answer.
-#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -88,3 +88,8 @@ QRDAUX_EXPORT int32_t ElogValidate(const void* data, int32_t size) {
 QRDAUX_EXPORT void FreePtr(void* ptr) { qardoa::helpers::CHeap::Instance().release(ptr); }
 
 QRDAUX_EXPORT int32_t GetDLLVersion(void) { return QRDAUX_VERSION; }
+
+static_assert(std::is_same_v<decltype(&ElogPrepare), qrdaux_ElogPrepare>);
+static_assert(std::is_same_v<decltype(&ElogValidate), qrdaux_ElogValidate>);
+static_assert(std::is_same_v<decltype(&FreePtr), qrdaux_FreePtr>);
+static_assert(std::is_same_v<decltype(&GetDLLVersion), qrdaux_GetDLLVersion>);

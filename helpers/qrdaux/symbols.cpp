@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/text/utf8_chars.h"
@@ -14,6 +15,16 @@
 #include "helpers/qrdaux/elog_hash.h"
 #include "helpers/qrdaux/elog_reader.h"
 #include "helpers/qrdaux/oem866.h"
+
+// The exports the table lists, defined in exports.cpp (declared with their visibility, which
+// the linker would otherwise narrow to hidden).
+#define QRDAUX_EXPORT extern "C" __attribute__((visibility("default")))
+QRDAUX_EXPORT int32_t ElogPrepare(int64_t time, const void* header, int32_t headerSize,
+                                  const void* records, int32_t recordsSize, void** result,
+                                  int32_t* resultSize, int32_t reserve);
+QRDAUX_EXPORT int32_t ElogValidate(const void* data, int32_t size);
+QRDAUX_EXPORT void FreePtr(void* ptr);
+QRDAUX_EXPORT int32_t GetDLLVersion(void);
 
 struct qrdaux_type {
   const char* Name;
@@ -386,7 +397,9 @@ qrdaux_symbols MakeSymbols() {
 }  // namespace
 }  // namespace qardoa::helpers
 
-extern "C" __attribute__((visibility("default"))) const qrdaux_symbols* libqrdaux_symbols(void) {
+QRDAUX_EXPORT const qrdaux_symbols* libqrdaux_symbols(void) {
   static const qrdaux_symbols symbols = qardoa::helpers::MakeSymbols();
   return &symbols;
 }
+
+static_assert(std::is_same_v<decltype(&libqrdaux_symbols), qrdaux_libqrdaux_symbols>);
