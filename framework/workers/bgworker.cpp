@@ -66,31 +66,29 @@ void TThreadPool::Worker() {
   tCurrentPool = nullptr;
 }
 
-TBgworker::TBgworker() { ReplacePool(); }
+TBgworker::TBgworker() : thrpool(std::make_unique<TThreadPool>(1, ProcessorCount())) {}
 
+// The old pool is waited for outside the lock: its running jobs may still call Work, which
+// then queues on the fresh pool (or, while the worker goes, on none).
 TBgworker::~TBgworker() {
+  std::unique_ptr<TThreadPool> old;
   std::lock_guard lock(sync);
-  thrpool.reset();
+  old.swap(thrpool);
 }
 
 void TBgworker::Work(TBgJob Job) {
   std::lock_guard lock(sync);
-  thrpool->Queue(std::move(Job));
+  if (thrpool) thrpool->Queue(std::move(Job));
 }
 
 void TBgworker::Cancel() {
+  std::unique_ptr<TThreadPool> old = std::make_unique<TThreadPool>(1, ProcessorCount());
   {
     std::lock_guard lock(sync);
     if (thrpool && thrpool->IsOwnThread())
       throw EIllegalInvocationException("TBgworker", "Cancel");
+    old.swap(thrpool);
   }
-  ReplacePool();
-}
-
-void TBgworker::ReplacePool() {
-  std::lock_guard lock(sync);
-  thrpool.reset();
-  thrpool = std::make_unique<TThreadPool>(1, ProcessorCount());
 }
 
 void Bgworker_Run(TBgJob Job) {

@@ -49,14 +49,12 @@ class TBgworker {
 
   // Queues Job on the current pool and returns at once.
   void Work(TBgJob Job);
-  // Drops the jobs that have not started, waits for the running ones and starts a
-  // fresh pool. Called from a job of this worker it would wait for itself, so it
+  // Starts a fresh pool, drops the jobs of the old one that have not started and waits
+  // for its running ones (which may queue more work on the fresh pool). Called from a job of this worker it would wait for itself, so it
   // raises EIllegalInvocationException instead.
   void Cancel();
 
  private:
-  void ReplacePool();
-
   std::mutex sync;
   std::unique_ptr<TThreadPool> thrpool;
 };

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "framework/base/exceptions.h"
 
@@ -37,6 +40,13 @@ class Signal {
   std::condition_variable cv;
   bool set = false;
 };
+
+// A deadlocked worker cannot be taken apart: report and end the process at once.
+[[noreturn]] void StuckForGood(const char* what) {
+  std::fprintf(stderr, "deadlock: %s\n", what);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 
 TEST(Bgworker, CancelDropsJobsThatHaveNotStarted) {
   TBgworker worker;
@@ -84,6 +94,42 @@ TEST(Bgworker, CancelFromOwnJobRaisesInsteadOfWaitingForItself) {
   });
   ASSERT_TRUE(done.Wait());
   EXPECT_TRUE(raised);
+}
+
+// Cancel waits for the running jobs of the old pool; one of them queueing more work
+// meanwhile must not wait for Cancel in turn.
+TEST(Bgworker, JobQueueingWorkWhileAnotherThreadCancelsFinishes) {
+  TBgworker worker;
+  Signal running, cancelling, finished;
+  worker.Work([&] {
+    running.Set();
+    cancelling.Wait();
+    std::this_thread::sleep_for(50ms);  // let Cancel reach its wait for this job
+    worker.Work([] {});
+    finished.Set();
+  });
+  ASSERT_TRUE(running.Wait());
+  std::thread canceller([&] {
+    cancelling.Set();
+    worker.Cancel();
+  });
+  if (!finished.Wait(1s)) StuckForGood("the job's Work waits for Cancel");
+  canceller.join();
+}
+
+TEST(Bgworker, JobQueueingWorkWhileTheWorkerIsDestroyedFinishes) {
+  Signal running, finished;
+  auto worker = std::make_unique<TBgworker>();
+  worker->Work([&, w = worker.get()] {
+    running.Set();
+    std::this_thread::sleep_for(50ms);  // let the destructor reach its wait for this job
+    w->Work([] {});
+    finished.Set();
+  });
+  ASSERT_TRUE(running.Wait());
+  std::thread destroyer([&] { worker.reset(); });
+  if (!finished.Wait(1s)) StuckForGood("the job's Work waits for the destructor");
+  destroyer.join();
 }
 
 TEST(Bgworker, JobErrorsDoNotStopTheWorker) {
