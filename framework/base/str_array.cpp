@@ -46,8 +46,8 @@ std::string TStrarr::WrapAndJoin(std::string_view LeftWrap, std::string_view Rig
 }
 
 bool TStrarr::Equals(const TStrarr& Arr, int AStartIndex, bool AUseTemplates) const {
-  if (static_cast<long long>(Arr.size()) != static_cast<long long>(Count()) - AStartIndex)
-    return false;
+  if (AStartIndex < 0 || AStartIndex > Count()) return false;
+  if (Arr.size() != size() - static_cast<size_t>(AStartIndex)) return false;
   for (size_t i = 0; i < Arr.size(); ++i) {
     if (AUseTemplates && Arr[i] == "*") continue;
     if ((*this)[static_cast<size_t>(AStartIndex) + i] != Arr[i]) return false;

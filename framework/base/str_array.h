@@ -46,6 +46,7 @@ class TStrarr : public std::vector<std::string> {
   std::string WrapAndJoin(std::string_view LeftWrap, std::string_view RightWrap,
                           std::string_view Separator) const;
   // Compares the tail from AStartIndex with Arr; with AUseTemplates "*" in Arr matches any.
+  // A start outside 0..Count gives false.
   bool Equals(const TStrarr& Arr, int AStartIndex = 0, bool AUseTemplates = false) const;
   bool StartsWith(const TStrarr& Arr) const;
   // Exactly ACount elements from AIndex, padded with empty texts past the end.

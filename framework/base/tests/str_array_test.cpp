@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qardoa {
@@ -75,6 +78,44 @@ TEST(Strarr, EqualsAndStartsWith) {
   EXPECT_TRUE(a.StartsWith({"cmd", "any"}));
   EXPECT_FALSE(a.StartsWith({"cmd", "x"}));
   EXPECT_FALSE((TStrarr{"cmd"}).StartsWith({"cmd", "any"}));
+}
+
+// Out-of-range starts and indices answer false or the default and never read outside the
+// array, whatever the sizes of the two arrays.
+TEST(Strarr, IndexArgumentsOutOfRange) {
+  const TStrarr a{"a", "b", "c"};
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  struct EqualsCase {
+    TStrarr arr;
+    int start;
+    bool expected;
+  };
+  const EqualsCase equals[] = {
+      {{"z", "a", "b", "c"}, -1, false},  // count matches: 4 == 3 - (-1)
+      {{"*", "a", "b", "c"}, -1, false},
+      {TStrarr(5), -2, false},
+      {{}, -1, false},
+      {{}, 3, true},
+      {{}, 4, false},
+      {{"c"}, 2, true},
+      {{"c"}, 3, false},
+      {{}, kMax, false},
+      {{}, kMin, false},
+      {{"a"}, kMin, false},
+  };
+  for (const EqualsCase& c : equals) {
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(a.Equals(c.arr, c.start), c.expected);
+    EXPECT_EQ(a.Equals(c.arr, c.start, true), c.expected);
+  }
+  const std::pair<int, std::string> gets[] = {{-1, "c"}, {-3, "a"}, {-4, "def"}, {3, "def"},
+                                              {kMin, "def"}, {kMax, "def"}};
+  for (const auto& [index, expected] : gets) EXPECT_EQ(a.Get(index, "def"), expected) << index;
+  EXPECT_EQ(a.Sub(kMin, 1), (TStrarr{"a"}));
+  EXPECT_EQ(a.Sub(kMax, 2), (TStrarr{"", ""}));
+  EXPECT_EQ(a.Sub(kMax, -1), TStrarr{});
+  EXPECT_EQ(a.Sub(kMin, kMin), a);
 }
 
 TEST(Strarr, Sub) {
