@@ -104,7 +104,8 @@ TUalFile::TUalFile(TDateTime Date, const std::string& Path, const std::string& P
   const std::string path = GetPath(Path, Date);
   try {
     OpenExisting(path);
-    RecoverAfterDeadWriter();
+    PrepareToWrite();
+    if (fHeaderRebuilt) WriteHeader();
     Stepfwd();
     return;
   } catch (const EFileNotFoundException&) {
@@ -131,33 +132,45 @@ TUalFile::~TUalFile() {
 
 void TUalFile::OpenExisting(const std::string& Filename) {
   fModified = false;
+  fHeaderRebuilt = false;
   fs = TArchiveStream(Filename, TArchiveStream::TMode::ReadWrite);
   std::array<std::uint8_t, ual::HeaderSize> b{};
   fs.Read(b.data(), b.size());
   header = THeader::Decode(b);
+  RebuildHeaderFromRecords();
   Stepfwd();
 }
 
 // A writer that died leaves the stored header behind its records and perhaps a torn last
-// record: the next writer cuts the torn bytes and takes count and ids from the records,
-// so appends start at a record boundary and ids stay unique.
-void TUalFile::RecoverAfterDeadWriter() {
-  if (header.SizeRec != kRecordSize) return;
-  // A header cut short has no record behind it; made whole, it keeps appends out of it.
-  if (fs.Size() < kHeaderSize) {
-    WriteHeader();
-    return;
-  }
+// record. Every open takes count and ids from the whole records, so ids stay unique
+// whichever open appends next.
+void TUalFile::RebuildHeaderFromRecords() {
+  if (header.SizeRec != kRecordSize || fs.Size() < kHeaderSize) return;
   const std::int64_t records = (fs.Size() - kHeaderSize) / kRecordSize;
-  const std::int64_t whole = kHeaderSize + records * kRecordSize;
-  if (fs.Size() > whole) fs.Truncate(whole);
   if (records == 0) return;
   const std::int32_t last = RecordId(records - 1);
   if (last <= header.LastId) return;
   header.Count = static_cast<std::int32_t>(records);
   header.FirstId = RecordId(0);
   header.LastId = last;
-  WriteHeader();
+  fHeaderRebuilt = true;
+}
+
+// Makes a header cut short whole and cuts a torn last record, so that appends start at a
+// record boundary behind the header. Only a writer does this: a reader would cut the
+// record a live writer is still writing.
+void TUalFile::PrepareToWrite() {
+  if (header.SizeRec != kRecordSize) return;
+  if (fs.Size() < kHeaderSize) {
+    WriteHeader();
+    fs.SeekEnd();
+    return;
+  }
+  const std::int64_t whole = kHeaderSize + (fs.Size() - kHeaderSize) / kRecordSize * kRecordSize;
+  if (fs.Size() == whole) return;
+  const bool atEnd = fs.Position() >= whole;
+  fs.Truncate(whole);
+  if (atEnd) fs.Seek(whole);
 }
 
 std::int32_t TUalFile::RecordId(std::int64_t RecNo) {
@@ -189,9 +202,10 @@ bool TUalFile::Read(TUseract& Useract) {
 }
 
 bool TUalFile::Append(const TUseract& Useract) {
+  if (Useract.Id <= header.LastId || header.SizeRec != kRecordSize) return false;
+  PrepareToWrite();
   // A record inside the header would be overwritten when the header goes back.
-  if (Useract.Id <= header.LastId || header.SizeRec != kRecordSize || fs.Position() < kHeaderSize)
-    return false;
+  if (fs.Position() < kHeaderSize) return false;
   std::array<std::uint8_t, ual::RecordSize> b{};
   ual::EncodeRecord(Useract, b);
   const std::int64_t start = fs.Position();

@@ -79,11 +79,12 @@ class TUalFile {
   using THeader = TUalHeader;
 
   // Opens an existing file for reading and appending; EFileNotFoundException (message:
-  // the path) when it is missing.
+  // the path) when it is missing. Count and ids come from the whole records when a dead
+  // writer left them behind; a torn last record is cut at the first append.
   explicit TUalFile(const std::string& Filename);
   // Opens the day's file under the root (used as given: it ends with a separator),
-  // creating folders and file when missing. This is the writer's open: it repairs what a
-  // writer that died left behind.
+  // creating folders and file when missing. This is the writer's open: it repairs at once
+  // what a writer that died left behind.
   TUalFile(TDateTime Date, const std::string& Path, const std::string& PultName);
   // Writes the header back when records were appended.
   ~TUalFile();
@@ -109,11 +110,13 @@ class TUalFile {
 
  private:
   void OpenExisting(const std::string& Filename);
-  void RecoverAfterDeadWriter();
+  void RebuildHeaderFromRecords();
+  void PrepareToWrite();
   std::int32_t RecordId(std::int64_t RecNo);
   void WriteHeader();
 
   bool fModified = false;
+  bool fHeaderRebuilt = false;
   TArchiveStream fs;
   THeader header;
 };

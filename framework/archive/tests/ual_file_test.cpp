@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "framework/archive/record_io.h"
 #include "framework/testing/archive_test_util.h"
 
@@ -162,18 +166,14 @@ TEST_F(ArchiveDir, AWriterRecoversWhatADeadWriterLeft) {
 // it when the writer closed.
 TEST_F(ArchiveDir, AHeaderCutShortIsMadeWholeBeforeAnAppend) {
   const fs::path p = root / "2024" / "03" / "Ua_2024_03_05.ual";
-  { TUalFile(kDay, rootText, "p").Append(Action(1)); }
+  { TUalFile(kOneDay, rootText, "p").Append(Action(1)); }
   auto bytes = ReadBytes(p);
   bytes.resize(90);
   WriteBytes(p, bytes);
+  { TUalFile reader(p.string()); }
+  EXPECT_EQ(ReadBytes(p), bytes);  // an open that only reads changes nothing
   {
-    TUalFile reader(p.string());
-    reader.Stepfwd();
-    EXPECT_FALSE(reader.Append(Action(2)));  // a reader does not repair
-  }
-  EXPECT_EQ(ReadBytes(p), bytes);
-  {
-    TUalFile writer(kDay, rootText, "p");
+    TUalFile writer(kOneDay, rootText, "p");
     EXPECT_EQ(writer.Size(), 125);
     EXPECT_TRUE(writer.Append(Action(2)));
   }
@@ -199,6 +199,44 @@ TEST_F(ArchiveDir, UalStoredCountAtItsTopStaysThere) {
   }
   EXPECT_EQ(StoredHeader(p).Count, INT32_MAX);
   EXPECT_EQ(StoredHeader(p).LastId, 2);
+}
+
+// Whichever read-write open appends after a dead writer, the torn record is cut, count and
+// ids come from the records, a repeated id is refused and the file stays aligned.
+TEST_F(ArchiveDir, EveryOpenRepairsWhatADeadWriterLeftTheSameWay) {
+  const fs::path p = root / "2024" / "03" / "Ua_2024_03_05.ual";
+  const std::vector<std::pair<const char*, std::function<std::unique_ptr<TUalFile>()>>> opens = {
+      {"by date", [&] { return std::make_unique<TUalFile>(kOneDay, rootText, "p"); }},
+      {"by file name", [&] { return std::make_unique<TUalFile>(p.string()); }},
+  };
+  std::vector<std::vector<std::uint8_t>> results;
+  for (const auto& [how, open] : opens) {
+    SCOPED_TRACE(how);
+    fs::remove_all(root / "2024");
+    { TUalFile(kOneDay, rootText, "p").Append(Action(1)); }
+    auto bytes = ReadBytes(p);
+    for (std::int32_t id : {2, 3, 4}) {
+      std::array<std::uint8_t, ual::RecordSize> r{};
+      ual::EncodeRecord(Action(id), r);
+      bytes.insert(bytes.end(), r.begin(), id == 4 ? r.begin() + 100 : r.end());
+    }
+    WriteBytes(p, bytes);
+    {
+      auto f = open();
+      EXPECT_EQ(f->Header().Count, 3);
+      EXPECT_EQ(f->Header().FirstId, 1);
+      EXPECT_EQ(f->Header().LastId, 3);
+      EXPECT_FALSE(f->Append(Action(3)));
+      EXPECT_TRUE(f->Append(Action(4)));
+      EXPECT_EQ(f->Size(), 125 + 4 * 297);
+    }
+    TUalFile r(p.string());
+    EXPECT_EQ(ReadIds(r), (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(StoredHeader(p).Count, 4);
+    EXPECT_EQ(StoredHeader(p).LastId, 4);
+    results.push_back(ReadBytes(p));
+  }
+  EXPECT_EQ(results[0], results[1]);
 }
 
 TEST_F(ArchiveDir, ForeignRecordSizeReadsAndAppendsNothing) {
