@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "framework/base/bundle_info.h"
 #include "framework/base/command_line.h"
@@ -430,28 +433,47 @@ std::string TProcessTempDir::Folder() const {
   return fFolder;
 }
 
-// A sub-folder is stale unless its run-information file names a live process or a live
-// process holds the lock of its keep file (a folder being set up has no run information
-// yet). A stale folder is removed when its keep file could be deleted or it is empty; a
-// stale folder without a keep file that is not empty is left alone.
-void TProcessTempDir::SweepStaleTempDirs() {
-  DIR* dir = ::opendir(fAppTempRoot.c_str());
-  if (!dir) return;
+namespace {
+
+// Sub-folders of Parent (real folders only, never links) whose names pass Take.
+std::vector<std::string> SubFolders(const std::string& Parent,
+                                    const std::function<bool(std::string_view)>& Take) {
   std::vector<std::string> folders;
+  DIR* dir = ::opendir(Parent.c_str());
+  if (!dir) return folders;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = fAppTempRoot + "/" + std::string(name);
+    if (name == "." || name == ".." || !Take(name)) continue;
+    const std::string path = Parent + "/" + std::string(name);
     if (IsRealDirectory(path)) folders.push_back(path);
   }
   ::closedir(dir);
-  for (const std::string& folder : folders) {
-    std::int32_t pid = 0;
-    if (ReadRunInfo(folder, pid) && ProcessExists(pid)) continue;
-    if (KeepFileLocked(folder)) continue;
-    const bool keepDeleted = ::unlink((folder + "/" + kKeepFileName).c_str()) == 0;
-    if (keepDeleted || IsEmptyDirectory(folder)) DeleteTree(folder, true);
-  }
+  return folders;
+}
+
+// A folder is stale unless its run-information file names a live process or a live
+// process holds the lock of its keep file (a folder being set up has no run information
+// yet). A stale folder is removed when its keep file could be deleted or it is empty; a
+// stale folder without a keep file that is not empty is left alone.
+void RemoveIfStale(const std::string& Folder) {
+  std::int32_t pid = 0;
+  if (ReadRunInfo(Folder, pid) && ProcessExists(pid)) return;
+  if (KeepFileLocked(Folder)) return;
+  const bool keepDeleted = ::unlink((Folder + "/" + kKeepFileName).c_str()) == 0;
+  if (keepDeleted || IsEmptyDirectory(Folder)) DeleteTree(Folder, true);
+}
+
+constexpr std::string_view kStagingPrefix = ".new-";
+
+}  // namespace
+
+// The process folders under the program temp root, and the half-made ones that a process
+// which died while setting its folder up left in the temp base.
+void TProcessTempDir::SweepStaleTempDirs() {
+  for (const std::string& folder : SubFolders(fAppTempRoot, [](std::string_view) { return true; }))
+    RemoveIfStale(folder);
+  const auto staging = [](std::string_view name) { return name.starts_with(kStagingPrefix); };
+  for (const std::string& folder : SubFolders(fTempBase, staging)) RemoveIfStale(folder);
 }
 
 void TProcessTempDir::ChooseFolder() {
@@ -495,11 +517,23 @@ bool TProcessTempDir::EnsureSharedFolders() {
   return EnsureFolder(fAppTempRoot, kFolderMode);
 }
 
+// A sweep may take a folder for stale in the moment between its creation and the lock of its
+// keep file; the setup then starts again under a new name.
+bool TProcessTempDir::CreateProcessFolder() {
+  constexpr int kAttempts = 5;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (TryCreateProcessFolder()) return true;
+    if (errno != ENOENT) return false;
+  }
+  return false;
+}
+
 // The folder is set up under a hidden name in the temp base and renamed into place only once
 // its keep file is locked and its run information written: another process sweeping the
 // program temp root at that moment would otherwise take the half-made folder for a stale one.
-bool TProcessTempDir::CreateProcessFolder() {
-  const std::string staging = fTempBase + "/.new-" + NewGuidText();
+// False with errno ENOENT when a sweep removed the half-made folder.
+bool TProcessTempDir::TryCreateProcessFolder() {
+  const std::string staging = fTempBase + "/" + std::string(kStagingPrefix) + NewGuidText();
   if (::mkdir(staging.c_str(), kProcessFolderMode) != 0) return false;
   ::chmod(staging.c_str(), kProcessFolderMode);
   const std::string keepPath = staging + "/" + kKeepFileName;
@@ -519,8 +553,10 @@ bool TProcessTempDir::CreateProcessFolder() {
   ok = ok && ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, fFolder.c_str(),
                          RENAME_NOREPLACE) == 0;
   if (!ok) {
+    const int error = errno;
     if (fd >= 0) ::close(fd);
     DeleteTree(staging, true);
+    errno = error;
     return false;
   }
   fKeepFile = fd;

@@ -104,6 +104,7 @@ class TProcessTempDir {
  private:
   bool EnsureSharedFolders();
   bool CreateProcessFolder();
+  bool TryCreateProcessFolder();
   void CloseKeepFile();
 
   const std::string fSystemTemp;

@@ -1,6 +1,7 @@
 #include "framework/base/root_services.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "framework/base/exceptions.h"
 #include "framework/testing/test_files.h"
@@ -383,6 +386,72 @@ TEST(ProcessTempDir, SweepRemovesOnlyFoldersOfGoneProcesses) {
   EXPECT_TRUE(fs::exists(locked + "/.qrdkeeptmp"));
   EXPECT_TRUE(fs::exists(outside + "/.qrdkeeptmp"));
   EXPECT_TRUE(fs::is_symlink(root + "/link"));
+}
+
+// A child that sets a process folder up by hand under Folder, up to Steps of the three
+// (make the folder, lock the keep file, write its run information), then waits to be killed.
+pid_t StartHalfMadeFolder(const std::string& Folder, int Steps) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::mkdir(Folder.c_str(), 0700);
+    if (Steps >= 2) {
+      const int fd = ::open((Folder + "/.qrdkeeptmp").c_str(), O_RDWR | O_CREAT, 0600);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ::fcntl(fd, F_SETLK, &lock);
+    }
+    if (Steps >= 3) WriteFile(Folder + "/.qrdruninfo", std::to_string(::getpid()) + "\nu\ng\n");
+    (void)!::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  char c;
+  const bool ok = child > 0 && ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  ::close(ready[1]);
+  return ok ? child : -1;
+}
+
+void Kill(pid_t Child) {
+  ::kill(Child, SIGKILL);
+  int status = 0;
+  ::waitpid(Child, &status, 0);
+}
+
+// A process that died before its half-made folder was renamed into place leaves it in the
+// temp base; the sweep removes it once its owner is gone, by the rule of the visible ones.
+TEST(ProcessTempDir, SweepRemovesHalfMadeFoldersOfDeadProcesses) {
+  TScratch sys;
+  TProcessTempDir temp(sys.Path(), "orvex/qardoa", "app");
+  temp.ChooseFolder();
+  ASSERT_TRUE(temp.EnsureTempDir());
+  const std::string base = temp.TempBase();
+  std::vector<std::string> dead;
+  for (int steps = 1; steps <= 3; ++steps) {
+    const std::string folder = base + "/.new-dead" + std::to_string(steps);
+    const pid_t child = StartHalfMadeFolder(folder, steps);
+    ASSERT_GT(child, 0);
+    Kill(child);
+    dead.push_back(folder);
+  }
+  const std::string live = base + "/.new-live";
+  const pid_t owner = StartHalfMadeFolder(live, 3);
+  ASSERT_GT(owner, 0);
+  const std::string other = base + "/.keep-me";
+  fs::create_directories(other);
+
+  temp.SweepStaleTempDirs();
+  const bool liveKept = fs::exists(live + "/.qrdruninfo");
+  Kill(owner);
+
+  for (const std::string& folder : dead) EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_TRUE(liveKept);
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(temp.Folder() + "/.qrdruninfo"));
+  temp.SweepStaleTempDirs();
+  EXPECT_FALSE(fs::exists(live));
 }
 
 // Programs started together sweep the shared root while the others are making their folders.
