@@ -1,9 +1,13 @@
 #include "framework/text/code_page.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
-#include <initializer_list>
+#include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -91,15 +95,154 @@ constexpr UpperHalf kCp1252 = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,  // F8
 };
 
+constexpr UpperHalf kCp874 = {
+    0x20AC, kNone,  kNone,  kNone,  kNone,  0x2026, kNone,  kNone,  // 80
+    kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  // 88
+    kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  // 98
+    0x00A0, 0x0E01, 0x0E02, 0x0E03, 0x0E04, 0x0E05, 0x0E06, 0x0E07,  // A0
+    0x0E08, 0x0E09, 0x0E0A, 0x0E0B, 0x0E0C, 0x0E0D, 0x0E0E, 0x0E0F,  // A8
+    0x0E10, 0x0E11, 0x0E12, 0x0E13, 0x0E14, 0x0E15, 0x0E16, 0x0E17,  // B0
+    0x0E18, 0x0E19, 0x0E1A, 0x0E1B, 0x0E1C, 0x0E1D, 0x0E1E, 0x0E1F,  // B8
+    0x0E20, 0x0E21, 0x0E22, 0x0E23, 0x0E24, 0x0E25, 0x0E26, 0x0E27,  // C0
+    0x0E28, 0x0E29, 0x0E2A, 0x0E2B, 0x0E2C, 0x0E2D, 0x0E2E, 0x0E2F,  // C8
+    0x0E30, 0x0E31, 0x0E32, 0x0E33, 0x0E34, 0x0E35, 0x0E36, 0x0E37,  // D0
+    0x0E38, 0x0E39, 0x0E3A, kNone,  kNone,  kNone,  kNone,  0x0E3F,  // D8
+    0x0E40, 0x0E41, 0x0E42, 0x0E43, 0x0E44, 0x0E45, 0x0E46, 0x0E47,  // E0
+    0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C, 0x0E4D, 0x0E4E, 0x0E4F,  // E8
+    0x0E50, 0x0E51, 0x0E52, 0x0E53, 0x0E54, 0x0E55, 0x0E56, 0x0E57,  // F0
+    0x0E58, 0x0E59, 0x0E5A, 0x0E5B, kNone,  kNone,  kNone,  kNone,  // F8
+};
+
+constexpr UpperHalf kCp1253 = {
+    0x20AC, kNone,  0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    kNone,  0x2030, kNone,  0x2039, kNone,  kNone,  kNone,  kNone,  // 88
+    kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    kNone,  0x2122, kNone,  0x203A, kNone,  kNone,  kNone,  kNone,  // 98
+    0x00A0, 0x0385, 0x0386, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, kNone,  0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x2015,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x0384, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0388, 0x0389, 0x038A, 0x00BB, 0x038C, 0x00BD, 0x038E, 0x038F,  // B8
+    0x0390, 0x0391, 0x0392, 0x0393, 0x0394, 0x0395, 0x0396, 0x0397,  // C0
+    0x0398, 0x0399, 0x039A, 0x039B, 0x039C, 0x039D, 0x039E, 0x039F,  // C8
+    0x03A0, 0x03A1, kNone,  0x03A3, 0x03A4, 0x03A5, 0x03A6, 0x03A7,  // D0
+    0x03A8, 0x03A9, 0x03AA, 0x03AB, 0x03AC, 0x03AD, 0x03AE, 0x03AF,  // D8
+    0x03B0, 0x03B1, 0x03B2, 0x03B3, 0x03B4, 0x03B5, 0x03B6, 0x03B7,  // E0
+    0x03B8, 0x03B9, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BE, 0x03BF,  // E8
+    0x03C0, 0x03C1, 0x03C2, 0x03C3, 0x03C4, 0x03C5, 0x03C6, 0x03C7,  // F0
+    0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, kNone,  // F8
+};
+
+constexpr UpperHalf kCp1254 = {
+    0x20AC, kNone,  0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, kNone,  kNone,  kNone,  // 88
+    kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, kNone,  kNone,  0x0178,  // 98
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,  // B8
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,  // C0
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,  // C8
+    0x011E, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,  // D0
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0130, 0x015E, 0x00DF,  // D8
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,  // E0
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,  // E8
+    0x011F, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,  // F0
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0131, 0x015F, 0x00FF,  // F8
+};
+
+constexpr UpperHalf kCp1255 = {
+    0x20AC, kNone,  0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, kNone,  0x2039, kNone,  kNone,  kNone,  kNone,  // 88
+    kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, kNone,  0x203A, kNone,  kNone,  kNone,  kNone,  // 98
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x20AA, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x00D7, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x00B9, 0x00F7, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,  // B8
+    0x05B0, 0x05B1, 0x05B2, 0x05B3, 0x05B4, 0x05B5, 0x05B6, 0x05B7,  // C0
+    0x05B8, 0x05B9, kNone,  0x05BB, 0x05BC, 0x05BD, 0x05BE, 0x05BF,  // C8
+    0x05C0, 0x05C1, 0x05C2, 0x05C3, 0x05F0, 0x05F1, 0x05F2, 0x05F3,  // D0
+    0x05F4, kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  // D8
+    0x05D0, 0x05D1, 0x05D2, 0x05D3, 0x05D4, 0x05D5, 0x05D6, 0x05D7,  // E0
+    0x05D8, 0x05D9, 0x05DA, 0x05DB, 0x05DC, 0x05DD, 0x05DE, 0x05DF,  // E8
+    0x05E0, 0x05E1, 0x05E2, 0x05E3, 0x05E4, 0x05E5, 0x05E6, 0x05E7,  // F0
+    0x05E8, 0x05E9, 0x05EA, kNone,  kNone,  0x200E, 0x200F, kNone,  // F8
+};
+
+constexpr UpperHalf kCp1256 = {
+    0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0679, 0x2039, 0x0152, 0x0686, 0x0698, 0x0688,  // 88
+    0x06AF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x06A9, 0x2122, 0x0691, 0x203A, 0x0153, 0x200C, 0x200D, 0x06BA,  // 98
+    0x00A0, 0x060C, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x06BE, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x00B9, 0x061B, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x061F,  // B8
+    0x06C1, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627,  // C0
+    0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F,  // C8
+    0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x00D7,  // D0
+    0x0637, 0x0638, 0x0639, 0x063A, 0x0640, 0x0641, 0x0642, 0x0643,  // D8
+    0x00E0, 0x0644, 0x00E2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00E7,  // E0
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x0649, 0x064A, 0x00EE, 0x00EF,  // E8
+    0x064B, 0x064C, 0x064D, 0x064E, 0x00F4, 0x064F, 0x0650, 0x00F7,  // F0
+    0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,  // F8
+};
+
+constexpr UpperHalf kCp1257 = {
+    0x20AC, kNone,  0x201A, kNone,  0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    kNone,  0x2030, kNone,  0x2039, kNone,  0x00A8, 0x02C7, 0x00B8,  // 88
+    kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    kNone,  0x2122, kNone,  0x203A, kNone,  0x00AF, 0x02DB, kNone,  // 98
+    0x00A0, kNone,  0x00A2, 0x00A3, 0x00A4, kNone,  0x00A6, 0x00A7,  // A0
+    0x00D8, 0x00A9, 0x0156, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00C6,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00F8, 0x00B9, 0x0157, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00E6,  // B8
+    0x0104, 0x012E, 0x0100, 0x0106, 0x00C4, 0x00C5, 0x0118, 0x0112,  // C0
+    0x010C, 0x00C9, 0x0179, 0x0116, 0x0122, 0x0136, 0x012A, 0x013B,  // C8
+    0x0160, 0x0143, 0x0145, 0x00D3, 0x014C, 0x00D5, 0x00D6, 0x00D7,  // D0
+    0x0172, 0x0141, 0x015A, 0x016A, 0x00DC, 0x017B, 0x017D, 0x00DF,  // D8
+    0x0105, 0x012F, 0x0101, 0x0107, 0x00E4, 0x00E5, 0x0119, 0x0113,  // E0
+    0x010D, 0x00E9, 0x017A, 0x0117, 0x0123, 0x0137, 0x012B, 0x013C,  // E8
+    0x0161, 0x0144, 0x0146, 0x00F3, 0x014D, 0x00F5, 0x00F6, 0x00F7,  // F0
+    0x0173, 0x0142, 0x015B, 0x016B, 0x00FC, 0x017C, 0x017E, 0x02D9,  // F8
+};
+
+constexpr UpperHalf kCp1258 = {
+    0x20AC, kNone,  0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, kNone,  0x2039, 0x0152, kNone,  kNone,  kNone,  // 88
+    kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, kNone,  0x203A, 0x0153, kNone,  kNone,  0x0178,  // 98
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,  // B8
+    0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x00C5, 0x00C6, 0x00C7,  // C0
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x0300, 0x00CD, 0x00CE, 0x00CF,  // C8
+    0x0110, 0x00D1, 0x0309, 0x00D3, 0x00D4, 0x01A0, 0x00D6, 0x00D7,  // D0
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x01AF, 0x0303, 0x00DF,  // D8
+    0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x00E5, 0x00E6, 0x00E7,  // E0
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x0301, 0x00ED, 0x00EE, 0x00EF,  // E8
+    0x0111, 0x00F1, 0x0323, 0x00F3, 0x00F4, 0x01A1, 0x00F6, 0x00F7,  // F0
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x01B0, 0x20AB, 0x00FF,  // F8
+};
+
 const UpperHalf* UpperHalfOf(CodePage Page) {
   switch (Page) {
     case CodePage::Cp866: return &kCp866;
     case CodePage::Cp1250: return &kCp1250;
     case CodePage::Cp1251: return &kCp1251;
     case CodePage::Cp1252: return &kCp1252;
-    case CodePage::Utf8: return nullptr;
+    case CodePage::Cp874: return &kCp874;
+    case CodePage::Cp1253: return &kCp1253;
+    case CodePage::Cp1254: return &kCp1254;
+    case CodePage::Cp1255: return &kCp1255;
+    case CodePage::Cp1256: return &kCp1256;
+    case CodePage::Cp1257: return &kCp1257;
+    case CodePage::Cp1258: return &kCp1258;
+    default: return nullptr;
   }
-  return nullptr;
 }
 
 // Code point -> byte of one page, sorted by code point for binary search.
@@ -114,17 +257,19 @@ ReverseTable BuildReverse(const UpperHalf& Half) {
   return table;
 }
 
+// Only called for pages with an upper half.
 const ReverseTable& ReverseOf(CodePage Page) {
-  static const ReverseTable r866 = BuildReverse(kCp866);
-  static const ReverseTable r1250 = BuildReverse(kCp1250);
-  static const ReverseTable r1251 = BuildReverse(kCp1251);
-  static const ReverseTable r1252 = BuildReverse(kCp1252);
-  switch (Page) {
-    case CodePage::Cp866: return r866;
-    case CodePage::Cp1250: return r1250;
-    case CodePage::Cp1251: return r1251;
-    default: return r1252;
-  }
+  static const std::array<std::pair<CodePage, ReverseTable>, 11> tables = [] {
+    std::array<std::pair<CodePage, ReverseTable>, 11> t;
+    const CodePage pages[] = {CodePage::Cp866,  CodePage::Cp1250, CodePage::Cp1251, CodePage::Cp1252,
+                              CodePage::Cp874,  CodePage::Cp1253, CodePage::Cp1254, CodePage::Cp1255,
+                              CodePage::Cp1256, CodePage::Cp1257, CodePage::Cp1258};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = {pages[i], BuildReverse(*UpperHalfOf(pages[i]))};
+    return t;
+  }();
+  for (const auto& [page, table] : tables)
+    if (page == Page) return table;
+  return tables[3].second;
 }
 
 std::uint8_t EncodeChar(char32_t Code, const ReverseTable& Reverse) {
@@ -185,6 +330,79 @@ std::string Lowered(std::string_view S) {
 
 bool OneOf(std::string_view Word, std::initializer_list<std::string_view> Words) {
   return std::find(Words.begin(), Words.end(), Word) != Words.end();
+}
+
+
+// The multi-byte pages go through the C library's converter (iconv, which reads no locale).
+const char* IconvName(CodePage Page) {
+  switch (Page) {
+    case CodePage::Cp932: return "CP932";
+    case CodePage::Cp936: return "CP936";
+    case CodePage::Cp949: return "CP949";
+    case CodePage::Cp950: return "CP950";
+    default: return nullptr;
+  }
+}
+
+class TIconv {
+ public:
+  TIconv(const char* To, const char* From) : fHandle(iconv_open(To, From)) {
+    if (fHandle == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("No converter from ") + From + " to " + To);
+  }
+  ~TIconv() { iconv_close(fHandle); }
+  TIconv(const TIconv&) = delete;
+  TIconv& operator=(const TIconv&) = delete;
+
+  // Converts as much of In as it can into Out; the errno of the stop, 0 when all went.
+  int Convert(std::string_view& In, std::string& Out) {
+    char* in = const_cast<char*>(In.data());
+    std::size_t inLeft = In.size();
+    char buffer[256];
+    int error = 0;
+    while (inLeft > 0) {
+      char* out = buffer;
+      std::size_t outLeft = sizeof buffer;
+      const std::size_t r = iconv(fHandle, &in, &inLeft, &out, &outLeft);
+      Out.append(buffer, static_cast<std::size_t>(out - buffer));
+      if (r != static_cast<std::size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      error = errno;
+      iconv(fHandle, nullptr, nullptr, nullptr, nullptr);
+      break;
+    }
+    In = In.substr(In.size() - inLeft);
+    return error;
+  }
+
+ private:
+  iconv_t fHandle;
+};
+
+// Characters the page lacks and malformed UTF-8 become kUnmappableByte.
+std::string EncodeMultiByte(std::string_view Utf8Text, const char* Page) {
+  TIconv conv(Page, "UTF-8");
+  std::string out;
+  out.reserve(Utf8Text.size());
+  while (!Utf8Text.empty()) {
+    if (conv.Convert(Utf8Text, out) == 0) break;
+    out.push_back(kUnmappableByte);
+    Utf8Text.remove_prefix(NextUtf8(Utf8Text, 0).Length);
+  }
+  return out;
+}
+
+// A byte that starts no valid sequence, and a sequence cut by the end, give U+FFFD.
+std::string DecodeMultiByte(std::string_view Bytes, const char* Page) {
+  TIconv conv("UTF-8", Page);
+  std::string out;
+  out.reserve(Bytes.size() * 2);
+  while (!Bytes.empty()) {
+    if (conv.Convert(Bytes, out) == 0) break;
+    AppendUtf8(out, kReplacementChar);
+    Bytes.remove_prefix(1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -253,6 +471,17 @@ CodePage CodePageFromNumber(int Number) {
     case 866: return CodePage::Cp866;
     case 1250: return CodePage::Cp1250;
     case 1251: return CodePage::Cp1251;
+    case 874: return CodePage::Cp874;
+    case 1253: return CodePage::Cp1253;
+    case 1254: return CodePage::Cp1254;
+    case 1255: return CodePage::Cp1255;
+    case 1256: return CodePage::Cp1256;
+    case 1257: return CodePage::Cp1257;
+    case 1258: return CodePage::Cp1258;
+    case 932: return CodePage::Cp932;
+    case 936: return CodePage::Cp936;
+    case 949: return CodePage::Cp949;
+    case 950: return CodePage::Cp950;
     case 65001: return CodePage::Utf8;
     default: return CodePage::Cp1252;
   }
@@ -265,6 +494,7 @@ CodePage KernelCodePage() {
 
 std::size_t EncodedLength(std::string_view Utf8Text, CodePage Page) {
   if (Page == CodePage::Utf8) return Utf8Text.size();
+  if (const char* name = IconvName(Page)) return EncodeMultiByte(Utf8Text, name).size();
   return Utf8CharCount(Utf8Text);
 }
 
@@ -273,6 +503,12 @@ std::size_t EncodeInto(std::string_view Utf8Text, CodePage Page, std::uint8_t* D
   if (Page == CodePage::Utf8) {
     const std::size_t n = std::min(Utf8Text.size(), MaxBytes);
     std::copy_n(reinterpret_cast<const std::uint8_t*>(Utf8Text.data()), n, Dest);
+    return n;
+  }
+  if (const char* name = IconvName(Page)) {
+    const std::string bytes = EncodeMultiByte(Utf8Text, name);
+    const std::size_t n = std::min(bytes.size(), MaxBytes);
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()), n, Dest);
     return n;
   }
   const ReverseTable& reverse = ReverseOf(Page);
@@ -287,6 +523,7 @@ std::size_t EncodeInto(std::string_view Utf8Text, CodePage Page, std::uint8_t* D
 }
 
 std::string EncodeText(std::string_view Utf8Text, CodePage Page) {
+  if (const char* name = IconvName(Page)) return EncodeMultiByte(Utf8Text, name);
   std::string out(EncodedLength(Utf8Text, Page), '\0');
   const std::size_t n =
       EncodeInto(Utf8Text, Page, reinterpret_cast<std::uint8_t*>(out.data()), out.size());
@@ -297,6 +534,8 @@ std::string EncodeText(std::string_view Utf8Text, CodePage Page) {
 std::string DecodeBytes(const std::uint8_t* Bytes, std::size_t Count, CodePage Page) {
   std::string out;
   if (Bytes == nullptr || Count == 0) return out;
+  if (const char* name = IconvName(Page))
+    return DecodeMultiByte(std::string_view(reinterpret_cast<const char*>(Bytes), Count), name);
   const UpperHalf* half = UpperHalfOf(Page);
   if (half == nullptr) {
     const std::string_view text(reinterpret_cast<const char*>(Bytes), Count);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,12 +45,57 @@ TEST(CodePage, LangSelectsTheAnsiCodePage) {
   }
 }
 
-TEST(CodePage, PagesWithoutTableFallBackToWindows1252) {
-  EXPECT_EQ(CodePageFromNumber(1251), CodePage::Cp1251);
-  EXPECT_EQ(CodePageFromNumber(1250), CodePage::Cp1250);
-  EXPECT_EQ(CodePageFromNumber(866), CodePage::Cp866);
-  EXPECT_EQ(CodePageFromNumber(1253), CodePage::Cp1252);
-  EXPECT_EQ(CodePageFromNumber(932), CodePage::Cp1252);
+// Every page the language map names has its own codec page; only others fall back.
+TEST(CodePage, EveryMappedPageHasItsOwnCodecPage) {
+  for (const int number : {866, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
+                           1257, 1258, 65001})
+    EXPECT_EQ(static_cast<int>(CodePageFromNumber(number)), number);
+  for (const int number : {0, 437, 1200, 1259, 20127, -1})
+    EXPECT_EQ(CodePageFromNumber(number), CodePage::Cp1252) << number;
+}
+
+// One text per page in its own letters survives the round trip, byte for byte.
+TEST(CodePage, LettersOfEveryLanguagePageRoundTrip) {
+  const struct {
+    CodePage page;
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {CodePage::Cp1253, "Ελληνικά", Bytes({0xC5, 0xEB, 0xEB, 0xE7, 0xED, 0xE9, 0xEA, 0xDC})},
+      {CodePage::Cp1254, "Türkçe ğış", Bytes({0x54, 0xFC, 0x72, 0x6B, 0xE7, 0x65, 0x20, 0xF0, 0xFD, 0xFE})},
+      {CodePage::Cp1255, "עברית", Bytes({0xF2, 0xE1, 0xF8, 0xE9, 0xFA})},
+      {CodePage::Cp1256, "العربية", Bytes({0xC7, 0xE1, 0xDA, 0xD1, 0xC8, 0xED, 0xC9})},
+      {CodePage::Cp1257, "Lietuvių ąčę", Bytes({0x4C, 0x69, 0x65, 0x74, 0x75, 0x76, 0x69, 0xF8, 0x20, 0xE0, 0xE8, 0xE6})},
+      {CodePage::Cp1258, "Đơn", Bytes({0xD0, 0xF5, 0x6E})},
+      {CodePage::Cp874, "ภาษาไทย", Bytes({0xC0, 0xD2, 0xC9, 0xD2, 0xE4, 0xB7, 0xC2})},
+      {CodePage::Cp932, "日本語テキスト", Bytes({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA, 0x83, 0x65, 0x83, 0x4C, 0x83, 0x58, 0x83, 0x67})},
+      {CodePage::Cp936, "中文测试", Bytes({0xD6, 0xD0, 0xCE, 0xC4, 0xB2, 0xE2, 0xCA, 0xD4})},
+      {CodePage::Cp949, "한국어 시험", Bytes({0xC7, 0xD1, 0xB1, 0xB9, 0xBE, 0xEE, 0x20, 0xBD, 0xC3, 0xC7, 0xE8})},
+      {CodePage::Cp950, "中文測試", Bytes({0xA4, 0xA4, 0xA4, 0xE5, 0xB4, 0xFA, 0xB8, 0xD5})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.page));
+    EXPECT_EQ(EncodeText(c.text, c.page), c.bytes);
+    EXPECT_EQ(EncodedLength(c.text, c.page), c.bytes.size());
+    EXPECT_EQ(DecodeBytes(c.bytes, c.page), c.text);
+  }
+}
+
+// A lead byte cut by the end, a lead byte with an invalid trail and an undefined single
+// byte each give U+FFFD; the decoder stops at the count it was given.
+TEST(CodePage, InvalidMultiByteSequencesDecodeAsReplacement) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const std::string lead = Bytes({0x93, 0xFA, 0x93});  // 日 then half of the next letter
+  EXPECT_EQ(DecodeBytes(lead, CodePage::Cp932), "日" + replacement);
+  std::vector<std::uint8_t> heap(lead.begin(), lead.end());  // exact size: ASan sees any overread
+  EXPECT_EQ(DecodeBytes(heap.data(), heap.size(), CodePage::Cp932), "日" + replacement);
+  EXPECT_EQ(DecodeBytes(Bytes({0x81, 0x20, 0x41}), CodePage::Cp936), replacement + " A");
+  EXPECT_EQ(DecodeBytes(Bytes({0xFF, 0x41}), CodePage::Cp949), replacement + "A");
+  EXPECT_EQ(DecodeBytes(Bytes({0xA4}), CodePage::Cp950), replacement);
+  EXPECT_EQ(EncodeText("aก\xD0" "b", CodePage::Cp949), "a?" "?b");
+  std::uint8_t dest[3] = {0xAA, 0xAA, 0xAA};
+  EXPECT_EQ(EncodeInto("日本", CodePage::Cp932, dest, 3), 3u);  // cut on bytes
+  EXPECT_EQ(dest[2], 0x96);
 }
 
 TEST(CodePage, KernelPageFollowsRussianLocale) {
@@ -63,6 +109,17 @@ TEST(CodePage, EveryDefinedByteRoundTrips) {
       {CodePage::Cp1250, {0x81, 0x83, 0x88, 0x90, 0x98}},
       {CodePage::Cp1251, {0x98}},
       {CodePage::Cp1252, {0x81, 0x8D, 0x8F, 0x90, 0x9D}},
+      {CodePage::Cp874, {0x81, 0x82, 0x83, 0x84, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C,
+                         0x8D, 0x8E, 0x8F, 0x90, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E,
+                         0x9F, 0xDB, 0xDC, 0xDD, 0xDE, 0xFC, 0xFD, 0xFE, 0xFF}},
+      {CodePage::Cp1253, {0x81, 0x88, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x98, 0x9A, 0x9C,
+                          0x9D, 0x9E, 0x9F, 0xAA, 0xD2, 0xFF}},
+      {CodePage::Cp1254, {0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E}},
+      {CodePage::Cp1255, {0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9C, 0x9D, 0x9E,
+                          0x9F, 0xCA, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xFB, 0xFC, 0xFF}},
+      {CodePage::Cp1256, {}},
+      {CodePage::Cp1257, {0x81, 0x83, 0x88, 0x8A, 0x8C, 0x90, 0x98, 0x9A, 0x9C, 0x9F, 0xA1, 0xA5}},
+      {CodePage::Cp1258, {0x81, 0x8A, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9D, 0x9E}},
   };
   for (const auto& [page, undefined] : pages) {
     for (int b = 0; b < 256; ++b) {
