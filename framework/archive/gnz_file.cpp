@@ -8,12 +8,14 @@
 #include <istream>
 #include <ostream>
 #include <random>
+#include <string_view>
 
 #include "framework/archive/record_io.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/compress/compressors.h"
+#include "framework/system/atomic_file.h"
 #include "framework/text/regex.h"
 
 namespace qardoa {
@@ -49,6 +51,48 @@ TArchiveStream CreateSibling(const std::string& Base, const std::string& Suffix,
     } catch (const ESystemException& e) {
       if (e.Errno() != EEXIST) throw;
     }
+  }
+}
+
+// Working copies and packed images live beside the archive as Base + "~" + GUID (+ ".tmp"),
+// each locked by its writer through its own open file description, so that another object
+// of the same process sees the lock too.
+bool LockForWriter(int Fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(Fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool LockedByWriter(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return true;  // gone already, or not ours to judge
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
+}
+
+bool IsSiblingName(std::string_view Name, std::string_view Base) {
+  if (!Name.starts_with(Base) || Name.size() <= Base.size() || Name[Base.size()] != '~') return false;
+  std::string_view guid = Name.substr(Base.size() + 1);
+  if (guid.ends_with(".tmp")) guid.remove_suffix(4);
+  return guid.size() == 32 &&
+         guid.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+// Removes the working copies and packed images that writers which are gone left beside
+// Archive.
+void SweepLeftovers(const std::string& Archive) {
+  const std::filesystem::path archive(Archive);
+  const std::string base = archive.filename().string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(archive.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsSiblingName(name, base) || !entry.is_regular_file(error)) continue;
+    if (!LockedByWriter(entry.path().string())) ::unlink(entry.path().c_str());
   }
 }
 
@@ -118,8 +162,13 @@ bool TGnzFile::Parse(const std::string& AFilename, std::string& UID, TDateTime& 
   return true;
 }
 
+// A kept copy leaves the working-copy name, so that no sweep takes it for a leftover.
 TGnzFile::TWorkingCopy::~TWorkingCopy() {
-  if (!Path.empty() && !Keep) ::unlink(Path.c_str());
+  if (Path.empty()) return;
+  if (Keep)
+    ::rename(Path.c_str(), (Path + ".unsaved").c_str());
+  else
+    ::unlink(Path.c_str());
 }
 
 TGnzFile::TGnzFile(const std::string& AFilename) { OpenExisting(AFilename); }
@@ -133,6 +182,7 @@ TGnzFile::TGnzFile(TDateTime Date, const std::string& UID, const std::string& Pa
   }
   fModified = true;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  SweepLeftovers(path);
   fFilename = path;
   header = THeader{};
   header.SizeRec = kEntrySize;
@@ -165,6 +215,7 @@ void TGnzFile::OpenExisting(const std::string& AFilename) {
     throw EFileFormatException("Filename parse failed");
   fFilename = AFilename;
   fs1 = TArchiveStream(AFilename, TArchiveStream::TMode::ReadWrite);
+  SweepLeftovers(AFilename);
   CreateWorkingCopy();
   Unpack();
   std::array<std::uint8_t, gnz::HeaderSize> b{};
@@ -178,10 +229,7 @@ void TGnzFile::OpenExisting(const std::string& AFilename) {
 
 void TGnzFile::CreateWorkingCopy() {
   fs2 = CreateSibling(fFilename, "", fCopy.Path);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fs2.Handle(), F_SETLK, &lock) != 0) throw ESystemException("fcntl", -1, {fCopy.Path});
+  if (!LockForWriter(fs2.Handle())) throw ESystemException("fcntl", -1, {fCopy.Path});
 }
 
 void TGnzFile::Unpack() {
@@ -210,6 +258,7 @@ void TGnzFile::Flush() {
   std::string packPath;
   TArchiveStream pack = CreateSibling(fFilename, ".tmp", packPath);
   try {
+    if (!LockForWriter(pack.Handle())) throw ESystemException("fcntl", -1, {packPath});
     {
       TArchiveStreamBuf in_buf(fs2);
       TArchiveStreamBuf out_buf(pack);
@@ -222,8 +271,10 @@ void TGnzFile::Flush() {
     struct stat st {};
     if (fs1.IsOpen() && ::fstat(fs1.Handle(), &st) == 0) ::fchmod(pack.Handle(), st.st_mode & 07777);
     pack.Sync();
-    pack.Close();
+    // Closed only after the rename: its lock keeps sweeps of other openers off it.
     if (::rename(packPath.c_str(), fFilename.c_str()) != 0) throw ESystemException("rename", -1, {packPath, fFilename});
+    pack.Close();
+    SyncFolder(std::filesystem::path(fFilename).parent_path().string());
   } catch (...) {
     pack.Close();
     ::unlink(packPath.c_str());

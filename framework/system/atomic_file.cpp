@@ -59,15 +59,14 @@ void WriteAll(int Fd, std::string_view Bytes, const std::string& Path) {
   }
 }
 
-// Makes the rename itself durable.
+}  // namespace
+
 void SyncFolder(const std::string& Folder) {
   const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 bool ReadWholeFile(const std::string& Path, std::string& Bytes) {
   Bytes.clear();

@@ -8,6 +8,9 @@
 
 namespace qardoa {
 
+// Makes the creation, rename or removal of an entry of Folder durable; best effort.
+void SyncFolder(const std::string& Folder);
+
 // The whole file; false with nothing read when it does not exist. Any other failure
 // raises ESystemException.
 bool ReadWholeFile(const std::string& Path, std::string& Bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "framework/archive/record_io.h"
@@ -184,6 +185,33 @@ TEST_F(ArchiveDir, AFailedPackKeepsTheWorkingCopy) {
     }
   }
   EXPECT_EQ(copies, 1u);
+}
+
+// Working copies and packed images whose writer is gone are removed when the archive is next
+// opened; those of a writer that still has the archive open stay, even in the same process.
+TEST_F(ArchiveDir, OpeningSweepsLeftoversOfGoneWritersOnly) {
+  { TGnzFile(kDay, "T42", rootText, "p").Append(Value(1)); }
+  const std::string path = TGnzFile::GetPath(rootText, "T42", kDay);
+  const fs::path dir = fs::path(path).parent_path();
+  const std::string copy = path + "~0123456789ABCDEF0123456789ABCDEF";
+  const std::string pack = path + "~FEDCBA9876543210FEDCBA9876543210.tmp";
+  const std::string foreign = path + "~notours";
+  for (const std::string& leftover : {copy, pack, foreign}) std::ofstream(leftover) << "x";
+
+  TGnzFile writer(path);
+  const auto writerFiles = Files(dir);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(pack));
+  EXPECT_TRUE(fs::exists(foreign));
+  ASSERT_EQ(writerFiles.size(), 3u);  // archive, foreign file, the writer's own copy
+  {
+    TGnzFile reader(path);
+    for (const auto& p : writerFiles) EXPECT_TRUE(fs::exists(p)) << p;
+  }
+  writer.Append(Value(2));
+  writer.Flush();
+  TGnzFile check(path);
+  EXPECT_EQ(check.InnerSize(), 2 * 67);
 }
 
 std::vector<std::uint8_t> Pack(const std::string& image) {
