@@ -39,8 +39,8 @@ class IDatabase {
   // The same as text; Value is emptied before the query runs.
   virtual bool ReqValue(const std::string& QueryText, std::string& Value,
                         const TQueryParams& Params) = 0;
-  // The same as a date-time.
-  virtual bool ReqValue(const std::string& QueryText, TDateTime& Value,
+  // The same as a number: any numeric column; a date-time column gives its date-time value.
+  virtual bool ReqValue(const std::string& QueryText, double& Value,
                         const TQueryParams& Params) = 0;
   // Hands the result set to Handler when it has at least one row; releases it afterwards.
   virtual bool ReqData(const std::string& QueryText, const TQueryDataHandler& Handler,
@@ -58,7 +58,7 @@ class IDatabase {
   bool ReqValue(const std::string& QueryText, std::string& Value) {
     return ReqValue(QueryText, Value, TQueryParams());
   }
-  bool ReqValue(const std::string& QueryText, TDateTime& Value) {
+  bool ReqValue(const std::string& QueryText, double& Value) {
     return ReqValue(QueryText, Value, TQueryParams());
   }
   bool ReqData(const std::string& QueryText, const TQueryDataHandler& Handler) {

@@ -171,6 +171,8 @@ TFirebirdDatabase::~TFirebirdDatabase() {
 void TFirebirdDatabase::OnLogin(TFbConnectParams&) {}
 void TFirebirdDatabase::OnError(const std::exception&) {}
 void TFirebirdDatabase::OnLost() {}
+void TFirebirdDatabase::OnRestored() {}
+void TFirebirdDatabase::OnRecover(const std::exception&) {}
 void TFirebirdDatabase::AfterConnect() {}
 void TFirebirdDatabase::AfterDisconnect() {}
 
@@ -187,10 +189,21 @@ void TFirebirdDatabase::Connect() {
   fConnection = TFbAttachment::Open(P);
   ClearVersions();
   if (fAutoValid) {
-    std::string Engine, ODS;
-    if (!Validate(Engine, ODS)) throw EFirebirdValidateException(Engine, ODS);
+    // A connection left attached would make the next Connect return without a check.
+    try {
+      std::string Engine, ODS;
+      if (!Validate(Engine, ODS)) throw EFirebirdValidateException(Engine, ODS);
+    } catch (...) {
+      fConnection.Close();
+      ClearVersions();
+      throw;
+    }
   }
   AfterConnect();
+  if (fLost) {
+    fLost = false;
+    OnRestored();
+  }
 }
 
 void TFirebirdDatabase::Disconnect() {
@@ -204,6 +217,8 @@ void TFirebirdDatabase::Disconnect() {
 bool TFirebirdDatabase::Test() {
   if (!fConnection.Connected()) return false;
   if (fConnection.Ping()) return true;
+  fLost = true;
+  OnRecover(EFirebirdException("Connection lost"));
   OnLost();
   return false;
 }
@@ -286,8 +301,14 @@ bool TFirebirdDatabase::ReqValue(const std::string& QueryText, std::string& Valu
   return true;
 }
 
-bool TFirebirdDatabase::ReqValue(const std::string& QueryText, TDateTime& Value,
+bool TFirebirdDatabase::ReqValue(const std::string& QueryText, double& Value,
                                  const TQueryParams& Params) {
+  FirstValue(QueryText, Params, [&](const TFbField& F) { Value = F.AsDouble(); });
+  return true;
+}
+
+bool TFirebirdDatabase::ReqDateTime(const std::string& QueryText, TDateTime& Value,
+                                    const TQueryParams& Params) {
   FirstValue(QueryText, Params, [&](const TFbField& F) { Value = F.AsDateTime(); });
   return true;
 }
@@ -331,7 +352,7 @@ TFirebirdDatabase::TConnectionInfo TFirebirdDatabase::GetConnectionInfo() const 
 
 TDateTime TFirebirdDatabase::GetTimestamp() {
   TDateTime Value = 0;
-  ReqValue("select cast('now' as timestamp) from rdb$database;", Value);
+  ReqDateTime("select cast('now' as timestamp) from rdb$database;", Value);
   return Value;
 }
 

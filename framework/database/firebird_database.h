@@ -165,8 +165,10 @@ class TFirebirdDatabase : public AFirebird, public IDatabase {
                 const TQueryParams& Params) override;
   bool ReqValue(const std::string& QueryText, std::string& Value,
                 const TQueryParams& Params) override;
-  bool ReqValue(const std::string& QueryText, TDateTime& Value,
+  bool ReqValue(const std::string& QueryText, double& Value,
                 const TQueryParams& Params) override;
+  // The first column of the first row, which must be a date, time or time stamp.
+  bool ReqDateTime(const std::string& QueryText, TDateTime& Value, const TQueryParams& Params = {});
   bool ReqData(const std::string& QueryText, const TQueryDataHandler& Handler,
                const TQueryParams& Params) override;
   bool ReqData(const std::string& QueryText, TFbResultSet& DataSet,
@@ -198,6 +200,8 @@ class TFirebirdDatabase : public AFirebird, public IDatabase {
   // "dd.mm.yyyy hh:mm:ss.zzz"
   static std::string Cast(TDateTime Value);
 
+  // With AutoValid, a connect whose versions do not belong together (or cannot be read)
+  // detaches before it raises, so the next Connect checks again.
   bool AutoValid() const noexcept { return fAutoValid; }
   void SetAutoValid(bool Value) noexcept { fAutoValid = Value; }
   const TFbConnectParams& Params() const noexcept { return fParams; }
@@ -209,8 +213,11 @@ class TFirebirdDatabase : public AFirebird, public IDatabase {
   virtual void OnLogin(TFbConnectParams& AParams);
   // A statement of the interface failed (called before its transaction is rolled back).
   virtual void OnError(const std::exception& AException);
-  // Test found the connection gone.
+  // Test found the connection gone: OnRecover with the reason, then OnLost. Nothing here
+  // reconnects; OnRestored follows the next successful Connect.
   virtual void OnLost();
+  virtual void OnRestored();
+  virtual void OnRecover(const std::exception& AException);
   virtual void AfterConnect();
   virtual void AfterDisconnect();
 
@@ -222,6 +229,7 @@ class TFirebirdDatabase : public AFirebird, public IDatabase {
   void ClearVersions() noexcept;
 
   bool fAutoValid = false;
+  bool fLost = false;
   TFbConnectParams fParams;
   TFbAttachment fConnection;
   TVersion fCurrentEngineVersion;

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "framework/database/tests/firebird_test_db.h"
 
@@ -53,14 +55,81 @@ TEST_F(FirebirdDatabaseTest, ReqValueReadsTheFirstColumnOfTheFirstRow) {
   EXPECT_TRUE(Conn.ReqValue("select NAME from T where ID = ?", Name, {5}));
   EXPECT_EQ(Name, "Пять");
   TDateTime Stamp = 0;
-  EXPECT_TRUE(Conn.ReqValue("select STAMP from T where ID = 5", Stamp));
+  EXPECT_TRUE(Conn.ReqDateTime("select STAMP from T where ID = 5", Stamp));
   EXPECT_EQ(Stamp, EncodeDateTime(2023, 12, 31, 23, 59, 58, 0));
+  EXPECT_THROW(Conn.ReqDateTime("select ID from T where ID = 5", Stamp), EFirebirdFieldException);
   // No row or a NULL raise; the text is emptied before the query runs.
   Name = "old";
   EXPECT_THROW(Conn.ReqValue("select NAME from T where ID = 6", Name), EFirebirdFieldException);
   EXPECT_EQ(Name, "");
   EXPECT_THROW(Conn.ReqValue("select ID from T where ID = 7", Id), EFirebirdFieldException);
   EXPECT_THROW(Conn.ReqValue("select NAME from T where ID = 5", Id), EFirebirdFieldException);
+}
+
+// The double overload reads any numeric column; a date-time column gives its date-time.
+TEST_F(FirebirdDatabaseTest, ReqValueReadsADoubleFromAnyNumericColumn) {
+  const struct {
+    const char* sql;
+    double expected;
+  } cases[] = {
+      {"select cast(2.5 as double precision) from rdb$database", 2.5},
+      {"select cast(-0.25 as float) from rdb$database", -0.25},
+      {"select cast(12.34 as numeric(10, 2)) from rdb$database", 12.34},
+      {"select cast(7 as integer) from rdb$database", 7},
+      {"select cast(-3000000000 as bigint) from rdb$database", -3000000000.0},
+      {"select cast('2024-03-05 12:00:00' as timestamp) from rdb$database",
+       EncodeDateTime(2024, 3, 5, 12, 0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    double Value = -1;
+    EXPECT_TRUE(Conn.ReqValue(c.sql, Value)) << c.sql;
+    EXPECT_DOUBLE_EQ(Value, c.expected) << c.sql;
+  }
+  double Value = 0;
+  EXPECT_THROW(Conn.ReqValue("select cast(null as double precision) from rdb$database", Value),
+               EFirebirdFieldException);
+}
+
+// A connection whose version check failed is not left attached: the next Connect checks
+// again instead of returning at once.
+TEST_F(FirebirdDatabaseTest, FailedAutoValidCheckDetaches) {
+  Db.Exec("create exception NO_CHECK 'version check refused'");
+  Db.Exec("create trigger REFUSE_CHECK on transaction start as begin "
+          "if (current_user = 'NOCHECK') then exception NO_CHECK; end");
+  TFirebirdDatabase Refused("refused", Db.Path(), "", 0, "NOCHECK", "x");
+  Refused.SetAutoValid(true);
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    EXPECT_THROW(Refused.Connect(), EFirebirdException) << Attempt;
+    EXPECT_FALSE(Refused.Connected()) << Attempt;
+  }
+  Refused.SetAutoValid(false);
+  Refused.Connect();
+  EXPECT_TRUE(Refused.Connected());
+}
+
+// The connection's lost, recover and restored events reach the hooks in that order.
+TEST_F(FirebirdDatabaseTest, LostRecoverAndRestoredHooks) {
+  class TRecording : public TFirebirdDatabase {
+   public:
+    using TFirebirdDatabase::TFirebirdDatabase;
+    std::vector<std::string> Calls;
+
+   protected:
+    void OnLost() override { Calls.push_back("lost"); }
+    void OnRestored() override { Calls.push_back("restored"); }
+    void OnRecover(const std::exception&) override { Calls.push_back("recover"); }
+  };
+  TRecording Other("other", Db.Path(), "", 0, "SYSDBA", "masterkey");
+  Other.Connect();
+  EXPECT_TRUE(Other.Test());
+  EXPECT_TRUE(Other.Calls.empty());
+  Conn.ClearAttachments();
+  EXPECT_FALSE(Other.Test());
+  EXPECT_EQ(Other.Calls, (std::vector<std::string>{"recover", "lost"}));
+  Other.Disconnect();
+  Other.Connect();
+  EXPECT_TRUE(Other.Test());
+  EXPECT_EQ(Other.Calls, (std::vector<std::string>{"recover", "lost", "restored"}));
 }
 
 TEST_F(FirebirdDatabaseTest, ReqDataCallsTheHandlerOnlyForRows) {
