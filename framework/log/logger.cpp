@@ -275,7 +275,7 @@ void TLogger::Write(const std::string& AText) {
 
   std::lock_guard lock(fSync);
   if (fReporting) return;
-  const std::uint32_t today = DateKey(DecodeDateTime(Now()));
+  const std::uint32_t today = DateKey(stamp);  // the day the line's stamp shows
   if (today != fDay) {
     fPrinter.reset();
     fDay = today;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,19 @@ TEST_F(LoggerTest, WritesDailyFileWithBomAndStampedLines) {
   const std::string file = fDir.Path() + "/term_20260305.log";
   EXPECT_EQ(ReadFile(file), Bom + "14:05:09.042 first line\n14:05:09.042 a\nb\n");
   EXPECT_EQ(ModeOf(file), 0664u);
+}
+
+// The clock moves on to the next day while a line is being written: the line goes to the
+// file of the day its time stamp shows.
+TEST_F(LoggerTest, LineStampedBeforeMidnightLandsInThatDaysFile) {
+  TLogger log("term", fDir.Path());
+  const TDateTime reads[] = {EncodeDateTime(2026, 3, 5, 23, 59, 59, 999),
+                             EncodeDateTime(2026, 3, 6, 0, 0, 0, 0)};
+  std::size_t next = 0;
+  log.SetClock([&] { return reads[std::min<std::size_t>(next++, 1)]; });
+  log.Write("last of the day");
+  EXPECT_EQ(ReadFile(fDir.Path() + "/term_20260305.log"), Bom + "23:59:59.999 last of the day\n");
+  EXPECT_FALSE(Exists(fDir.Path() + "/term_20260306.log"));
 }
 
 TEST_F(LoggerTest, PrependDateMakesDatedFolderNotWorldWritable) {
