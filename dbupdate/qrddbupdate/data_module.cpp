@@ -8,6 +8,7 @@
 #include "dbupdate/qrddbupdate/notification.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/file_names.h"
+#include "framework/base/str_array.h"
 #include "framework/database/firebird_database.h"
 
 namespace qardoa::dbup {
@@ -36,7 +37,7 @@ bool IsLoopbackName(const std::string& Host) { return Host == "localhost" || Hos
 
 // A connection parameter as it may be shown: the password's value masked.
 std::string Shown(const std::string& Param) {
-  if (Param.rfind(kPasswordParam, 0) == 0) return std::string(kPasswordParam) + kPasswordMask;
+  if (Param.rfind(kPasswordParam, 0) == 0) return std::string(kPasswordParam) + PasswordMask;
   return Param;
 }
 

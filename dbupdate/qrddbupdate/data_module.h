@@ -12,6 +12,7 @@
 #include "dbupdate/qrddbupdate/connection_args.h"
 #include "dbupdate/qrddbupdate/update_info.h"
 #include "framework/database/firebird_client.h"
+#include "framework/system/app_log.h"
 
 namespace qardoa::dbup {
 
@@ -26,9 +27,6 @@ struct TTemplateUpdateMark {
   std::int32_t SubType = 0;
   bool Pending = false;
 };
-
-// What connection lines show in place of the password.
-inline constexpr const char* kPasswordMask = "********";
 
 class TDM1 {
  public:

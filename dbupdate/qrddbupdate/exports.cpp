@@ -10,6 +10,7 @@
 #include "dbupdate/qrddbupdate/library_state.h"
 #include "dbupdate/qrddbupdate/notification.h"
 #include "framework/database/qrddbupdate.h"
+#include "framework/text/utf8_chars.h"
 
 #define QRD_EXPORT extern "C" __attribute__((visibility("default")))
 

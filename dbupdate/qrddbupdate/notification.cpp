@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "framework/database/qrddbupdate.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa::dbup {
 

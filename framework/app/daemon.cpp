@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/base/thread_base.h"
@@ -74,11 +75,6 @@ std::string Trimmed(std::string Text) {
   const auto last = Text.find_last_not_of(" \t\r\n");
   Text.erase(last == std::string::npos ? 0 : last + 1);
   return Text;
-}
-
-std::string FolderOf(const std::string& Path) {
-  const auto slash = Path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string() : Path.substr(0, slash);
 }
 
 bool EnsureFolder(const std::string& Folder) {

@@ -3,23 +3,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/base/str_array.h"
+
 namespace qardoa {
 
 namespace {
 
-bool SameLetters(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(A[i]) != lower(B[i])) return false;
-  }
-  return true;
-}
-
 // "-<Name>…" in any letter case: the part behind the name, or false.
 bool SwitchTail(const std::string& Arg, std::string_view Name, std::string_view& Tail) {
   if (Arg.size() < Name.size() + 1 || Arg[0] != '-') return false;
-  if (!SameLetters(std::string_view(Arg).substr(1, Name.size()), Name)) return false;
+  if (!SameTextAscii(std::string_view(Arg).substr(1, Name.size()), Name)) return false;
   Tail = std::string_view(Arg).substr(Name.size() + 1);
   return true;
 }
@@ -71,6 +64,19 @@ bool FindSwitchValue(const std::vector<std::string>& Args, std::string_view Name
     if (!SwitchTail(arg, Name, tail) || IsLongerSwitch(arg, Name)) continue;
     if (!tail.empty() && tail.front() == ':') tail.remove_prefix(1);
     Value = std::string(tail);
+    return true;
+  }
+  return false;
+}
+
+bool FindSwitchValueOrNext(const std::vector<std::string>& Args, std::string_view Name,
+                           std::string& Value) {
+  std::string_view tail;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    if (!SwitchTail(Args[i], Name, tail) || IsLongerSwitch(Args[i], Name)) continue;
+    if (!tail.empty() && tail.front() == ':') tail.remove_prefix(1);
+    Value = std::string(tail);
+    if (tail.empty() && i + 1 < Args.size() && !Args[i + 1].starts_with('-')) Value = Args[i + 1];
     return true;
   }
   return false;

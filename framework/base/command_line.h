@@ -24,4 +24,9 @@ bool HasSwitch(const std::vector<std::string>& Args, std::string_view Name);
 bool FindSwitchValue(const std::vector<std::string>& Args, std::string_view Name,
                      std::string& Value);
 
+// As FindSwitchValue, except that a switch with nothing appended takes the next argument
+// as its value when that one does not begin with "-".
+bool FindSwitchValueOrNext(const std::vector<std::string>& Args, std::string_view Name,
+                           std::string& Value);
+
 }  // namespace qardoa

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
+#include <cerrno>
 
 namespace qardoa {
 
@@ -21,6 +21,23 @@ bool FileExists(const std::string& Path) {
   return ::stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool ForceDirectories(const std::string& Folder, mode_t Mode) {
+  if (Folder.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  int error = 0;
+  for (std::size_t pos = 0; pos != std::string::npos;) {
+    pos = Folder.find('/', pos + 1);
+    const std::string path = Folder.substr(0, pos);
+    if (DirectoryExists(path)) continue;
+    error = ::mkdir(path.c_str(), Mode) == 0 || errno == EEXIST ? 0 : errno;
+  }
+  if (DirectoryExists(Folder)) return true;
+  errno = error != 0 ? error : ENOTDIR;
+  return false;
+}
+
 std::string FolderOf(const std::string& Path) {
   const auto slash = Path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -30,15 +47,6 @@ std::string FolderOf(const std::string& Path) {
 std::string FileNameOf(const std::string& Path) {
   const auto slash = Path.rfind('/');
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-bool SameTextAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(A[i])) !=
-        std::tolower(static_cast<unsigned char>(B[i])))
-      return false;
-  return true;
 }
 
 }  // namespace qardoa

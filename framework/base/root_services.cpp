@@ -25,6 +25,7 @@
 #include "framework/base/command_line.h"
 #include "framework/base/date_time.h"
 #include "framework/base/exceptions.h"
+#include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/base/utf8_encoding.h"
 
@@ -80,11 +81,6 @@ std::string CurrentFolder() {
   return ::getcwd(buffer.data(), buffer.size()) ? buffer.data() : "";
 }
 
-bool PathExists(const std::string& Path) {
-  struct stat st {};
-  return ::lstat(Path.c_str(), &st) == 0;
-}
-
 bool IsRealDirectory(const std::string& Path) {
   struct stat st {};
   return ::lstat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -129,18 +125,6 @@ bool EnsureFolder(const std::string& Path, mode_t Mode) {
   if (::mkdir(Path.c_str(), Mode) == 0) return ::chmod(Path.c_str(), Mode) == 0;
   return errno == EEXIST && IsRealDirectory(Path);
 }
-
-// mkdir -p for the system temporary folder itself (it exists on any ordinary system).
-bool EnsureFolderWithParents(const std::string& Path) {
-  if (Path.empty() || IsRealDirectory(Path)) return true;
-  struct stat st {};
-  if (::stat(Path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  const size_t slash = Path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !EnsureFolderWithParents(Path.substr(0, slash)))
-    return false;
-  return ::mkdir(Path.c_str(), kFolderMode) == 0 || errno == EEXIST;
-}
-
 
 bool DeleteTreeAt(int DirFd) {
   DIR* dir = ::fdopendir(DirFd);
@@ -502,7 +486,7 @@ std::string TProcessTempDir::TempDir() {
 // The shared folders below the system temporary folder are 1777 like /tmp itself, and a
 // symbolic link among them is refused: another user could point it anywhere.
 bool TProcessTempDir::EnsureSharedFolders() {
-  if (!EnsureFolderWithParents(fSystemTemp)) return false;
+  if (!ForceDirectories(fSystemTemp, kFolderMode)) return false;
   std::string path = fSystemTemp;
   size_t start = 0;
   while (start <= fPackagePath.size()) {

@@ -120,13 +120,16 @@ bool SplitForEach(std::string_view Text, std::string_view Separator,
   }
 }
 
-bool StrEquals(std::string_view A, std::string_view B, bool CaseSensitive) {
+bool SameTextAscii(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
-  if (CaseSensitive) return A == B;
   auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (size_t i = 0; i < A.size(); ++i)
     if (fold(A[i]) != fold(B[i])) return false;
   return true;
+}
+
+bool StrEquals(std::string_view A, std::string_view B, bool CaseSensitive) {
+  return CaseSensitive ? A == B : SameTextAscii(A, B);
 }
 
 void StrarrAppend(std::string S, TStrarr& Arr) { Arr.Add(std::move(S)); }

@@ -109,7 +109,10 @@ std::string Unquote(std::string_view S);
 bool SplitForEach(std::string_view Text, std::string_view Separator,
                   const std::function<bool(std::string_view)>& Callback);
 
-// With CaseSensitive byte equality, else equality with ASCII letters folded.
+// Equal apart from the letter case of ASCII letters; every other byte must match (no
+// locale is consulted).
+bool SameTextAscii(std::string_view A, std::string_view B);
+// With CaseSensitive byte equality, else SameTextAscii.
 bool StrEquals(std::string_view A, std::string_view B, bool CaseSensitive);
 
 void StrarrAppend(std::string S, TStrarr& Arr);

@@ -24,7 +24,7 @@ class TCfg {
   TProperties& Properties() noexcept { return *fProperties; }
 
   // Appends the program's groups and values to a configuration listing; password keys
-  // show PasswordMask (properties_file.h).
+  // show PasswordMask (app_log.h).
   virtual void ToStrings(TParamStrList& Params) = 0;
   // After the common sections were read, also when initialising; ADatabaseIsLocal tells
   // whether the database server named in the file is this computer.

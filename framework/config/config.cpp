@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <filesystem>
 
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
@@ -70,10 +69,7 @@ void TConfig::SettlePath(std::string Path) {
     fPath = CurDir() + "/" + fPath;
     return;
   }
-  if (slash > 0) {
-    std::error_code ignored;  // the first access to the file reports it
-    std::filesystem::create_directories(fPath.substr(0, slash), ignored);
-  }
+  if (slash > 0) ForceDirectories(fPath.substr(0, slash));  // the first access reports failures
 }
 
 void TConfig::ReadLogs() {

@@ -47,17 +47,6 @@ bool ReadTime(std::string_view Text, std::size_t& Pos, TDateTime& Time) {
 
 }  // namespace
 
-bool IsPasswordKey(std::string_view Key) {
-  constexpr std::string_view word = "PASSWORD";
-  for (std::size_t i = 0; i + word.size() <= Key.size(); ++i) {
-    std::size_t j = 0;
-    while (j < word.size() &&
-           std::toupper(static_cast<unsigned char>(Key[i + j])) == word[j])
-      ++j;
-    if (j == word.size()) return true;
-  }
-  return false;
-}
 
 std::string ConfigDateTimeToStr(TDateTime Value) {
   if (Value == 0) return "0";
@@ -243,7 +232,7 @@ void TPropertiesFile::LogAccess(TLogDataAction Action, TLogLevel Level, std::str
   TLog* log = TLog::Current();
   if (!log) return;
   // The value of a password never leaves this class.
-  log->Cfg(Action, Level, fFileName, Ident, IsPasswordKey(Ident) ? PasswordMask : Value, Section);
+  log->Cfg(Action, Level, fFileName, Ident, IsPasswordKey(Ident) ? std::string_view(PasswordMask) : Value, Section);
 }
 
 }  // namespace qardoa

@@ -27,11 +27,6 @@
 
 namespace qardoa {
 
-// Eight asterisks: what logs and listings show for the value of a password key.
-inline constexpr std::string_view PasswordMask = "********";
-// A key whose name holds "PASSWORD" in any letter case.
-bool IsPasswordKey(std::string_view Key);
-
 // Reserved keys the classes maintain themselves.
 inline constexpr std::string_view TimestampKey = "___Timestamp";
 inline constexpr std::string_view WriterKey = "___Writer";

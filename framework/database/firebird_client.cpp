@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "framework/base/format.h"
+#include "framework/base/str_array.h"
 #include "framework/database/firebird_binding.h"
 
 namespace qardoa {
@@ -48,20 +49,9 @@ std::string Upper(std::string_view Text) {
   return Result;
 }
 
-bool EqualNoCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 'a' + 'A');
-    if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 'a' + 'A');
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 const TCharsetInfo* CharsetByName(std::string_view Name) {
   for (const auto& Info : kCharsets)
-    if (EqualNoCase(Info.Name, Name)) return &Info;
+    if (SameTextAscii(Info.Name, Name)) return &Info;
   return nullptr;
 }
 
@@ -101,12 +91,12 @@ std::string_view WordAt(std::string_view Sql, std::size_t I) {
 bool HasProceduralBody(std::string_view Sql) {
   std::size_t I = SkipSpace(Sql, 0);
   std::string_view First = WordAt(Sql, I);
-  if (EqualNoCase(First, "CREATE") || EqualNoCase(First, "ALTER") ||
-      EqualNoCase(First, "RECREATE"))
+  if (SameTextAscii(First, "CREATE") || SameTextAscii(First, "ALTER") ||
+      SameTextAscii(First, "RECREATE"))
     return true;
-  if (!EqualNoCase(First, "EXECUTE")) return false;
+  if (!SameTextAscii(First, "EXECUTE")) return false;
   I = SkipSpace(Sql, I + First.size());
-  return EqualNoCase(WordAt(Sql, I), "BLOCK");
+  return SameTextAscii(WordAt(Sql, I), "BLOCK");
 }
 
 // A statement without the ";" that scripts end statements with (the engine refuses it).
@@ -840,7 +830,7 @@ TFbField TFbResultSet::Field(std::size_t Index) const {
 std::optional<TFbField> TFbResultSet::FindField(std::string_view Name) const {
   if (!fState) return std::nullopt;
   for (std::size_t I = 0; I < fState->Columns.size(); ++I)
-    if (EqualNoCase(fState->Columns[I].Name, Name)) return TFbField(*this, I);
+    if (SameTextAscii(fState->Columns[I].Name, Name)) return TFbField(*this, I);
   return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
 #include "framework/base/str_array.h"
-#include "framework/text/code_page.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa {
 
@@ -40,10 +40,6 @@ std::string Hex(const void* P) {
   return Format("0x%.8x", static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(P)));
 }
 
-bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
-  return Text.size() >= Prefix.size() && SameTextAscii(Text.substr(0, Prefix.size()), Prefix);
-}
-
 std::unique_ptr<TQrddbupdate> Instance;
 std::mutex InstanceLock;
 
@@ -70,19 +66,9 @@ TQrddbupdate::~TQrddbupdate() { Unload(); }
 
 std::string TQrddbupdate::LibraryPath(const std::vector<std::string>& Args,
                                       const std::string& StartDir) {
-  static const std::string kSwitch = "-qrddbupd_dir";
   std::string Folder = StartDir;
-  for (std::size_t I = 0; I < Args.size(); ++I) {
-    if (!StartsWithNoCase(Args[I], kSwitch)) continue;
-    std::string Value = Args[I].substr(kSwitch.size());
-    if (Value.empty()) {
-      if (I + 1 < Args.size() && (Args[I + 1].empty() || Args[I + 1][0] != '-')) Value = Args[I + 1];
-    } else if (Value[0] == ':') {
-      Value.erase(0, 1);
-    }
-    Folder = Unquote(Value);
-    break;
-  }
+  std::string Value;
+  if (FindSwitchValueOrNext(Args, "qrddbupd_dir", Value)) Folder = Unquote(Value);
   if (Folder.empty()) return QRDDBUPDATE_LIBRARY_NAME;
   if (Folder.back() != '/') Folder += '/';
   return Folder + QRDDBUPDATE_LIBRARY_NAME;

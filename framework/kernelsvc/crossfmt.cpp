@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/base/str_array.h"
 #include "framework/kernelsvc/xml_utils.h"
 #include "framework/xml/xml_text.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 bool IsWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool SameAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string RealToText(double d) {
@@ -173,7 +165,7 @@ TXmlCrossfmtParser::TXmlCrossfmtParser(std::string_view AStream) {
 TCrossValue TXmlCrossfmtParser::DoGetValue(const std::vector<std::string>& Path) {
   if (Path.empty()) return std::monostate{};
   pugi::xml_node node = fXml.document_element();
-  if (!node || !SameAsciiNoCase(node.name(), Path[0])) return std::monostate{};
+  if (!node || !SameTextAscii(node.name(), Path[0])) return std::monostate{};
   if (Path.size() < 2) return std::monostate{};
   for (size_t i = 1; i < Path.size(); ++i) {
     PathElement e;

@@ -56,25 +56,6 @@ std::uint32_t DateKey(const TDateTimeParts& P) {
   return static_cast<std::uint32_t>(P.Year * 10000 + P.Month * 100 + P.Day);
 }
 
-// mkdir -p; true when the folder exists afterwards.
-bool ForceFolders(const std::string& Folder) {
-  if (Folder.empty()) return false;
-  std::string path;
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = Folder.find('/', pos + 1);
-    path = Folder.substr(0, pos);
-    if (!path.empty() && !DirectoryExists(path)) ::mkdir(path.c_str(), LogFolderMode);
-  }
-  return DirectoryExists(Folder);
-}
-
-// The folder of FileName; empty at the top, so a walk upwards ends.
-std::string ParentPath(const std::string& FileName) {
-  const auto slash = FileName.rfind('/');
-  return slash == std::string::npos ? std::string() : FileName.substr(0, slash);
-}
-
 std::string CleanName(std::string_view AName) {
   std::string name(AName);
   for (char& c : name)
@@ -198,7 +179,7 @@ TLogger::TLogger(std::string_view AName, std::string_view AFolder, bool APrepend
       fMute(AMute) {
   if (!AFolder.empty()) {
     fPath = AFolder;
-    ForceFolders(fPath);
+    ForceDirectories(fPath, LogFolderMode);
     if (fPath.back() != '/') fPath += '/';
   }
   fKey = fPath + fName;
@@ -315,10 +296,10 @@ bool TLogger::OpenPart() {
       fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       if (fd < 0) return Failed(ESystemException("open", fd, {name}));
     } else {
-      const std::string folder = ParentPath(name);
-      if (ForceFolders(folder)) {
+      const std::string folder = FolderOf(name);
+      if (ForceDirectories(folder, LogFolderMode)) {
         // The dated folders below the logger's folder; the logger's own keeps its mode.
-        for (std::string f = folder; f.size() > fPath.size(); f = ParentPath(f))
+        for (std::string f = folder; f.size() > fPath.size(); f = FolderOf(f))
           ::chmod(f.c_str(), LogFolderMode);
       }
       fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, LogFileMode);

@@ -8,6 +8,7 @@
 #include "framework/base/command_line.h"
 #include "framework/base/file_names.h"
 #include "framework/base/root_services.h"
+#include "framework/base/str_array.h"
 
 namespace qardoa {
 
@@ -16,7 +17,6 @@ namespace {
 constexpr const char* LevelTexts[] = {"release", "debug", "trace"};
 constexpr const char* InfoPrefixes[] = {"", "[*] ", "[!] "};
 constexpr const char* ActionMarkers[] = {"| ", "|R", "|W", "|D"};
-constexpr char PasswordMask[] = "********";
 
 // Process-wide state of every TLog: the level and the logger registry. Never destroyed:
 // threads may log while static objects are torn down.
@@ -33,18 +33,6 @@ TLogModule& Module() {
   return *module;
 }
 
-bool ContainsPassword(std::string_view Param) {
-  constexpr std::string_view key = "password";
-  for (std::size_t i = 0; i + key.size() <= Param.size(); ++i)
-    if (SameTextAscii(Param.substr(i, key.size()), key)) return true;
-  return false;
-}
-
-std::string FileNamePart(std::string_view Path) {
-  const auto slash = Path.rfind('/');
-  return std::string(slash == std::string_view::npos ? Path : Path.substr(slash + 1));
-}
-
 // Module start: the level of the command line.
 const bool LogLevelRead = [] {
   Module().Level = TLog::LevelFromArgs(ProcessArguments());
@@ -52,6 +40,13 @@ const bool LogLevelRead = [] {
 }();
 
 }  // namespace
+
+bool IsPasswordKey(std::string_view Key) {
+  constexpr std::string_view word = "password";
+  for (std::size_t i = 0; i + word.size() <= Key.size(); ++i)
+    if (SameTextAscii(Key.substr(i, word.size()), word)) return true;
+  return false;
+}
 
 TLog::TLog(std::string Name, TDateTime RunTimestamp)
     : fName(std::move(Name)), fRun("!run!" + FormatDT("ddmmyyhhnnss", RunTimestamp)) {}
@@ -215,9 +210,9 @@ void TLog::Cfg(TLogDataAction DataAction, TLogLevel ALevel, std::string_view Fil
   const auto app = log_app;
   if (!app || !IsLevel(ALevel)) return;
   try {
-    const std::string_view shown = ContainsPassword(Param) ? PasswordMask : Value;
+    const std::string_view shown = IsPasswordKey(Param) ? PasswordMask : Value;
     const char* marker = ActionMarkers[DataAction <= ldaDelete ? DataAction : ldaAny];
-    app->Write(FileNamePart(Filename) + marker, "[%s] %s=%s", {Section, Param, shown});
+    app->Write(FileNameOf(std::string(Filename)) + marker, "[%s] %s=%s", {Section, Param, shown});
   } catch (...) {  // logging never raises into its caller
   }
 }

@@ -16,6 +16,11 @@
 
 namespace qardoa {
 
+// Eight asterisks: what logs and listings show for the value of a password key.
+inline constexpr char PasswordMask[] = "********";
+// A key whose name holds "PASSWORD" in any letter case.
+bool IsPasswordKey(std::string_view Key);
+
 enum TLogLevel : std::uint8_t { llRelease, llDebug, llTrace };
 enum TLogInfoType : std::uint8_t { liNone, liAttn, liWarn };
 enum TLogDataAction : std::uint8_t { ldaAny, ldaRead, ldaWrite, ldaDelete };

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
+
+#include "framework/base/file_names.h"
 
 namespace qardoa {
 
@@ -16,10 +17,7 @@ EDirectoryNotFoundException::EDirectoryNotFoundException(std::string Folder)
 
 TFileflag::TFileflag(const std::string& ADir, const std::string& AName, bool Force,
                      std::uint32_t Checkfreq, std::uint32_t Trycount) {
-  if (Force) {
-    std::error_code ec;
-    std::filesystem::create_directories(ADir, ec);
-  }
+  if (Force) ForceDirectories(ADir);
   struct stat st {};
   if (::stat(ADir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw EDirectoryNotFoundException(ADir);
   const bool rootOnly = !ADir.empty() && ADir.back() == '/';

@@ -21,6 +21,7 @@
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
 #include "framework/base/root_services.h"
+#include "framework/base/str_array.h"
 #include "framework/system/terminal.h"
 #include "framework/text/conversions.h"
 #include "framework/text/regex.h"
@@ -308,19 +309,9 @@ TFileStream OpenFileStreamRetry(const std::string& FileName, std::uint32_t Retri
 }
 
 void ForceDirectoriesOrRaise(const std::string& Folder) {
-  if (Folder.empty()) throw EOSError(std::string(std::strerror(ENOENT)) + " ()", ENOENT);
-  int error = 0;
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = Folder.find('/', pos + 1);
-    const std::string path = Folder.substr(0, pos);
-    if (path.empty() || DirectoryExists(path)) continue;
-    if (::mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST) error = errno;
-  }
-  if (!DirectoryExists(Folder)) {
-    if (error == 0) error = ENOTDIR;
-    throw EOSError(std::string(std::strerror(error)) + Format(" (%s)", Folder), error);
-  }
+  if (ForceDirectories(Folder, FolderMode)) return;
+  const int error = errno;
+  throw EOSError(std::string(std::strerror(error)) + Format(" (%s)", Folder), error);
 }
 
 bool IsByteValue(std::uint32_t Value, std::uint8_t& Byte) {

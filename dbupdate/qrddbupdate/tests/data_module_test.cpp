@@ -8,6 +8,7 @@
 #include "dbupdate/qrddbupdate/tests/library_test_support.h"
 #include "dbupdate/tests/schema_database.h"
 #include "framework/database/qrddbupdate.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa::dbup {
 namespace {
@@ -82,14 +83,14 @@ TEST_F(DataModuleTest, ConnectsToAnEmbeddedDatabaseAndReportsItsParametersMasked
                                           "[DEBUG] OSAuthent=No",
                                           "[DEBUG] Pooled=False",
                                           "[DEBUG] User_Name=SYSDBA",
-                                          std::string("[DEBUG] Password=") + kPasswordMask,
+                                          std::string("[DEBUG] Password=") + PasswordMask,
                                           "[DEBUG] CharacterSet=UTF8"};
   EXPECT_EQ(LogLines(1), Debug);
   const std::string Params = std::string("Параметры БД: \n") + "    \"DriverID=FB\"\n" +
                              "    \"Port=3050\"\n" + "    \"Database=" + Db.path().string() +
                              "\"\n" + "    \"Server=\"\n" + "    \"OSAuthent=No\"\n" +
                              "    \"Pooled=False\"\n" + "    \"User_Name=SYSDBA\"\n" +
-                             "    \"Password=" + kPasswordMask + "\"\n" +
+                             "    \"Password=" + PasswordMask + "\"\n" +
                              "    \"CharacterSet=UTF8\"\n";
   EXPECT_EQ(LogLines(0), std::vector<std::string>{Params});
   EXPECT_FALSE(test::AnyNoticeContains(kPassword));

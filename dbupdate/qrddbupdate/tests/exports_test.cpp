@@ -10,6 +10,7 @@
 #include "dbupdate/qrddbupdate/tests/library_test_support.h"
 #include "dbupdate/tests/schema_database.h"
 #include "framework/database/qrddbupdate.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa::dbup {
 namespace {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "framework/database/qrddbupdate.h"
+#include "framework/text/utf8_chars.h"
 
 namespace qardoa::dbup::test {
 

@@ -1,7 +1,9 @@
 #include "framework/base/file_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +11,12 @@
 
 namespace qardoa {
 namespace {
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
 
 TEST(FileNames, FolderAndNameOfAPath) {
   const struct {
@@ -39,10 +47,22 @@ TEST(FileNames, ExistenceTellsFilesFromFoldersThroughLinks) {
   EXPECT_FALSE(FileExists(dir.Path() + "/none"));
 }
 
-TEST(FileNames, SameTextAsciiIgnoresOnlyAsciiCase) {
-  EXPECT_TRUE(SameTextAscii("LocalHost", "localhost"));
-  EXPECT_FALSE(SameTextAscii("localhost", "localhost."));
-  EXPECT_FALSE(SameTextAscii("Ж", "ж"));
+TEST(FileNames, ForceDirectoriesMakesTheMissingParents) {
+  test::TempFolder dir;
+  const std::string deep = dir.Path() + "/a/b/c/";
+  ASSERT_TRUE(ForceDirectories(deep, 0750));
+  EXPECT_TRUE(DirectoryExists(deep));
+  struct stat st {};
+  ::stat((dir.Path() + "/a/b").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0750u & ~CurrentUmask());
+  EXPECT_TRUE(ForceDirectories(deep));  // already there
+  std::ofstream(dir.Path() + "/file") << "x";
+  EXPECT_FALSE(ForceDirectories(dir.Path() + "/file/sub"));
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_FALSE(ForceDirectories(dir.Path() + "/file"));
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_FALSE(ForceDirectories(""));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

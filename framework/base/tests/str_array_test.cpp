@@ -208,5 +208,15 @@ TEST(StrHelpers, StrEquals) {
   EXPECT_FALSE(StrEquals("Я", "я", false));  // only ASCII letters fold
 }
 
+// Bytes outside ASCII never fold, whatever the locale would say of them.
+TEST(StrHelpers, SameTextAsciiFoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(SameTextAscii("LocalHost", "localhost"));
+  EXPECT_FALSE(SameTextAscii("localhost", "localhost."));
+  EXPECT_FALSE(SameTextAscii("Ж", "ж"));
+  EXPECT_FALSE(SameTextAscii("\xC6", "\xE6"));  // Ж and ж in Windows-1251
+  EXPECT_FALSE(SameTextAscii("@[", "`{"));         // neighbours of the letter ranges
+  EXPECT_TRUE(SameTextAscii("", ""));
+}
+
 }  // namespace
 }  // namespace qardoa

@@ -1,4 +1,5 @@
 #include "framework/database/qrddbupdate.h"
+#include "framework/text/utf8_chars.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
