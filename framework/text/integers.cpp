@@ -16,12 +16,6 @@ bool TryStrToInt(std::string_view S, std::int32_t& Value) {
   return true;
 }
 
-std::int32_t StrToInt(std::string_view S) {
-  std::int32_t v = 0;
-  if (!TryStrToInt(S, v)) throw EConvertError(Format("'%s' is not a valid integer value", S));
-  return v;
-}
-
 std::string Hex16(std::uint64_t v) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string s(16, '0');
@@ -370,6 +364,12 @@ void TInt48Rec::SetByte(TRange AIndex, std::uint8_t AValue) {
 
 std::int32_t IntegerOrDefault(std::string_view AText, std::int32_t ADefault) {
   return StrToIntOrDefault(AText, ADefault);
+}
+
+std::int32_t StrToInt(std::string_view S) {
+  std::int32_t v = 0;
+  if (!TryStrToInt(S, v)) throw EConvertError(Format("'%s' is not a valid integer value", S));
+  return v;
 }
 
 }  // namespace qardoa

@@ -165,4 +165,8 @@ static_assert(sizeof(TInt48Rec) == 6);
 // The integer value of AText, or ADefault when it is no integer.
 std::int32_t IntegerOrDefault(std::string_view AText, std::int32_t ADefault);
 
+// The integer value of S as StrToIntOrDefault reads it; raises EConvertError
+// "'%s' is not a valid integer value" when it is no integer.
+std::int32_t StrToInt(std::string_view S);
+
 }  // namespace qardoa
