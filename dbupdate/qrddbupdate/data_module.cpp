@@ -54,7 +54,14 @@ std::uint16_t ParsePort(const std::string& Text) {
 
 TDM1::TDM1()
     : fFactory(std::make_unique<TFactory>(Transaction, TransactionW, LogInfo, LogError,
-                                          SendSplashData)) {}
+                                          SendSplashData)) {
+  FDScript1.CharacterSet = "WIN1251";
+  const auto Progress = [this](std::int64_t TotalJobSize, double TotalPct10Done) {
+    FDScript1Progress(TotalJobSize, TotalPct10Done);
+  };
+  FDScript1.OnProgress = Progress;
+  FDScript2.OnProgress = Progress;
+}
 
 TDM1::~TDM1() = default;
 
@@ -106,6 +113,7 @@ void TDM1::FillDatabaseInfo(const TConnectionArgs& Args) noexcept {
                "User_Name=" + FDB_USER,
                kPasswordParam + FDB_PASSWORD,
                "CharacterSet=UTF8"};
+    FDScript2.CharacterSet = "UTF8";
     for (const std::string& Param : fParams) LogDebug(Trim(Shown(Param)));
   } catch (...) {
     LogException("TCommonData.FillDatabaseInfo: " + ErrorMessage(std::current_exception()));
@@ -140,6 +148,15 @@ bool TDM1::ConnectDB(const TConnectionArgs& Args, std::string& ErrorText) noexce
     }
     return false;
   }
+}
+
+void TDM1::ClearConnection() noexcept {
+  try {
+    DB1.Close();
+  } catch (...) {
+    // a connection that never opened has nothing to close
+  }
+  fParams.clear();
 }
 
 bool TDM1::IsConnectedTo(const TConnectionArgs& Args) const noexcept {

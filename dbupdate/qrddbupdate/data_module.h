@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbupdate/qrddbupdate/connection_args.h"
+#include "dbupdate/qrddbupdate/script_runner.h"
 #include "dbupdate/qrddbupdate/update_info.h"
 #include "framework/database/firebird_client.h"
 #include "framework/system/app_log.h"
@@ -100,11 +102,44 @@ class TDM1 {
   bool TryToAddMissingParam_AllDevices(const TConnectionArgs& Args, std::int32_t& aCntChanges);
   std::int32_t TryToExecuteSelectQuery(const TConnectionArgs& Args, const std::string& ScriptText);
 
+  // The update number the open database has reached for program version M.m.r: -2 without
+  // VERSION_INFO (true), the highest update of the highest version not above M.m.r (any
+  // version when VERSION_INFO has no VMAJOR), -1 when there is none (false). Errors are
+  // swallowed: false, the number as far as it got.
+  bool GetDBVersionNumber(std::int32_t M, std::int32_t m, std::int32_t r,
+                          std::int32_t& Number) noexcept;
+  // The other attachments of the open database, oldest first, one line each; errors pass
+  // to the caller with the lines read so far.
+  bool GetAttachmentsList(std::vector<std::string>& AList, bool OnlyActive);
+  // An attachment id as the lines show it: at least eight upper-case hexadecimal digits.
+  static std::string AttachmentIdText(std::int64_t Id);
+
+  // The value of a bracket tag ("[comment:") up to the next "]", untrimmed; searched from
+  // the start, or from behind the first occurrence of After when After is given. Default
+  // when the tag or its "]" is missing.
+  static std::string GetSpecValueFromScript(std::string_view Script, std::string_view Tag,
+                                            std::string_view Default, std::string_view After = {});
+  // Runs a whole script in the write transaction, then the alignment script; commits on
+  // success, rolls back on failure. Never leaves the write transaction open.
+  bool ExecuteFDScript(std::string Text) noexcept;
+  // Runs one statement through its own engine and transaction.
+  bool WriteToScript(std::string Statement) noexcept;
+  // Runs one plain statement in its own transaction.
+  bool ExecuteSQLStatement(const std::string& Statement) noexcept;
+  // The first column of the first row of a query run in its own read transaction: -1 or
+  // empty when there is no row or on an error.
+  std::int32_t GetIntValueTemplateFunc(const std::string& Select) noexcept;
+  std::string GetStringValueTemplateFunc(const std::string& Select) noexcept;
+
   // The connection and its two transactions: Transaction reads, TransactionW writes (read
   // committed); the operations start and end both themselves.
   TFbAttachment DB1;
   TFbTransaction Transaction;
   TFbTransaction TransactionW;
+  // The script engine on DB1 and TransactionW, and the alignment script that follows each
+  // script of FDScript1.
+  TFDScript FDScript1{DB1, TransactionW};
+  TFDScript FDScript2{DB1, TransactionW};
 
   // Arguments of the last connection attempt, successful or not.
   std::string FDB_SERVER_NAME;
@@ -135,6 +170,8 @@ class TDM1 {
                         const std::string& Password, const char* FailureLine,
                         TConnectionArgs& Args);
   TFbConnectParams OpenParams() const;
+  // After a failed connection: closed, and its parameters gone.
+  void ClearConnection() noexcept;
 
   std::vector<std::string> fParams;
   std::string fClientLibraryFolder;

@@ -163,12 +163,15 @@ TEST_F(ExportsTest, AfterAMainTaskTheLibraryRefusesTheNextButServesQueries) {
   qrd_text_list Out{&List, [](void* Context, const qrd_char16* Text) {
                       static_cast<std::vector<std::string>*>(Context)->push_back(Utf16ToUtf8(Text));
                     }};
-  EXPECT_FALSE(Lib.Get<qrd_GetAttachments>("GetAttachments")(W(""), W(Path), W(""), W(""),
-                                                              W("SYSDBA"), W("pw"), false, &Out));
+  EXPECT_TRUE(Lib.Get<qrd_GetAttachments>("GetAttachments")(W(""), W(Path), W(""), W(""),
+                                                             W("SYSDBA"), W("pw"), false, &Out));
   EXPECT_TRUE(List.empty());
   std::int32_t Version = 5;
-  Lib.Get<qrd_VersionDBEx>("VersionDBEx")(W(""), W(Path), W(""), W(""), W("SYSDBA"), W("pw"), W(""),
-                                          &Version);
+  EXPECT_TRUE(Lib.Get<qrd_VersionDBEx>("VersionDBEx")(W(""), W(Path), W(""), W(""), W("SYSDBA"),
+                                                      W("pw"), W("3.8.3"), &Version));
+  EXPECT_EQ(Version, 1203);
+  EXPECT_FALSE(test::AnyNoticeContains("ЗАБЛОКИРОВАНО"));
+  ClearNotices();
   Lib.Get<qrd_GetIntValueFunc>("GetIntValueFunc")(
       W(""), W(Path), W(""), W(""), W("SYSDBA"), W("pw"), W("select 1 from rdb$database"));
   EXPECT_FALSE(test::AnyNoticeContains("ЗАБЛОКИРОВАНО"));
