@@ -12,6 +12,7 @@
 
 #include "dbupdate/qrddbupdate/connection_args.h"
 #include "dbupdate/qrddbupdate/script_runner.h"
+#include "dbupdate/qrddbupdate/update_lists.h"
 #include "dbupdate/qrddbupdate/update_info.h"
 #include "framework/database/firebird_client.h"
 #include "framework/system/app_log.h"
@@ -131,6 +132,26 @@ class TDM1 {
   std::int32_t GetIntValueTemplateFunc(const std::string& Select) noexcept;
   std::string GetStringValueTemplateFunc(const std::string& Select) noexcept;
 
+  // The update lists of a run (one home: update_lists.cpp).
+  void CreateUpdatesList() noexcept;
+  void FillUpdatesList() noexcept;
+  void SortUpdatesList() noexcept;
+  void CreateUserUpdatesList() noexcept;
+  void FillUserUpdatesList() noexcept;
+  void SortUserUpdatesList() noexcept;
+  // The current update of the database for a program version (empty: the newest of all).
+  void GetUserUpdatesListState(const std::string& aVersion) noexcept;
+  // The id of the newest carried update of a program version, else the highest id of its
+  // major.minor branch; -1 when there is none. Raises what it meets.
+  std::int32_t getNumberUpdateByVersion(const std::string& aVersion);
+  // The record filter of FUpdatesList.
+  bool FUpdatesListFilterRecord(const TUpdateRow& Row, std::int32_t Mode) const;
+  // Gives a carried update that passed the requested-update filter its status against the
+  // recorded list and the program version; sets MissingUpdates for status 2.
+  void SetUpdateStatus(TUpdateRow& Row, const TVersion& ProgramVersion, bool& MissingUpdates);
+  static void WriteToDebugFromMemTable(const TUpdateMemTable& List);
+  void CleanUpdatesLists() noexcept;
+
   // The connection and its two transactions: Transaction reads, TransactionW writes (read
   // committed); the operations start and end both themselves.
   TFbAttachment DB1;
@@ -153,6 +174,8 @@ class TDM1 {
   TUpdateInfo FUserUpdateIntent;
   bool FScriptError = false;
   std::vector<TTemplateUpdateMark> UpdatedParamsTemplates;
+  std::unique_ptr<TUpdateMemTable> FUpdatesList;
+  std::unique_ptr<TUpdateMemTable> FUserUpdatesList;
   bool FieldVMajorIsExist = false;
   bool FieldVMinorIsExist = false;
   bool FieldVReleaseIsExist = false;

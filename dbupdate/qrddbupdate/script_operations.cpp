@@ -133,7 +133,8 @@ std::int32_t TDM1::GetIntValueTemplateFunc(const std::string& Select) noexcept {
   try {
     Tr = DB1.StartTransaction({.ReadOnly = true});
     TFbResultSet Set = Tr.Open(Select);
-    const std::int32_t Value = Set.Eof() ? -1 : Set.Field(0).AsInteger();
+    // No row, or no value in it (the max of an empty table), is no number.
+    const std::int32_t Value = Set.Eof() || Set.Field(0).IsNull() ? -1 : Set.Field(0).AsInteger();
     Set.Close();
     Tr.Commit();
     return Value;

@@ -34,7 +34,7 @@ TVersion VersionStringToTVersion(std::string_view Text) noexcept {
   }
 }
 
-std::string VersionToString(const TVersion& Version) {
+std::string VersionToVStr(const TVersion& Version) {
   return Format("%d.%d.%d", Version.FMajor, Version.FMinor, Version.FRelease);
 }
 

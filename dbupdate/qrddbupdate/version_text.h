@@ -13,8 +13,8 @@ namespace qardoa::dbup {
 // line.
 TVersion VersionStringToTVersion(std::string_view Text) noexcept;
 
-// "major.minor.release".
-std::string VersionToString(const TVersion& Version);
+// "major.minor.release" in plain decimal.
+std::string VersionToVStr(const TVersion& Version);
 
 // The highest update number of VERSION_INFO of the highest version not above V (no
 // terminator).

@@ -30,7 +30,7 @@ TEST_F(VersionTextTest, ReadsThreeNumbersRepeatingTheLastPart) {
   for (const auto& C : Cases) {
     test::ClearNotices();
     const TVersion V = VersionStringToTVersion(C.Text);
-    EXPECT_EQ(VersionToString(V), VersionToString(C.Version)) << C.Text;
+    EXPECT_EQ(VersionToVStr(V), VersionToVStr(C.Version)) << C.Text;
     EXPECT_EQ(test::Notices().size(), C.Logged ? 1u : 0u) << C.Text;
   }
   test::ClearNotices();
