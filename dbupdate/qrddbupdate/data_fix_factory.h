@@ -1,37 +1,36 @@
-// The data-fix factory: makes the fix object that an update script names.
+// The data-fix registry: makes the fix that an update script names by its key.
 #pragma once
 
-#include <cstdint>
-#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 
-#include "framework/database/firebird_client.h"
+#include "dbupdate/qrddbupdate/data_fix_product.h"
 
 namespace qardoa::dbup {
 
-using TProc_addLog = std::function<void(const std::string& LogText)>;
-using TProc_addErr = std::function<void(const std::string& LogText)>;
-using TProc_sendSplashData =
-    std::function<void(const std::string& FText, std::int32_t ProgressPercent, std::int32_t StepNum)>;
+using TFixMaker = std::unique_ptr<TAbstractProduct> (*)(const TFixInputs& Inputs);
 
-// pending: Data-fix framework and registry
+struct TFixKey {
+  const char* Key;
+  TFixMaker Make;
+};
+
+// Keys a test build appends behind the registry's own; none in the shipped library.
+std::span<const TFixKey> AdditionalFixKeys() noexcept;
+
 class TFactory {
  public:
-  // Reads run in aQuery's transaction, writes in aWriter's; the factory owns neither.
-  TFactory(TFbTransaction& aQuery, TFbTransaction& aWriter, TProc_addLog aProcLog,
-           TProc_addErr aProcErr, TProc_sendSplashData aProcSplash)
-      : fQuery(aQuery),
-        fWriter(aWriter),
-        faddLog(std::move(aProcLog)),
-        faddErr(std::move(aProcErr)),
-        fSendSplashData(std::move(aProcSplash)) {}
+  explicit TFactory(const TFixInputs& Inputs) : fIn(Inputs) {}
+
+  // A new fix for a key (exact comparison), none for an unknown key or when making it
+  // failed; both are logged.
+  std::unique_ptr<TAbstractProduct> getObject(const std::string& aName);
+  // The registry's own keys, in the order they are compared.
+  static std::span<const TFixKey> Keys() noexcept;
 
  private:
-  TFbTransaction& fQuery;
-  TFbTransaction& fWriter;
-  TProc_addLog faddLog;
-  TProc_addErr faddErr;
-  TProc_sendSplashData fSendSplashData;
+  TFixInputs fIn;
 };
 
 }  // namespace qardoa::dbup

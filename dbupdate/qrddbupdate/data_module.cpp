@@ -53,8 +53,12 @@ std::uint16_t ParsePort(const std::string& Text) {
 }  // namespace
 
 TDM1::TDM1()
-    : fFactory(std::make_unique<TFactory>(Transaction, TransactionW, LogInfo, LogError,
-                                          SendSplashData)) {
+    : fFactory(std::make_unique<TFactory>(TFixInputs{
+          DB1, Transaction, TransactionW, [](const std::string& Text) { LogInfo(Text); },
+          [](const std::string& Text) { LogError(Text); },
+          [](const std::string& Text, std::int32_t Percent, std::int32_t Step) {
+            SendSplashData(Text, Percent, Step);
+          }})) {
   FDScript1.CharacterSet = "WIN1251";
   const auto Progress = [this](std::int64_t TotalJobSize, double TotalPct10Done) {
     FDScript1Progress(TotalJobSize, TotalPct10Done);
