@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbupdate/qrddbupdate/connection_args.h"
+#include "dbupdate/qrddbupdate/data_fix_factory.h"
 #include "dbupdate/qrddbupdate/script_runner.h"
 #include "dbupdate/qrddbupdate/update_lists.h"
 #include "dbupdate/qrddbupdate/update_info.h"
@@ -18,8 +19,6 @@
 #include "framework/system/app_log.h"
 
 namespace qardoa::dbup {
-
-class TFactory;
 
 enum class TMode { mUnknown, mStd, mTest };
 
@@ -152,6 +151,11 @@ class TDM1 {
   static void WriteToDebugFromMemTable(const TUpdateMemTable& List);
   void CleanUpdatesLists() noexcept;
 
+  // The special comments of a script, carried out before it runs; false stops the script.
+  bool ExecuteSpecialCommandBefore(const std::string& Script);
+  // Refreshes the parameters of the device types that the run's scripts marked.
+  void ExecuteSpecialCommandAfter();
+
   // The connection and its two transactions: Transaction reads, TransactionW writes (read
   // committed); the operations start and end both themselves.
   TFbAttachment DB1;
@@ -188,6 +192,10 @@ class TDM1 {
   std::string InfoStr;
 
  private:
+  // Steps of the update run.
+  void PrepareVersionColumns(bool& Result);
+  void ApplyUpdates(bool& Result);
+  void CheckMissingUpdates(bool MissingUpdates, bool& MissingReported);
   // Splits a plain PathToDB into Args; when it cannot, writes the path and FailureLine.
   static bool PlainArgs(const std::string& PathToDB, const std::string& UserName,
                         const std::string& Password, const char* FailureLine,

@@ -30,16 +30,16 @@ TEST(QrddbupdateBinding, LoadsTheLibraryAndReceivesItsNotices) {
     EXPECT_FALSE(Binding.CreateDBEx("", "", "/nowhere/x.fdb", "SYSDBA", "pw", "", "", 5));
   }
   SetNotifyLogger(nullptr);
-  // The failed connection of the query reports its parameters and its error; the two main
-  // tasks meet the latch.
-  ASSERT_EQ(Lines->Lines.size(), 5u);
+  // The failed connection of the query reports its parameters and its error; the update
+  // runs and fails on the missing database; the creation meets the latch.
+  ASSERT_GE(Lines->Lines.size(), 5u);
   EXPECT_EQ(Lines->Lines[0].rfind("event#4 0 0 Параметры БД: \n", 0), 0u) << Lines->Lines[0];
   EXPECT_EQ(Lines->Lines[1].rfind("event#4 0 2 [ERROR] Ошибка подключения к базе данных\"Error:  \"", 0),
             0u)
       << Lines->Lines[1];
-  EXPECT_EQ(std::vector<std::string>(Lines->Lines.begin() + 2, Lines->Lines.end()),
+  EXPECT_EQ(Lines->Lines[2], "event#4 0 0 ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ");
+  EXPECT_EQ(std::vector<std::string>(Lines->Lines.end() - 2, Lines->Lines.end()),
             (std::vector<std::string>{
-                "event#4 0 0 ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ",
                 "event#4 0 0 СОЗДАНИЕ НОВОЙ БАЗЫ ДАННЫХ",
                 "event#4 0 2 [ERROR] ЗАБЛОКИРОВАНО. Библиотека выполняет другую задачу."}));
 }

@@ -72,7 +72,8 @@ TEST_F(UpdateListsTest, CarriedUpdatesInVersionOrderMissingIdsSkipped) {
                      "203(3.8.0); 205(3.8.3);"));
   const TUpdateRow* Row = DM.FUpdatesList->FindId(205);
   ASSERT_NE(Row, nullptr);
-  EXPECT_EQ(Row->UpdateSQL, "/* [version:3.8.3] */\ncreate table T_UP_205 (I integer);\n");
+  EXPECT_EQ(Row->UpdateSQL,
+            "/* [version:3.8.3] */\n/* [comment:Проверка 'кавычек' и кириллицы] */\ncreate table T_UP_205 (I integer);\n");
   EXPECT_EQ(Row->UpdateStatus, kStatusNotToApply);
 }
 

@@ -1,3 +1,6 @@
 /* [version: 3.7.1] */
 /* [comment:numbered later, older branch] */
-create table T_UP_201 (I integer);
+/* [strategy: Pessimistic ] */
+SET TERM ^ ;
+create procedure P_UP_201 returns (R integer) as begin R = 201; suspend; end^
+SET TERM ; ^

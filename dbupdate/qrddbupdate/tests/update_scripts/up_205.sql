@@ -1,2 +1,3 @@
 /* [version:3.8.3] */
+/* [comment:Проверка 'кавычек' и кириллицы] */
 create table T_UP_205 (I integer);
