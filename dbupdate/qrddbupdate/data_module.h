@@ -155,6 +155,14 @@ class TDM1 {
   bool ExecuteSpecialCommandBefore(const std::string& Script);
   // Refreshes the parameters of the device types that the run's scripts marked.
   void ExecuteSpecialCommandAfter();
+  // The executors of the three kinds: parameter commands, application objects, guarded
+  // statements.
+  bool ExecuteCommand_0(const std::string& Text) noexcept;
+  bool ExecuteCommand_1(const std::string& Text) noexcept;
+  bool ExecuteCommand_2(const std::string& Text) noexcept;
+  // Adds the template's missing parameters to every device of the types sharing the
+  // template of Type/SubType.
+  void updateParamsForDevice(std::int32_t Type, std::int32_t SubType) noexcept;
 
   // The connection and its two transactions: Transaction reads, TransactionW writes (read
   // committed); the operations start and end both themselves.
