@@ -108,6 +108,17 @@ TEST_F(UpdateRunTest, AFailingUpdateIsNotRecordedAndStopsTheRun) {
   EXPECT_FALSE(DM.Connected());
 }
 
+TEST_F(UpdateRunTest, AnOldGapBelowTheCurrentUpdateIsLoggedNotApplied) {
+  Record({100, 200});
+  EXPECT_TRUE(DM.TryToUpdateDB(Args(), 0, "3.8.3"));
+  EXPECT_TRUE(Logged("Обнаружены НЕДОСТАЮЩИЕ обновления:"));
+  EXPECT_TRUE(Logged("Обновление № 103 (version: 3.7.0) не установлено."));
+  EXPECT_FALSE(test::AnyNoticeContains("В базе данных обнаружены НЕДОСТАЮЩИЕ обновления:"))
+      << "ids below 800 reach the log only";
+  EXPECT_EQ(Recorded().size(), 4u);
+  EXPECT_TRUE(Logged("-> Обновление базы данных завершено успешно."));
+}
+
 TEST_F(UpdateRunTest, ADatabaseAlreadyCurrentNeedsNothing) {
   Record({100, 103, 200, 201, 205});
   EXPECT_TRUE(DM.TryToUpdateDB(Args(), 0, "3.8.3"));
