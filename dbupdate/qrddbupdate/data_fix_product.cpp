@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kSplashText = "Обновление БД ";
 
-void Restart(TFbAttachment& Connection, TFbTransaction& Tr) {
+void FixRestart(TFbAttachment& Connection, TFbTransaction& Tr) {
   if (Tr.Active()) Tr.Commit();
   Tr = Connection.StartTransaction();
 }
@@ -20,8 +20,8 @@ bool TAbstractProduct::patchDB(std::int32_t aCurPercent, bool aHandExecute) noex
   bool Result = false;
   std::string Error;
   try {
-    Restart(fIn.Connection, fIn.Query);
-    Restart(fIn.Connection, fIn.Writer);
+    FixRestart(fIn.Connection, fIn.Query);
+    FixRestart(fIn.Connection, fIn.Writer);
     Result = initContainerHw();
     bool Recorded = false;
     if (!Result) {

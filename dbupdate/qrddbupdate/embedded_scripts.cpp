@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kLengthPrefix = 4;
 
-const TEmbeddedResource* FindResource(std::string_view Name) noexcept {
+const TEmbeddedResource* FindEmbeddedResource(std::string_view Name) noexcept {
   for (const TEmbeddedResource& R : EmbeddedResources())
     if (Name == R.Name) return &R;
   return nullptr;
@@ -24,7 +24,7 @@ std::string CreationScriptName(const TVersion& Version) {
 
 std::string UpdateScriptName(std::int32_t UpdateId) { return "up_" + std::to_string(UpdateId); }
 
-bool ScriptResourceExists(std::string_view Name) noexcept { return FindResource(Name) != nullptr; }
+bool ScriptResourceExists(std::string_view Name) noexcept { return FindEmbeddedResource(Name) != nullptr; }
 
 std::string ResourceBytes(const TEmbeddedResource& Resource) {
   const std::size_t Size = static_cast<std::size_t>(Resource.End - Resource.Begin);
@@ -41,7 +41,7 @@ std::string ResourceBytes(const TEmbeddedResource& Resource) {
 }
 
 std::string ReadScriptResource(std::string_view Name) {
-  const TEmbeddedResource* R = FindResource(Name);
+  const TEmbeddedResource* R = FindEmbeddedResource(Name);
   if (!R) throw EResNotFound(Format("Resource %s not found", Name));
   return ResourceBytes(*R);
 }

@@ -14,15 +14,15 @@ constexpr std::string_view kReconnectMarker = "RECONNECT;";
 constexpr std::string_view kAlignmentScript =
     "SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION')\n             as version from rdb$database;";
 
-char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+char OperationsUpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
 // Every occurrence of an upper-case ASCII marker, in any letter case, removed in one pass.
-std::string WithoutMarker(const std::string& Text, std::string_view Marker) {
+std::string OperationsWithoutMarker(const std::string& Text, std::string_view Marker) {
   std::string Result;
   Result.reserve(Text.size());
   for (std::size_t I = 0; I < Text.size();) {
     std::size_t K = 0;
-    while (K < Marker.size() && I + K < Text.size() && UpperAscii(Text[I + K]) == Marker[K]) ++K;
+    while (K < Marker.size() && I + K < Text.size() && OperationsUpperAscii(Text[I + K]) == Marker[K]) ++K;
     if (K == Marker.size()) {
       I += K;
     } else {
@@ -32,11 +32,11 @@ std::string WithoutMarker(const std::string& Text, std::string_view Marker) {
   return Result;
 }
 
-void TrimRightInPlace(std::string& Text) {
+void OperationsTrimRight(std::string& Text) {
   while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.pop_back();
 }
 
-void RollbackQuietly(TFbTransaction& Tr) noexcept {
+void OperationsRollbackQuietly(TFbTransaction& Tr) noexcept {
   try {
     if (Tr.Active()) Tr.Rollback();
   } catch (...) {
@@ -64,7 +64,7 @@ std::string TDM1::GetSpecValueFromScript(std::string_view Script, std::string_vi
 bool TDM1::ExecuteFDScript(std::string Text) noexcept {
   bool Result = true;
   try {
-    Text = WithoutMarker(Text, kReconnectMarker);
+    Text = OperationsWithoutMarker(Text, kReconnectMarker);
     if (TransactionW.Active()) TransactionW.Commit();
     FDScript1.TxOptions = {.AutoStart = true, .AutoCommit = false, .AutoStop = false};
     TransactionW = DB1.StartTransaction();
@@ -88,14 +88,14 @@ bool TDM1::ExecuteFDScript(std::string Text) noexcept {
     }
   } catch (...) {
     LogException("TCommonData.ExecuteFDScript: " + ErrorMessage(std::current_exception()));
-    RollbackQuietly(TransactionW);
+    OperationsRollbackQuietly(TransactionW);
     Result = false;
   }
   return Result;
 }
 
 bool TDM1::WriteToScript(std::string Statement) noexcept {
-  TrimRightInPlace(Statement);
+  OperationsTrimRight(Statement);
   if (Statement.empty()) return false;
   if (Statement.back() != ';') Statement += "; ";
   TFbTransaction Tr;
@@ -107,7 +107,7 @@ bool TDM1::WriteToScript(std::string Statement) noexcept {
     if (Tr.Active()) Tr.Commit();
     return true;
   } catch (...) {
-    RollbackQuietly(Tr);
+    OperationsRollbackQuietly(Tr);
     LogException(Format("TCommonData.WriteToScript (sql: %s): %s", Statement,
                         ErrorMessage(std::current_exception())));
     return false;
@@ -122,7 +122,7 @@ bool TDM1::ExecuteSQLStatement(const std::string& Statement) noexcept {
     Tr.Commit();
     return true;
   } catch (...) {
-    RollbackQuietly(Tr);
+    OperationsRollbackQuietly(Tr);
     LogException("TCommonData.ExecuteSQLStatement: " + ErrorMessage(std::current_exception()));
     return false;
   }
@@ -139,7 +139,7 @@ std::int32_t TDM1::GetIntValueTemplateFunc(const std::string& Select) noexcept {
     Tr.Commit();
     return Value;
   } catch (...) {
-    RollbackQuietly(Tr);
+    OperationsRollbackQuietly(Tr);
     LogException("TCommonData.GetIntValueTemplateFunc: " + ErrorMessage(std::current_exception()));
     return -1;
   }
@@ -155,7 +155,7 @@ std::string TDM1::GetStringValueTemplateFunc(const std::string& Select) noexcept
     Tr.Commit();
     return Value;
   } catch (...) {
-    RollbackQuietly(Tr);
+    OperationsRollbackQuietly(Tr);
     try {
       LogException("TCommonData.GetStringValueTemplateFunc: " +
                    ErrorMessage(std::current_exception()));

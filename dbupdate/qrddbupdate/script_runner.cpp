@@ -10,24 +10,24 @@ namespace {
 
 constexpr unsigned kDialect = 3;
 
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
+bool RunnerIsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 // The first Count words of a statement, upper-cased (ASCII), and the text behind them.
-std::vector<std::string> LeadingWords(std::string_view Text, std::size_t Count, std::string_view& Rest) {
+std::vector<std::string> RunnerLeadingWords(std::string_view Text, std::size_t Count, std::string_view& Rest) {
   std::vector<std::string> Words;
   std::size_t I = 0;
   while (Words.size() < Count) {
-    while (I < Text.size() && IsBlank(Text[I])) ++I;
+    while (I < Text.size() && RunnerIsBlank(Text[I])) ++I;
     if (I == Text.size()) break;
     std::string Word;
-    while (I < Text.size() && !IsBlank(Text[I])) {
+    while (I < Text.size() && !RunnerIsBlank(Text[I])) {
       char C = Text[I++];
       if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
       Word += C;
     }
     Words.push_back(std::move(Word));
   }
-  while (I < Text.size() && IsBlank(Text[I])) ++I;
+  while (I < Text.size() && RunnerIsBlank(Text[I])) ++I;
   Rest = Text.substr(I);
   return Words;
 }
@@ -42,7 +42,7 @@ void TFDScript::EnsureTransaction() {
 
 void TFDScript::ExecuteStatement(const std::string& Text) {
   std::string_view Rest;
-  const std::vector<std::string> W = LeadingWords(Text, 3, Rest);
+  const std::vector<std::string> W = RunnerLeadingWords(Text, 3, Rest);
   const auto Is = [&W](std::initializer_list<const char*> Words) {
     if (W.size() < Words.size()) return false;
     std::size_t I = 0;
@@ -56,7 +56,7 @@ void TFDScript::ExecuteStatement(const std::string& Text) {
     return;
   }
   if (Is({"SET", "NAMES"})) {
-    LeadingWords(Text, 2, Tail);
+    RunnerLeadingWords(Text, 2, Tail);
     if (Tail.empty()) throw EFirebirdException("SET NAMES without a character set");
     CharacterSet = Tail;
     return;
@@ -66,7 +66,7 @@ void TFDScript::ExecuteStatement(const std::string& Text) {
     return;
   }
   if (Is({"SET", "TRANSACTION"})) {
-    LeadingWords(Text, 2, Tail);
+    RunnerLeadingWords(Text, 2, Tail);
     if (!Tail.empty()) throw EFirebirdException("SET TRANSACTION with options is not supported");
     if (fTransaction.Active()) fTransaction.Commit();
     fTransaction = fConnection.StartTransaction();

@@ -15,25 +15,25 @@ namespace qardoa::dbup {
 
 namespace {
 
-constexpr std::size_t npos = std::string::npos;
+constexpr std::size_t kNoPos = std::string::npos;
 
-std::string Trimmed(std::string_view Text) {
+std::string SpecialTrimmed(std::string_view Text) {
   while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
   while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
   return std::string(Text);
 }
 
-std::string UpperAscii(std::string Text) {
+std::string SpecialUpperAscii(std::string Text) {
   for (char& C : Text)
     if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
   return Text;
 }
 
-bool StartsWith(std::string_view Text, std::string_view Head) { return Text.substr(0, Head.size()) == Head; }
+bool SpecialStartsWith(std::string_view Text, std::string_view Head) { return Text.substr(0, Head.size()) == Head; }
 
 // Optional sign and decimal digits after trimming; raises otherwise.
-std::int32_t StrictDecimal(std::string_view Text) {
-  const std::string T = Trimmed(Text);
+std::int32_t SpecialStrictDecimal(std::string_view Text) {
+  const std::string T = SpecialTrimmed(Text);
   std::int32_t Value = 0;
   const char* Begin = T.data() + (!T.empty() && T.front() == '+' ? 1 : 0);
   const char* End = T.data() + T.size();
@@ -43,27 +43,27 @@ std::int32_t StrictDecimal(std::string_view Text) {
   return Value;
 }
 
-std::int32_t DecimalOr(std::string_view Text, std::int32_t Default) {
+std::int32_t SpecialDecimalOr(std::string_view Text, std::int32_t Default) {
   try {
-    return StrictDecimal(Text);
+    return SpecialStrictDecimal(Text);
   } catch (...) {
     return Default;
   }
 }
 
 // The text up to Separator (all of it when there is none), taken off Rest with the separator.
-std::string Cut(std::string& Rest, char Separator) {
+std::string SpecialCut(std::string& Rest, char Separator) {
   const std::size_t At = Rest.find(Separator);
   std::string Piece = Rest.substr(0, At);
-  Rest = At == npos ? std::string() : Rest.substr(At + 1);
+  Rest = At == kNoPos ? std::string() : Rest.substr(At + 1);
   return Piece;
 }
 
 // XML text for the DATA column: bound as text, the server stores it in the column's
 // Windows-1251 (raw 1251 bytes would be taken for the connection's UTF-8 and refused).
-TFbValue DataBlob(const std::string& Xml) { return TFbValue(Xml); }
+TFbValue SpecialDataBlob(const std::string& Xml) { return TFbValue(Xml); }
 
-void RollbackQuietly(TFbTransaction& Tr) noexcept {
+void SpecialRollbackQuietly(TFbTransaction& Tr) noexcept {
   try {
     if (Tr.Active()) Tr.Rollback();
   } catch (...) {
@@ -85,7 +85,7 @@ bool TDM1::ExecuteSpecialCommandBefore(const std::string& Script) {
       if (!Found) LogInfo("Применяем специальные команды для обновления...");
       Found = true;
       for (const std::vector<std::string>& Match : Matches) {
-        const std::string Text = Trimmed(Match[0]);
+        const std::string Text = SpecialTrimmed(Match[0]);
         const bool Ok = Kind == 0 ? ExecuteCommand_0(Text) : Kind == 1 ? ExecuteCommand_1(Text) : ExecuteCommand_2(Text);
         // One failed command fails the script, whatever the later kinds do.
         if (!Ok) {
@@ -103,17 +103,17 @@ bool TDM1::ExecuteSpecialCommandBefore(const std::string& Script) {
 
 bool TDM1::ExecuteCommand_0(const std::string& Command) noexcept {
   try {
-    std::string T = Trimmed(UpperAscii(Command.substr(std::min<std::size_t>(3, Command.size()))));
-    if (!StartsWith(T, "UPDATE")) return true;
-    T = Trimmed(T.substr(6));
-    if (!StartsWith(T, "PARAMS")) return true;
-    T = Trimmed(T.substr(6));
+    std::string T = SpecialTrimmed(SpecialUpperAscii(Command.substr(std::min<std::size_t>(3, Command.size()))));
+    if (!SpecialStartsWith(T, "UPDATE")) return true;
+    T = SpecialTrimmed(T.substr(6));
+    if (!SpecialStartsWith(T, "PARAMS")) return true;
+    T = SpecialTrimmed(T.substr(6));
 
-    if (T.find(',') != npos) {
+    if (T.find(',') != kNoPos) {
       const std::size_t Comma = T.find(',');
-      const std::int32_t Type = StrictDecimal(T.substr(0, Comma));
+      const std::int32_t Type = SpecialStrictDecimal(T.substr(0, Comma));
       const std::size_t Semicolon = T.find(';', Comma + 1);
-      const std::int32_t SubType = StrictDecimal(T.substr(Comma + 1, Semicolon == npos ? npos : Semicolon - Comma - 1));
+      const std::int32_t SubType = SpecialStrictDecimal(T.substr(Comma + 1, Semicolon == kNoPos ? kNoPos : Semicolon - Comma - 1));
       const std::int32_t TemplateId = GetIntValueTemplateFunc(
           Format("select ID_TEMPLATE from DEV_TYPES_TEMPLATES where TYPE_=%d and SUBTYPE_=%d", Type, SubType));
       for (const TTemplateUpdateMark& M : UpdatedParamsTemplates)
@@ -122,17 +122,17 @@ bool TDM1::ExecuteCommand_0(const std::string& Command) noexcept {
       return true;
     }
 
-    if (StartsWith(T, ":")) {
+    if (SpecialStartsWith(T, ":")) {
       std::string Rest = T.substr(1);
-      while (!Rest.empty() && Rest.find(';') != npos) {
-        const std::string Operation = Trimmed(Cut(Rest, '-'));
-        const std::string Table = Trimmed(Cut(Rest, '-'));
-        const std::string Column = Trimmed(Cut(Rest, '-'));
-        const std::string Type = Trimmed(Cut(Rest, '-'));
+      while (!Rest.empty() && Rest.find(';') != kNoPos) {
+        const std::string Operation = SpecialTrimmed(SpecialCut(Rest, '-'));
+        const std::string Table = SpecialTrimmed(SpecialCut(Rest, '-'));
+        const std::string Column = SpecialTrimmed(SpecialCut(Rest, '-'));
+        const std::string Type = SpecialTrimmed(SpecialCut(Rest, '-'));
         std::string Default;
         const std::size_t Dash = Rest.find('-');
         // A default belongs to this item only when its "-" comes before the item's ";".
-        if (Dash != npos && Dash < Rest.find(';')) Default = Trimmed(Cut(Rest, '-'));
+        if (Dash != kNoPos && Dash < Rest.find(';')) Default = SpecialTrimmed(SpecialCut(Rest, '-'));
         Rest = Rest.substr(std::min<std::size_t>(Rest.find(';') + 1, Rest.size()));
         TFbTransaction Tr = DB1.StartTransaction({.ReadOnly = true});
         const bool Exists = !Tr.Open(
@@ -149,11 +149,11 @@ bool TDM1::ExecuteCommand_0(const std::string& Command) noexcept {
       return true;
     }
 
-    if (StartsWith(T, "#")) {
+    if (SpecialStartsWith(T, "#")) {
       std::string Rest = T.substr(1);
-      const std::int32_t ObjectType = DecimalOr(Cut(Rest, '-'), 0);
-      const std::int32_t ObjectNumber = DecimalOr(Cut(Rest, '-'), 0);
-      const std::int32_t CheckTime = DecimalOr(Cut(Rest, ';'), -1);
+      const std::int32_t ObjectType = SpecialDecimalOr(SpecialCut(Rest, '-'), 0);
+      const std::int32_t ObjectNumber = SpecialDecimalOr(SpecialCut(Rest, '-'), 0);
+      const std::int32_t CheckTime = SpecialDecimalOr(SpecialCut(Rest, ';'), -1);
       if (ObjectNumber >= 1 && CheckTime >= 0 && ObjectType >= 1) {
         TFbTransaction Tr = DB1.StartTransaction();
         try {
@@ -164,14 +164,14 @@ bool TDM1::ExecuteCommand_0(const std::string& Command) noexcept {
           Rows.Detach();
           for (; !Rows.Eof(); Rows.Next()) {
             std::string Data = Rows[1].AsString();
-            if (Data.find("<CHECK_TIME>") != npos) continue;
+            if (Data.find("<CHECK_TIME>") != kNoPos) continue;
             const std::size_t Ops = Data.find("</OPS>");
-            Data.insert(Ops == npos ? 0 : Ops, Format("    <CHECK_TIME>%d</CHECK_TIME>", CheckTime));
-            Tr.Execute("update objects_properties set DATA = ? where ID = ?", {DataBlob(Data), Rows[0].AsInteger()});
+            Data.insert(Ops == kNoPos ? 0 : Ops, Format("    <CHECK_TIME>%d</CHECK_TIME>", CheckTime));
+            Tr.Execute("update objects_properties set DATA = ? where ID = ?", {SpecialDataBlob(Data), Rows[0].AsInteger()});
           }
           Tr.Commit();
         } catch (...) {
-          RollbackQuietly(Tr);
+          SpecialRollbackQuietly(Tr);
           throw;
         }
       }
@@ -187,12 +187,12 @@ bool TDM1::ExecuteCommand_0(const std::string& Command) noexcept {
 bool TDM1::ExecuteCommand_1(const std::string& Command) noexcept {
   try {
     const std::size_t At = Command.find('@');
-    std::string Head = At == npos ? std::string() : Command.substr(3, At - 3);
-    const std::int32_t ObjectType = DecimalOr(Cut(Head, ';'), -1);
-    const std::int32_t Program = DecimalOr(Head, -1);
+    std::string Head = At == kNoPos ? std::string() : Command.substr(3, At - 3);
+    const std::int32_t ObjectType = SpecialDecimalOr(SpecialCut(Head, ';'), -1);
+    const std::int32_t Program = SpecialDecimalOr(Head, -1);
     const std::size_t Lt = Command.find('<');
     const std::string Xml =
-        Lt == npos || Command.size() < Lt + 3 ? std::string() : Command.substr(Lt, Command.size() - 3 - Lt);
+        Lt == kNoPos || Command.size() < Lt + 3 ? std::string() : Command.substr(Lt, Command.size() - 3 - Lt);
     if (ObjectType > 0 && Program > 0) {
       TFbTransaction Tr = DB1.StartTransaction();
       try {
@@ -206,11 +206,11 @@ bool TDM1::ExecuteCommand_1(const std::string& Command) noexcept {
               {1, ProgramIdToName(Program), ObjectType, Program, 1, -1, -1});
           Tr.Execute(
               "Insert into OBJECTS_PROPERTIES(ID, DATA)values((Select id from OBJECTS where NCNTYPE = ? AND NCN = ?),?)",
-              {ObjectType, Program, DataBlob(Xml)});
+              {ObjectType, Program, SpecialDataBlob(Xml)});
         }
         Tr.Commit();
       } catch (...) {
-        RollbackQuietly(Tr);
+        SpecialRollbackQuietly(Tr);
         throw;
       }
     }
@@ -224,7 +224,7 @@ bool TDM1::ExecuteCommand_1(const std::string& Command) noexcept {
 bool TDM1::ExecuteCommand_2(const std::string& Command) noexcept {
   try {
     const std::size_t At = Command.find('@');
-    if (At == npos || At < 3) throw Exception("no \"@\" in the command");
+    if (At == kNoPos || At < 3) throw Exception("no \"@\" in the command");
     std::string Conditions = Command.substr(3, At - 3);
     std::string Statement = Command.substr(At + 1);
     if (Statement.size() >= 2 && Statement.compare(Statement.size() - 2, 2, "*/") == 0)
@@ -236,22 +236,22 @@ bool TDM1::ExecuteCommand_2(const std::string& Command) noexcept {
       return N;
     };
     bool Held = false;
-    while (!Held && Conditions.find(',') != npos) {
-      const std::string Condition = Cut(Conditions, ',');
-      if (StartsWith(Condition, "TBL_")) {
+    while (!Held && Conditions.find(',') != kNoPos) {
+      const std::string Condition = SpecialCut(Conditions, ',');
+      if (SpecialStartsWith(Condition, "TBL_")) {
         const std::string Name = Condition.substr(4);
         Held = Count("select count(rdb$relation_name) from rdb$relation_fields where rdb$relation_name = ?", {Name}) > 0;
         LogInfo(Format("Таблица %s %s найдена", Name, Held ? "" : "не"));
-      } else if (StartsWith(Condition, "GEN_")) {
+      } else if (SpecialStartsWith(Condition, "GEN_")) {
         Held = Count("select count(rdb$generator_name) from rdb$generators where rdb$generator_name = ?",
                      {Condition.substr(4)}) > 0;
-      } else if (StartsWith(Condition, "FLD_")) {
-        const std::string Column = UpperAscii(Condition.substr(4));
+      } else if (SpecialStartsWith(Condition, "FLD_")) {
+        const std::string Column = SpecialUpperAscii(Condition.substr(4));
         const std::size_t TableAt = Statement.find("TABLE");
         std::string Table;
-        if (TableAt != npos) {
-          std::string Rest = Trimmed(Statement.substr(TableAt + 5));
-          Table = UpperAscii(Rest.substr(0, Rest.find_first_of(" \t\r\n;(")));
+        if (TableAt != kNoPos) {
+          std::string Rest = SpecialTrimmed(Statement.substr(TableAt + 5));
+          Table = SpecialUpperAscii(Rest.substr(0, Rest.find_first_of(" \t\r\n;(")));
         }
         if (Table.empty()) {
           LogError("Не смогли получить имя таблицы для добавления поля!");
@@ -296,7 +296,7 @@ void TDM1::updateParamsForDevice(std::int32_t Type, std::int32_t SubType) noexce
         "select TEMPLATE from TEMPLATES where ID_TEMPLATE=(select ID_TEMPLATE from DEV_TYPES_TEMPLATES where "
         "TYPE_=%d and SUBTYPE_=%d)",
         Type, SubType));
-    if (Trimmed(Template).empty())
+    if (SpecialTrimmed(Template).empty())
       throw Exception(Format("Пустой шаблон параметров для устройста! Тип: %d. Подтип: %d.", Type, SubType));
     TXMLParser TemplateNodes;
     TemplateNodes.xmlToParse(Template);
@@ -335,13 +335,13 @@ void TDM1::updateParamsForDevice(std::int32_t Type, std::int32_t SubType) noexce
         }
         if (!Changed) continue;
         TFbTransaction Writer = DB1.StartTransaction();
-        Writer.Execute("update OBJECTS_PROPERTIES set DATA = ? where ID = ?", {DataBlob(Xml), Objects[0].AsInteger()});
+        Writer.Execute("update OBJECTS_PROPERTIES set DATA = ? where ID = ?", {SpecialDataBlob(Xml), Objects[0].AsInteger()});
         Writer.Commit();
       }
     }
     Tr.Commit();
   } catch (...) {
-    RollbackQuietly(Tr);
+    SpecialRollbackQuietly(Tr);
     LogException("TCommonData.UpdateParamsForDevice: " + ErrorMessage(std::current_exception()));
   }
 }

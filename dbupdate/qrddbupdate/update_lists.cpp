@@ -12,14 +12,14 @@ namespace qardoa::dbup {
 
 namespace {
 
-std::int32_t CompareVersions(const TVersion& A, const TVersion& B) {
+std::int32_t ListCompareVersions(const TVersion& A, const TVersion& B) {
   if (A.FMajor != B.FMajor) return A.FMajor < B.FMajor ? -1 : 1;
   if (A.FMinor != B.FMinor) return A.FMinor < B.FMinor ? -1 : 1;
   if (A.FRelease != B.FRelease) return A.FRelease < B.FRelease ? -1 : 1;
   return 0;
 }
 
-bool ByMode(std::int32_t Order, std::int32_t Mode) {
+bool ListByMode(std::int32_t Order, std::int32_t Mode) {
   switch (Mode) {
     case 0: return Order < 0;
     case 1: return Order > 0;
@@ -30,14 +30,14 @@ bool ByMode(std::int32_t Order, std::int32_t Mode) {
   }
 }
 
-std::int32_t CompareInfos(const TUpdateInfo& A, const TUpdateInfo& B) {
-  if (const std::int32_t V = CompareVersions(A.FVersion, B.FVersion)) return V;
+std::int32_t ListCompareInfos(const TUpdateInfo& A, const TUpdateInfo& B) {
+  if (const std::int32_t V = ListCompareVersions(A.FVersion, B.FVersion)) return V;
   if (A.FUpdateID != B.FUpdateID) return A.FUpdateID < B.FUpdateID ? -1 : 1;
   return 0;
 }
 
 // Optional sign and decimal digits, nothing else.
-std::int32_t StrictDecimal(std::string_view Text) {
+std::int32_t ListStrictDecimal(std::string_view Text) {
   std::int32_t Value = 0;
   const char* Begin = Text.data();
   if (!Text.empty() && Text.front() == '+') ++Begin;
@@ -48,7 +48,7 @@ std::int32_t StrictDecimal(std::string_view Text) {
   return Value;
 }
 
-TUpdateRow RowOfVersionText(std::int32_t Id, std::string VersionText) {
+TUpdateRow ListRowOfVersionText(std::int32_t Id, std::string VersionText) {
   TUpdateRow Row;
   Row.UpdateIdentificator = Id;
   const TVersion V = VersionStringToTVersion(VersionText);
@@ -60,7 +60,7 @@ TUpdateRow RowOfVersionText(std::int32_t Id, std::string VersionText) {
 }
 
 // Writes the exception line of a list operation for the error being handled.
-void ReportListError(std::string_view Prefix) noexcept {
+void ListReportError(std::string_view Prefix) noexcept {
   try {
     LogException(std::string(Prefix) + ErrorMessage(std::current_exception()));
   } catch (...) {
@@ -71,11 +71,11 @@ void ReportListError(std::string_view Prefix) noexcept {
 }  // namespace
 
 bool CompareVersion(const TVersion& A, const TVersion& B, std::int32_t Mode) {
-  return ByMode(CompareVersions(A, B), Mode);
+  return ListByMode(ListCompareVersions(A, B), Mode);
 }
 
 bool CompareUpdateInfo(const TUpdateInfo& A, const TUpdateInfo& B, std::int32_t Mode) {
-  return ByMode(CompareInfos(A, B), Mode);
+  return ListByMode(ListCompareInfos(A, B), Mode);
 }
 
 TVersion strToVersion(std::string_view Text) noexcept {
@@ -88,11 +88,11 @@ TVersion strToVersion(std::string_view Text) noexcept {
     for (std::int32_t* Part : Parts) {
       const std::size_t Dot = Rest.find('.', From);
       if (Dot == std::string::npos) break;
-      *Part = StrictDecimal(std::string_view(Rest).substr(From, Dot - From));
+      *Part = ListStrictDecimal(std::string_view(Rest).substr(From, Dot - From));
       From = Dot + 1;
     }
   } catch (...) {
-    ReportListError("TCommonData.strToVersion: ");
+    ListReportError("TCommonData.strToVersion: ");
   }
   return V;
 }
@@ -111,7 +111,7 @@ void TUpdateMemTable::SetIndex() {
 
 void TUpdateMemTable::Sort() {
   std::stable_sort(fRows.begin(), fRows.end(), [](const TUpdateRow& A, const TUpdateRow& B) {
-    return CompareInfos(A.Info(), B.Info()) < 0;
+    return ListCompareInfos(A.Info(), B.Info()) < 0;
   });
 }
 
@@ -146,7 +146,7 @@ void TDM1::CreateUpdatesList() noexcept {
     };
     LogDebug("-> Объект списка обновлений создан");
   } catch (...) {
-    ReportListError("TCommonData.CreateUpdatesList: ");
+    ListReportError("TCommonData.CreateUpdatesList: ");
   }
 }
 
@@ -165,7 +165,7 @@ void TDM1::FillUpdatesList() noexcept {
         }
         std::string Script = LoadScriptText(Name);
         TUpdateRow Row =
-            RowOfVersionText(Id, GetSpecValueFromScript(Script, "[version:", VersionToVStr(BaseUpdateVersion)));
+            ListRowOfVersionText(Id, GetSpecValueFromScript(Script, "[version:", VersionToVStr(BaseUpdateVersion)));
         Row.UpdateSQL = std::move(Script);
         FUpdatesList->Append(std::move(Row));
       }
@@ -174,7 +174,7 @@ void TDM1::FillUpdatesList() noexcept {
     LogDebug("-> Список обновлений заполнен");
     WriteToDebugFromMemTable(*FUpdatesList);
   } catch (...) {
-    ReportListError("TCommonData.FillUpdatesList: ");
+    ListReportError("TCommonData.FillUpdatesList: ");
   }
 }
 
@@ -186,7 +186,7 @@ void TDM1::SortUpdatesList() noexcept {
     WriteToDebugFromMemTable(*FUpdatesList);
     LogDebug("-> Список обновлений отсортирован.");
   } catch (...) {
-    ReportListError("TCommonData.SortUpdatesList: ");
+    ListReportError("TCommonData.SortUpdatesList: ");
   }
 }
 
@@ -196,7 +196,7 @@ void TDM1::CreateUserUpdatesList() noexcept {
     FUserUpdatesList = std::make_unique<TUpdateMemTable>();
     LogDebug("-> Пользовательский объект списка обновлений создан.");
   } catch (...) {
-    ReportListError("TCommonData.CreateUpdatesList: ");
+    ListReportError("TCommonData.CreateUpdatesList: ");
   }
 }
 
@@ -230,7 +230,7 @@ void TDM1::FillUserUpdatesList() noexcept {
       } else {
         VersionText = VersionToVStr(BaseUpdateVersion);
       }
-      FUserUpdatesList->Append(RowOfVersionText(Id, std::move(VersionText)));
+      FUserUpdatesList->Append(ListRowOfVersionText(Id, std::move(VersionText)));
     }
     LogDebug("-> Пользовательский список обновлений заполнен.");
     WriteToDebugFromMemTable(*FUserUpdatesList);
@@ -240,7 +240,7 @@ void TDM1::FillUserUpdatesList() noexcept {
     } catch (...) {
       // the connection is gone: its transaction went with it
     }
-    ReportListError("TCommonData.FillUserUpdatesList: ");
+    ListReportError("TCommonData.FillUserUpdatesList: ");
   }
 }
 
@@ -252,7 +252,7 @@ void TDM1::SortUserUpdatesList() noexcept {
     WriteToDebugFromMemTable(*FUserUpdatesList);
     LogDebug("-> Пользовательский список обновлений отсортирован.");
   } catch (...) {
-    ReportListError("TCommonData.SortUpdatesList: ");
+    ListReportError("TCommonData.SortUpdatesList: ");
   }
 }
 
@@ -272,7 +272,7 @@ void TDM1::GetUserUpdatesListState(const std::string& aVersion) noexcept {
     }
     LogDebug("-> Статус базы данных извлечён.");
   } catch (...) {
-    ReportListError("TCommonData.GetUserUpdatesListState: ");
+    ListReportError("TCommonData.GetUserUpdatesListState: ");
   }
 }
 
@@ -347,7 +347,7 @@ void TDM1::CleanUpdatesLists() noexcept {
     UpdatedParamsTemplates.clear();
     LogDebug("-> Списки обновлений очищены");
   } catch (...) {
-    ReportListError("TCommonData.CleanUpdatesLists: ");
+    ListReportError("TCommonData.CleanUpdatesLists: ");
   }
 }
 

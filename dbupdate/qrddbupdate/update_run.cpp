@@ -25,23 +25,23 @@ constexpr auto kPauseAtTheEnd = std::chrono::milliseconds(1500);
 // Missing updates from this id on are reported to the journal, older ones only to the log.
 constexpr std::int32_t kFirstReportedMissingId = 800;
 
-void JournalError(std::string_view Head, std::string_view What) {
+void RunJournalError(std::string_view Head, std::string_view What) {
   SendJournalData(std::string(Head) + "\n" + std::string(What) + std::string(kContact), 7);
 }
 
-std::string Trimmed(std::string_view Text) {
+std::string RunTrimmed(std::string_view Text) {
   while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
   while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
   return std::string(Text);
 }
 
-std::string LowerAscii(std::string Text) {
+std::string RunLowerAscii(std::string Text) {
   for (char& C : Text)
     if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
   return Text;
 }
 
-std::string QuotesDoubled(std::string_view Text) {
+std::string RunQuotesDoubled(std::string_view Text) {
   std::string Result;
   for (const char C : Text) {
     Result += C;
@@ -50,18 +50,18 @@ std::string QuotesDoubled(std::string_view Text) {
   return Result;
 }
 
-bool EndsWith(const std::string& Text, std::string_view Tail) {
+bool RunEndsWith(const std::string& Text, std::string_view Tail) {
   return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
 }
 
 // The data-fix keys of a script, each "[patch:" tag once, in script order.
-std::vector<std::string> PatchKeys(const std::string& Script) {
+std::vector<std::string> RunPatchKeys(const std::string& Script) {
   std::vector<std::string> Keys;
   constexpr std::string_view Tag = "[patch:";
   for (std::size_t At = Script.find(Tag); At != std::string::npos; At = Script.find(Tag, At)) {
     const std::size_t Close = Script.find(']', At + Tag.size());
     if (Close == std::string::npos) break;
-    std::string Key = Trimmed(std::string_view(Script).substr(At + Tag.size(), Close - At - Tag.size()));
+    std::string Key = RunTrimmed(std::string_view(Script).substr(At + Tag.size(), Close - At - Tag.size()));
     if (!Key.empty()) Keys.push_back(std::move(Key));
     At = Close + 1;
   }
@@ -99,7 +99,7 @@ bool TDM1::TryToUpdateDB(const TConnectionArgs& Args, std::int32_t UpdateIndex,
     if (!ConnectDB(Args, Error)) {
       Result = false;
       LogError("Ошибка подключения к базе данных");
-      JournalError(kPreparationFailed, "Ошибка подключения к базе данных");
+      RunJournalError(kPreparationFailed, "Ошибка подключения к базе данных");
       return;
     }
     LogInfo("Файл базы данных: " + FDB_PATH);
@@ -122,14 +122,14 @@ bool TDM1::TryToUpdateDB(const TConnectionArgs& Args, std::int32_t UpdateIndex,
     if (!RequestedRow) {
       Result = false;
       LogError("Запрашиваемые обновления отсутствуют.");
-      JournalError(kPreparationFailed, "Запрашиваемые обновления отсутствуют.");
+      RunJournalError(kPreparationFailed, "Запрашиваемые обновления отсутствуют.");
       return;
     }
     FUserUpdateIntent = RequestedRow->Info();
     if (!CompareVersion(FUserUpdateIntent.FVersion, ProgramVersion, 2)) {
       Result = false;
       LogError("Запрашиваемое обновление не подходит для данной версии программы.");
-      JournalError(kPreparationFailed, "Запрашиваемое обновление не подходит для данной версии программы.");
+      RunJournalError(kPreparationFailed, "Запрашиваемое обновление не подходит для данной версии программы.");
       return;
     }
     ConnectionKept = IsConnectedTo(Args);
@@ -151,14 +151,14 @@ bool TDM1::TryToUpdateDB(const TConnectionArgs& Args, std::int32_t UpdateIndex,
       WriteToDebugFromMemTable(*FUpdatesList);
     } catch (...) {
       LogError(std::string("-> ") + std::string(kFilterFailed));
-      JournalError(kPreparationFailed, kFilterFailed);
+      RunJournalError(kPreparationFailed, kFilterFailed);
     }
     Splash("Составление списка обновлений...", -1, -1);
     const std::vector<TUpdateRow*> Candidates = FUpdatesList->Rows();
     if (Candidates.empty()) {
       Result = false;
       LogError("-> Отсутствуют подходящие для базы данных обновления.");
-      JournalError(kPreparationFailed, "Отсутствуют подходящие для базы данных обновления.");
+      RunJournalError(kPreparationFailed, "Отсутствуют подходящие для базы данных обновления.");
     } else {
       try {
         LogInfo("Список необходимых обновлений:");
@@ -210,7 +210,7 @@ bool TDM1::TryToUpdateDB(const TConnectionArgs& Args, std::int32_t UpdateIndex,
         LogError("Текущая версия базы данных не соответствует необходимой.");
         SendJournalData(Format("Требуемая версия БД %d", FUserUpdateIntent.FUpdateID), 1);
         SendJournalData(Format("Версия БД %d", FUserUpdateInitialState.FUpdateID), 1);
-        JournalError("Ошибка обновления базы данных.", "Текущая версия базы данных не соответствует необходимой.");
+        RunJournalError("Ошибка обновления базы данных.", "Текущая версия базы данных не соответствует необходимой.");
       }
       SendJournalState("Обновление базы данных завершено с ошибками.", 7);
       if (modeE == TMode::mStd) ShowJournalError();
@@ -254,7 +254,7 @@ void TDM1::PrepareVersionColumns(bool& Result) {
     } else {
       FScriptError = true;
       LogError(C.Failed);
-      JournalError(kTableFailed, C.Failed);
+      RunJournalError(kTableFailed, C.Failed);
     }
   }
   if (!FScriptError) {
@@ -270,7 +270,7 @@ void TDM1::PrepareVersionColumns(bool& Result) {
       LogInfo("-> Версии записей обновлены.");
     } catch (...) {
       LogError("-> Версии записей НЕ ОБНОВЛЕНЫ.");
-      JournalError(kTableFailed, "Не удалось обновить записи в таблице обновлений.");
+      RunJournalError(kTableFailed, "Не удалось обновить записи в таблице обновлений.");
       FScriptError = true;
     }
   }
@@ -289,12 +289,12 @@ void TDM1::ApplyUpdates(bool& Result) {
     Rows = FUpdatesList->Rows();
   } catch (...) {
     LogError(std::string("-> ") + std::string(kFilterFailed));
-    JournalError(kApplyFailed, kFilterFailed);
+    RunJournalError(kApplyFailed, kFilterFailed);
     return;
   }
   if (Rows.empty()) {
     LogError("Отсутствуют необходимые для базы данных обновления.");
-    JournalError(kApplyFailed, "Отсутствуют необходимые для базы данных обновления.");
+    RunJournalError(kApplyFailed, "Отсутствуют необходимые для базы данных обновления.");
     return;
   }
   const bool Splash = modeE == TMode::mStd;
@@ -315,17 +315,17 @@ void TDM1::ApplyUpdates(bool& Result) {
       FScriptError = true;
     } else {
       while (!Script.empty() && static_cast<unsigned char>(Script.back()) <= ' ') Script.pop_back();
-      if (!EndsWith(Script, ";") && !EndsWith(Script, "^") && !EndsWith(Script, "*/")) {
+      if (!RunEndsWith(Script, ";") && !RunEndsWith(Script, "^") && !RunEndsWith(Script, "*/")) {
         Script += ";";
         LogInfo("В тело скрипта добавлен символ \";\"");
       }
-      Pessimistic = LowerAscii(Trimmed(GetSpecValueFromScript(Script, "[strategy:", ""))) == "pessimistic";
+      Pessimistic = RunLowerAscii(RunTrimmed(GetSpecValueFromScript(Script, "[strategy:", ""))) == "pessimistic";
       // The comment goes in as text of the statement, quotes doubled, and the server turns it
       // from the connection's UTF-8 into the column's character set.
       Record = Format(
           "insert into version_info(vernumber, updatetime, comments, vmajor, vminor, vrelease)\n values(%d, "
           "Current_timestamp, '%s', %d, %d, %d);",
-          Id, QuotesDoubled(GetSpecValueFromScript(Script, "[comment:", "")), Row->UpdateVersionMajor,
+          Id, RunQuotesDoubled(GetSpecValueFromScript(Script, "[comment:", "")), Row->UpdateVersionMajor,
           Row->UpdateVersionMinor, Row->UpdateVersionRelease);
       Script = Format("delete from version_info where vernumber = %d;\ncommit;\n", Id) + Script;
       if (!Pessimistic) Script += "\n" + Record + "\ncommit;";
@@ -333,12 +333,12 @@ void TDM1::ApplyUpdates(bool& Result) {
     }
     if (FScriptError) {
       LogInfo("-> Обновление НЕ ПРИМЕНЕНО.");
-      JournalError(kApplyFailed, Format("Не удалось применить обновление № %d.", Id));
+      RunJournalError(kApplyFailed, Format("Не удалось применить обновление № %d.", Id));
     } else {
       LogInfo("-> Обновление применено.");
       for (std::size_t I = MarksBefore; I < UpdatedParamsTemplates.size(); ++I)
         UpdatedParamsTemplates[I].Pending = true;
-      for (const std::string& Key : PatchKeys(Row->UpdateSQL)) {
+      for (const std::string& Key : RunPatchKeys(Row->UpdateSQL)) {
         std::unique_ptr<TAbstractProduct> Fix = fFactory->getObject(Key);
         if (!Fix) continue;
         const auto Percent = static_cast<std::int32_t>(std::lround(Applied / Total * 100));
@@ -370,11 +370,11 @@ void TDM1::CheckMissingUpdates(bool MissingUpdates, bool& MissingReported) {
       Rows = FUpdatesList->Rows();
       if (Rows.empty()) {
         LogError("Отсутствует список незакрытых обновлений.");
-        JournalError(kFinalCheckFailed, "Отсутствует список незакрытых обновлений.");
+        RunJournalError(kFinalCheckFailed, "Отсутствует список незакрытых обновлений.");
       }
     } catch (...) {
       LogError("-> Не удалось отфильтровать список обновлений под необходимые, но незакрытые для БД.");
-      JournalError(kFinalCheckFailed, "Не удалось отфильтровать список обновлений под необходимые, но незакрытые для БД.");
+      RunJournalError(kFinalCheckFailed, "Не удалось отфильтровать список обновлений под необходимые, но незакрытые для БД.");
     }
     if (!Rows.empty()) {
       for (const TUpdateRow* Row : Rows) {

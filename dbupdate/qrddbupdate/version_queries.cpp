@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kConnectionFailed = "Ошибка подключения к базе данных";
 
 // "id ; time ; server pid ; remote pid ; protocol ; address ; process" of one attachment.
-std::string AttachmentLine(const TFbResultSet& Row) {
+std::string QueryAttachmentLine(const TFbResultSet& Row) {
   return Format("%s ; %s ; %d ; %d ; %s ; %s ; %s",
                 TDM1::AttachmentIdText(Row["MON$ATTACHMENT_ID"].AsInt64()),
                 FormatDT("dd.mm.yy hh:nn:ss", Row["MON$TIMESTAMP"].AsDateTime()),
@@ -24,7 +24,7 @@ std::string AttachmentLine(const TFbResultSet& Row) {
 }
 
 // The first column of the first row as text; empty without a row.
-std::string SingleText(TFbTransaction& Tr, std::string_view Sql) {
+std::string QuerySingleText(TFbTransaction& Tr, std::string_view Sql) {
   TFbResultSet Set = Tr.Open(Sql);
   return Set.Eof() ? std::string() : Set.Field(0).AsString();
 }
@@ -79,7 +79,7 @@ bool TDM1::GetDBVersionNumber(std::int32_t M, std::int32_t m, std::int32_t r,
   bool Result = false;
   try {
     Transaction = DB1.StartTransaction();
-    if (SingleText(Transaction,
+    if (QuerySingleText(Transaction,
                    "select 1 from rdb$relations where rdb$relation_name = 'VERSION_INFO'") != "1") {
       Result = true;
     } else {
@@ -119,7 +119,7 @@ bool TDM1::GetAttachmentsList(std::vector<std::string>& AList, bool OnlyActive) 
     TFbResultSet Rows = Transaction.Open(Sql);
     Rows.Detach();
     AList.reserve(Rows.RecordCount());
-    for (; !Rows.Eof(); Rows.Next()) AList.push_back(AttachmentLine(Rows));
+    for (; !Rows.Eof(); Rows.Next()) AList.push_back(QueryAttachmentLine(Rows));
   } catch (...) {
     try {
       Transaction.Commit();

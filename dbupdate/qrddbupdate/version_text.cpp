@@ -10,7 +10,7 @@ namespace {
 
 // The next number: up to the first "." (taken off with it), else the whole rest, which
 // stays.
-std::int32_t TakeNumber(std::string_view& Rest) {
+std::int32_t VersionTakeNumber(std::string_view& Rest) {
   const std::size_t Dot = Rest.find('.');
   if (Dot == std::string_view::npos) return StrToInt(Rest);
   const std::int32_t Value = StrToInt(Rest.substr(0, Dot));
@@ -24,9 +24,9 @@ TVersion VersionStringToTVersion(std::string_view Text) noexcept {
   if (Text.empty()) return {};
   try {
     TVersion Version;
-    Version.FMajor = TakeNumber(Text);
-    Version.FMinor = TakeNumber(Text);
-    Version.FRelease = TakeNumber(Text);
+    Version.FMajor = VersionTakeNumber(Text);
+    Version.FMinor = VersionTakeNumber(Text);
+    Version.FRelease = VersionTakeNumber(Text);
     return Version;
   } catch (...) {
     LogException("VersionStringToTVersion: " + ErrorMessage(std::current_exception()));

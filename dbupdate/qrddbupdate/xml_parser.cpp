@@ -10,7 +10,7 @@ constexpr std::size_t kMaxNameChars = 255;
 constexpr std::int32_t kStateEnd = 12;
 
 // The first Max characters of a UTF-8 text.
-std::string CutChars(const std::string& Text, std::size_t Max) {
+std::string ParserCutChars(const std::string& Text, std::size_t Max) {
   std::size_t Chars = 0;
   for (std::size_t I = 0; I < Text.size(); ++I) {
     if ((static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80) continue;
@@ -19,7 +19,7 @@ std::string CutChars(const std::string& Text, std::size_t Max) {
   return Text;
 }
 
-bool IsLineBreak(char C) { return C == '\r' || C == '\n'; }
+bool ParserIsLineBreak(char C) { return C == '\r' || C == '\n'; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void TXMLParser::Reset() {
 }
 
 void TXMLParser::RegisterNode() {
-  if (LevelMatches()) nodesList.push_back({CutChars(curNode, kMaxNameChars), "", curLevel});
+  if (LevelMatches()) nodesList.push_back({ParserCutChars(curNode, kMaxNameChars), "", curLevel});
 }
 
 void TXMLParser::StoreValue() {
@@ -81,7 +81,7 @@ bool TXMLParser::Parse(std::int32_t Level) {
 std::int32_t TXMLParser::getNextState() {
   std::int32_t R = fState;
   if (fState != 9) {
-    while (idx <= fXML.size() && IsLineBreak(At(idx)) && idx < fXML.size()) ++idx;
+    while (idx <= fXML.size() && ParserIsLineBreak(At(idx)) && idx < fXML.size()) ++idx;
     if (idx > fXML.size()) {
       LogError("TXMLParser.getNextState exit");
       return R;

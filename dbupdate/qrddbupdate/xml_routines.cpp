@@ -13,16 +13,16 @@ constexpr std::string_view kEncodingDecl = "encoding=\"Windows-1251\"";
 constexpr const char* kActionsDeclaration =
     "<?xml version = \"1.0\" encoding=\"Windows-1251\" standalone = \"yes\"?>";
 
-char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+char XmlLowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
-bool SameAsciiAt(std::string_view Text, std::size_t Pos, std::string_view Needle) {
+bool XmlSameAsciiAt(std::string_view Text, std::size_t Pos, std::string_view Needle) {
   if (Text.size() - Pos < Needle.size()) return false;
   for (std::size_t I = 0; I < Needle.size(); ++I)
-    if (LowerAscii(Text[Pos + I]) != LowerAscii(Needle[I])) return false;
+    if (XmlLowerAscii(Text[Pos + I]) != XmlLowerAscii(Needle[I])) return false;
   return true;
 }
 
-std::string NodeText(const pugi::xml_node& Node) {
+std::string XmlNodeText(const pugi::xml_node& Node) {
   std::ostringstream Out;
   Node.print(Out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return Out.str();
@@ -34,7 +34,7 @@ std::string RemoveWin1251EncodingDecl(std::string_view Xml) {
   std::string Result;
   Result.reserve(Xml.size());
   for (std::size_t I = 0; I < Xml.size();) {
-    if (SameAsciiAt(Xml, I, kEncodingDecl)) {
+    if (XmlSameAsciiAt(Xml, I, kEncodingDecl)) {
       Result += ' ';
       I += kEncodingDecl.size();
     } else {
@@ -64,7 +64,7 @@ std::string ExtractActionsXMLfromFileByProgramID(std::string_view Templates,
     const std::string Ncn = std::to_string(Number);
     while (Node && Node.attribute("NCN").value() != Ncn) Node = Node.next_sibling();
     if (!Node || !Node.first_child()) return {};
-    return kActionsDeclaration + NodeText(Node.first_child());
+    return kActionsDeclaration + XmlNodeText(Node.first_child());
   } catch (...) {
     LogException("ExtractActionsXMLfromFileByProgramNCN: " + ErrorMessage(std::current_exception()));
     return {};

@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
+bool IsScriptBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
-bool IsIdentChar(char C) {
+bool IsScriptIdentChar(char C) {
   return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' ||
          C == '$';
 }
 
-char ClosingDelimiter(char Open) {
+char ScriptClosingDelimiter(char Open) {
   switch (Open) {
     case '(': return ')';
     case '[': return ']';
@@ -28,30 +28,30 @@ char ClosingDelimiter(char Open) {
   }
 }
 
-bool StartsWithWord(std::string_view Text, std::string_view Word) {
+bool ScriptStartsWithWord(std::string_view Text, std::string_view Word) {
   if (Text.size() < Word.size()) return false;
   for (std::size_t I = 0; I < Word.size(); ++I) {
     char C = Text[I];
     if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
     if (C != Word[I]) return false;
   }
-  return Text.size() == Word.size() || IsBlank(Text[Word.size()]);
+  return Text.size() == Word.size() || IsScriptBlank(Text[Word.size()]);
 }
 
-std::string_view TrimLeft(std::string_view Text) {
-  while (!Text.empty() && IsBlank(Text.front())) Text.remove_prefix(1);
+std::string_view ScriptTrimLeft(std::string_view Text) {
+  while (!Text.empty() && IsScriptBlank(Text.front())) Text.remove_prefix(1);
   return Text;
 }
 
 // The new terminator of a "SET TERM x" statement; nothing for any other statement.
-std::optional<std::string> SetTermArgument(std::string_view Text) {
-  if (!StartsWithWord(Text, "SET")) return std::nullopt;
-  Text = TrimLeft(Text.substr(3));
-  if (!StartsWithWord(Text, "TERM")) return std::nullopt;
-  return std::string(TrimLeft(Text.substr(4)));
+std::optional<std::string> ScriptSetTermArgument(std::string_view Text) {
+  if (!ScriptStartsWithWord(Text, "SET")) return std::nullopt;
+  Text = ScriptTrimLeft(Text.substr(3));
+  if (!ScriptStartsWithWord(Text, "TERM")) return std::nullopt;
+  return std::string(ScriptTrimLeft(Text.substr(4)));
 }
 
-std::size_t LineOf(std::string_view Script, std::size_t Pos) {
+std::size_t ScriptLineOf(std::string_view Script, std::size_t Pos) {
   return 1 + static_cast<std::size_t>(
                  std::count(Script.begin(), Script.begin() + static_cast<std::ptrdiff_t>(Pos), '\n'));
 }
@@ -66,7 +66,7 @@ std::size_t TSqlScriptSplitter::SkipQuoted(std::size_t Pos) const {
     for (std::size_t From = Pos + 1;;) {
       const std::size_t Close = S.find(C, From);
       if (Close == npos)
-        throw ESqlScriptSyntax(Format("Unterminated quote at line %d of the script", LineOf(S, Pos)));
+        throw ESqlScriptSyntax(Format("Unterminated quote at line %d of the script", ScriptLineOf(S, Pos)));
       if (Close + 1 < S.size() && S[Close + 1] == C) {
         From = Close + 2;
         continue;
@@ -75,12 +75,12 @@ std::size_t TSqlScriptSplitter::SkipQuoted(std::size_t Pos) const {
     }
   }
   if ((C == 'q' || C == 'Q') && Next == '\'' && Pos + 2 < S.size() &&
-      (Pos == 0 || !IsIdentChar(S[Pos - 1]))) {
-    const char Close = ClosingDelimiter(S[Pos + 2]);
+      (Pos == 0 || !IsScriptIdentChar(S[Pos - 1]))) {
+    const char Close = ScriptClosingDelimiter(S[Pos + 2]);
     for (std::size_t From = Pos + 3;;) {
       const std::size_t At = S.find(Close, From);
       if (At == npos || At + 1 >= S.size())
-        throw ESqlScriptSyntax(Format("Unterminated quote at line %d of the script", LineOf(S, Pos)));
+        throw ESqlScriptSyntax(Format("Unterminated quote at line %d of the script", ScriptLineOf(S, Pos)));
       if (S[At + 1] == '\'') return At + 2;
       From = At + 1;
     }
@@ -88,7 +88,7 @@ std::size_t TSqlScriptSplitter::SkipQuoted(std::size_t Pos) const {
   if (C == '/' && Next == '*') {
     const std::size_t Close = S.find("*/", Pos + 2);
     if (Close == npos)
-      throw ESqlScriptSyntax(Format("Unterminated comment at line %d of the script", LineOf(S, Pos)));
+      throw ESqlScriptSyntax(Format("Unterminated comment at line %d of the script", ScriptLineOf(S, Pos)));
     return Close + 2;
   }
   if (C == '-' && Next == '-') {
@@ -101,7 +101,7 @@ std::size_t TSqlScriptSplitter::SkipQuoted(std::size_t Pos) const {
 std::size_t TSqlScriptSplitter::SkipBlanksAndComments(std::size_t From) const {
   const std::string_view S = fScript;
   while (From < S.size()) {
-    if (IsBlank(S[From])) {
+    if (IsScriptBlank(S[From])) {
       ++From;
       continue;
     }
@@ -135,13 +135,13 @@ bool TSqlScriptSplitter::Next(TSqlScriptStatement& Statement) {
         ++I;
       }
     }
-    while (End > Start && IsBlank(S[End - 1])) --End;
+    while (End > Start && IsScriptBlank(S[End - 1])) --End;
     fPos = After;
     std::string_view Text = S.substr(Start, End - Start);
-    if (std::optional<std::string> Term = SetTermArgument(Text)) {
+    if (std::optional<std::string> Term = ScriptSetTermArgument(Text)) {
       if (Term->empty())
         throw ESqlScriptSyntax(Format("SET TERM without a terminator at line %d of the script",
-                                      LineOf(S, Start)));
+                                      ScriptLineOf(S, Start)));
       fTerminator = std::move(*Term);
       continue;
     }
