@@ -175,6 +175,13 @@ std::uint16_t TCorraLinkInfo::Port() const noexcept {
   return static_cast<std::uint16_t>((Bytes[kPortOffset] << 8) | Bytes[kPortOffset + 1]);
 }
 
+std::int32_t TCorraLinkInfo::Status() const noexcept {
+  std::uint32_t status = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    status |= static_cast<std::uint32_t>(Bytes[kStatusOffset + i]) << (8 * i);
+  return static_cast<std::int32_t>(status);
+}
+
 std::string CorraRemoteAddr(std::int32_t Result, const TCorraLinkInfo& Info) {
   if (Result < 0) return Format("<linkinfoerr=%d>", Result);
   return IPv4ToStr(Info.Address()) + ":" + std::to_string(Info.Port());

@@ -44,12 +44,14 @@ class ECorraCreateException : public Exception {
 
 // The link information record of corra.so (14 bytes, packed): i32 Size (little-endian,
 // set by the caller), the peer's IPv4 address in network byte order at offset 4, its
-// port in network byte order at offset 8, 4 bytes not read.
+// port in network byte order at offset 8, the i32 link status at offset 10 (the library
+// leaves it as the caller set it).
 class TCorraLinkInfo {
  public:
   static constexpr std::size_t kSize = 14;
   static constexpr std::size_t kAddrOffset = 4;
   static constexpr std::size_t kPortOffset = 8;
+  static constexpr std::size_t kStatusOffset = 10;
 
   // Zero-filled with Size set.
   TCorraLinkInfo();
@@ -57,6 +59,7 @@ class TCorraLinkInfo {
   // The address with the first octet in the lowest byte (as IPv4ToStr reads it).
   std::uint32_t Address() const noexcept;
   std::uint16_t Port() const noexcept;
+  std::int32_t Status() const noexcept;
 
   std::array<std::uint8_t, kSize> Bytes{};
 };

@@ -218,6 +218,10 @@ TEST(CorraLinkInfoTest, RemoteAddressTextFromTheRecordOrTheError) {
   EXPECT_EQ(CorraRemoteAddr(1, info), "192.168.1.20:8080");
   EXPECT_EQ(CorraRemoteAddr(-2, info), "<linkinfoerr=-2>");
   EXPECT_EQ(CorraRemoteAddr(-1, TCorraLinkInfo()), "<linkinfoerr=-1>");
+  EXPECT_EQ(info.Status(), 0);
+  info.Bytes[10] = 0xFE;
+  info.Bytes[13] = 0xFF;
+  EXPECT_EQ(info.Status(), static_cast<std::int32_t>(0xFF0000FEu));
 }
 
 TEST(CorraVersionGateTest, OldLibrariesAreRefusedUnlessTheSwitchSaysSkip) {

@@ -1,0 +1,23 @@
+// The kernel's two calls into the program's main log. Every kernel exception handler
+// reports through KrnLogError with its qualified routine name; a report that memory ran
+// out also raises KrnOutOfMemory, which the request server checks before it builds a
+// large answer.
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+namespace qardoa::krn {
+
+// Set by KrnLogError on any thread, cleared by the request server.
+extern std::atomic<bool> KrnOutOfMemory;
+
+// Where, a blank and Text as one line of the error log; sets KrnOutOfMemory when Text
+// holds "Out of memory" (case-sensitive). Never raises.
+void KrnLogError(std::string_view Where, std::string_view Text) noexcept;
+
+// Text as an information line at the release level, so it is written at every level.
+// Never raises.
+void KrnLogInfo(std::string_view Text) noexcept;
+
+}  // namespace qardoa::krn
