@@ -9,6 +9,7 @@
 #include "framework/base/format.h"
 #include "framework/system/app_log.h"
 #include "framework/testing/test_files.h"
+#include "kernel/globals/tests/test_log.h"
 
 namespace qardoa::krn {
 namespace {
@@ -19,12 +20,7 @@ using ::testing::Not;
 // The program's one log facade, writing into a private folder for this binary.
 class KernelLogCalls : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static test::TempFolder folder("qrd-krnlog");
-    Folder = folder.Path();
-    if (!TLog::Current()) TLog::Create("", Now());
-    TLog::Current()->Init(Folder);
-  }
+  static void SetUpTestSuite() { Folder = testing::TestLogFolder(); }
   void SetUp() override { KrnOutOfMemory = false; }
   void TearDown() override { TLog::SetLevel(llRelease); }
 
