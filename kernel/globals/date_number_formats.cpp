@@ -9,6 +9,7 @@
 #include "framework/base/exceptions.h"
 #include "framework/text/conversions.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/plain_text.h"
 
 namespace qardoa::krn {
 namespace {
@@ -56,20 +57,6 @@ std::size_t RunOf(std::string_view Format, std::size_t At, char Letter) {
   std::size_t length = 0;
   while (At + length < Format.size() && (Format[At + length] | 0x20) == Letter) ++length;
   return length;
-}
-
-std::string_view TrimBlanks(std::string_view Text) noexcept {
-  while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
-  while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
-  return Text;
-}
-
-// A whole text as an integer by the framework's rule (sign, decimal or "$" hex).
-bool TryInt32(std::string_view Text, std::int32_t& Value) {
-  const std::int32_t first = StrToIntOrDefault(Text, 0);
-  if (first != StrToIntOrDefault(Text, -1)) return false;
-  Value = first;
-  return true;
 }
 
 // Up to MaxDigits decimal digits at Text[At]; advances At.
@@ -362,12 +349,12 @@ bool Cust_ParseNumStr(std::string_view Text, std::int32_t& Num, std::int32_t& Su
   const std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) {
     Sub = -1;
-    if (TryInt32(text, Num)) return true;
+    if (TryStrToInt32(text, Num)) return true;
     Num = 0;
     return false;
   }
-  if (!TryInt32(text.substr(0, dot), Num)) return false;
-  if (!TryInt32(text.substr(dot + 1), Sub)) Sub = -1;
+  if (!TryStrToInt32(text.substr(0, dot), Num)) return false;
+  if (!TryStrToInt32(text.substr(dot + 1), Sub)) Sub = -1;
   return true;
 }
 

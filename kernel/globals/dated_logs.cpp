@@ -18,6 +18,7 @@
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/hex_texts.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/plain_text.h"
 #include "kernel/types/app_codes.h"
 
 namespace qardoa::krn {
@@ -54,12 +55,6 @@ bool On(const std::atomic<bool>& Switch) { return Switch.load(std::memory_order_
 
 bool FreeSpaceAllows() {
   return KrnDiskFreeBytes.load(std::memory_order_relaxed) >= kKrnMinFreeLogBytes;
-}
-
-std::string_view Trimmed(std::string_view Text) {
-  while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
-  while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
-  return Text;
 }
 
 // A log name stays below the dated folder: no absolute part, no "..", no control bytes.
@@ -162,7 +157,7 @@ std::string GetLogFolder(std::string_view SubFolder, std::string_view DayText) {
   if (base.back() == '/') base.pop_back();
   std::string folder = base + "/" + (DayText.empty() ? krn::DayText(Now()) : std::string(DayText)) +
                        "/" + AppName() + "-" + BundleInfo::Version(false) + "/";
-  const std::string_view sub = Trimmed(SubFolder);
+  const std::string_view sub = TrimBlanks(SubFolder);
   if (!sub.empty()) folder += std::string(sub) + "/";
   try {
     if (!std::filesystem::is_directory(folder)) ForceDirectoriesOrRaise(folder);

@@ -6,6 +6,7 @@
 #include "framework/text/conversions.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/plain_text.h"
 
 namespace qardoa::krn {
 
@@ -282,14 +283,6 @@ std::span<const TGlobalParamDef> GlobalParamsOfRule(TParamRule Rule) {
 
 namespace {
 
-// A whole text as an integer by the framework's rule.
-bool TryInt32(std::string_view Text, std::int32_t& Value) {
-  const std::int32_t first = StrToIntOrDefault(Text, 0);
-  if (first != StrToIntOrDefault(Text, -1)) return false;
-  Value = first;
-  return true;
-}
-
 bool TryTimeOfDay(std::string_view Text, TDateTime& Value) {
   try {
     Value = StrToTimeKrn(Text);
@@ -339,7 +332,7 @@ bool StoreFromText(const TGlobalParamDef& Def, std::string_view Text, bool* Hand
     case TParamType::Bool:
     case TParamType::BoolEq1: {
       std::int32_t value = 0;
-      if (!TryInt32(Text, value)) return false;
+      if (!TryStrToInt32(Text, value)) return false;
       const bool on = Def.Type == TParamType::Bool ? value > 0 : value == 1;
       if (Def.Value.index() == 4 && Handed != nullptr) *Handed = on;
       Store<bool>(Def.Value, on);
@@ -347,7 +340,7 @@ bool StoreFromText(const TGlobalParamDef& Def, std::string_view Text, bool* Hand
     }
     case TParamType::Int: {
       std::int32_t value = 0;
-      if (!TryInt32(Text, value)) return false;
+      if (!TryStrToInt32(Text, value)) return false;
       Store<std::int32_t>(Def.Value, value);
       return true;
     }
@@ -466,7 +459,7 @@ void ApplyRuleB(const TGlobalParamDef& Def, const std::optional<std::string>& Fi
       case TParamType::BoolEq1: {
         std::int32_t value = -1;
         bool bad = ReadFailed;
-        if (!bad && FirstColumn.has_value() && !TryInt32(*FirstColumn, value)) {
+        if (!bad && FirstColumn.has_value() && !TryStrToInt32(*FirstColumn, value)) {
           bad = true;
           value = -1;
         }

@@ -8,6 +8,7 @@
 #include "framework/text/conversions.h"
 #include "framework/text/utf8_chars.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/plain_text.h"
 
 namespace qardoa::krn {
 namespace {
@@ -26,12 +27,6 @@ int HexValue(char C) noexcept {
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
   return -1;
-}
-
-std::string_view TrimBlanks(std::string_view Text) noexcept {
-  while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
-  while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
-  return Text;
 }
 
 std::string UpperAscii(std::string_view Text) {
