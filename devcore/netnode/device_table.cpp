@@ -11,7 +11,7 @@
 #include "devcore/netnode/host_reports.h"
 #include "devcore/netnode/log_formats.h"
 #include "devcore/netnode/packet_buffers.h"
-#include "devcore/netnode/packet_format.h"
+#include "devcore/netnode/packet_cipher.h"
 #include "devcore/netnode/plugin_state.h"
 #include "devcore/netnode/random_bytes.h"
 #include "devcore/netnode/requests.h"

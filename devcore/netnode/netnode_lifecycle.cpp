@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "devcore/core/conf_text.h"
@@ -38,6 +39,7 @@ using namespace std::chrono_literals;
 constexpr uint32_t kInitialBuffers = 256;
 constexpr uint32_t kBufferSize = 2048;
 constexpr const char* kStoreKeyName = "storekey";
+constexpr const char* kMasterKeyName = "masterkey";
 
 // No exception leaves an entry the runtime calls.
 template <class Fn>
@@ -69,9 +71,34 @@ dev_driver g_descriptor = {"netnode", netnode_device_type, driver_init, driver_e
                            driver_conf, driver_dioc, nullptr, 0};
 
 // The transmitter works on the pool, which lives from initialisation on.
+// Senders on other threads wake it, so the slot changes under a lock.
+std::mutex& transmit_lock() {
+  static std::mutex m;
+  return m;
+}
+
 std::unique_ptr<transmitter>& transmit_thread() {
   static std::unique_ptr<transmitter> t;
   return t;
+}
+
+void start_transmitter() {
+  auto t = std::make_unique<transmitter>(*buffers());
+  t->start();
+  std::lock_guard guard(transmit_lock());
+  transmit_thread() = std::move(t);
+}
+
+void stop_transmitter() {
+  std::unique_ptr<transmitter> t;
+  {
+    std::lock_guard guard(transmit_lock());
+    t = std::move(transmit_thread());
+  }
+  if (t)
+    t->stop();
+  else
+    nn_log("netnode: stop_transmitter(): not running\n");
 }
 
 std::unique_ptr<receiver>& receive_thread() {
@@ -142,6 +169,16 @@ void open_key_store() {
   nn_log("dbopen(): %d\n", s.keys.open(s.key_store_path, *key));
 }
 
+// Factory devices are served only by an installation that holds the master
+// key their firmware carries.
+void read_master_key() {
+  const std::optional<key128> key = read_installation_key(get_conf_path(), kMasterKeyName);
+  if (!key)
+    nn_log("netnode: no '%s' in %s/%s: factory devices are refused\n", kMasterKeyName,
+           get_conf_path(), installation_key_file);
+  state().set_master_key(key);
+}
+
 void send_candidate_reports() {
   device_table* table = state().table.get();
   if (!table) return;
@@ -204,6 +241,11 @@ plugin_state& state() {
 }
 
 dev_driver& netnode_descriptor() { return g_descriptor; }
+
+void wake_transmitter() {
+  std::lock_guard guard(transmit_lock());
+  if (transmit_thread()) transmit_thread()->wake();
+}
 
 bool server_thread_running() { return server_thread().thread.joinable(); }
 
@@ -268,10 +310,10 @@ int32_t netnode_driver_init() {
   nn_log("netnode: maxreq = %d\n", s.settings.maxreq);
 
   open_key_store();
+  read_master_key();
   create_supervision_timer();
   start_command_thread();
-  transmit_thread() = std::make_unique<transmitter>(*buffers());
-  transmit_thread()->start();
+  start_transmitter();
   start_packet_processor();
   create_statistics_timer();
   start_netnode();
@@ -297,8 +339,6 @@ void start_netnode() {
     start_server_thread();
     if (s.table_absent && s.table && s.table->count() > 0) {
       nn_log("netnode: availability timer launched.\n");
-      s.availability_since = wall_now().seconds;
-      s.availability_armed = true;
       arm_availability_timer();
     }
     s.running = true;
@@ -309,6 +349,8 @@ void start_netnode() {
     server.state = 1;
     server.last_activity = wall_now().seconds;
     server.report_pending = 1;
+    // The idle check of the supervision timer counts from here, not from 1970.
+    server.last_rx = now_ms();
   }
 }
 
@@ -336,12 +378,7 @@ void netnode_driver_exit() {
     delete_statistics_timer();
     stop_netnode();
     stop_command_thread();
-    if (transmit_thread()) {
-      transmit_thread()->stop();
-      transmit_thread().reset();
-    } else {
-      nn_log("netnode: stop_transmitter(): not running\n");
-    }
+    stop_transmitter();
     stop_packet_processor();
     stop_status_page();
     s.keys.close();
@@ -369,6 +406,11 @@ void reset_netnode_state() {
   s.servers.clear();
   s.adapters.count = 0;
   s.keys.close();
+  s.set_master_key(std::nullopt);
+  // Pending requests are answered before their records go.
+  if (s.table) s.table->remove_all();
+  reset_request_lists();
+  reset_supervision_state();
   s.table.reset();
   s.started = false;
   s.running = false;

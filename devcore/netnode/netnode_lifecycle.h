@@ -25,6 +25,10 @@ void stop_netnode();
 // 0 when it ran, -1 when resets are refused (option z).
 int32_t netnode_reset();
 
+// Wakes the transmit thread after a buffer was queued; nothing when it is
+// not running.
+void wake_transmitter();
+
 dev_driver& netnode_descriptor();
 bool server_thread_running();
 

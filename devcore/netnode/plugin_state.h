@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "devcore/netnode/device_record.h"
 #include "devcore/netnode/key_store.h"
 #include "devcore/netnode/netnode_config.h"
 #include "devcore/netnode/udp_servers.h"
@@ -36,6 +38,21 @@ struct plugin_state {
   std::atomic<int64_t> availability_since{0};  // seconds
   std::atomic<bool> candidate_report_requested{false};
   std::recursive_mutex request_lock;
+
+  // The installation's master key, from which factory keys come; none when
+  // the key file holds no "masterkey" entry.
+  std::optional<key16> master_key() const {
+    std::lock_guard guard(master_lock_);
+    return master_;
+  }
+  void set_master_key(std::optional<key16> key) {
+    std::lock_guard guard(master_lock_);
+    master_ = key;
+  }
+
+ private:
+  mutable std::mutex master_lock_;
+  std::optional<key16> master_;
 };
 
 plugin_state& state();
