@@ -35,3 +35,43 @@ void write_key_file(const std::string& folder, const std::string& text, unsigned
 key16 key_of(uint8_t first);
 
 }  // namespace qardoa::devcore::netnode::test
+
+#include <memory>
+#include <utility>
+
+#include "devcore/core/dioc.h"
+#include "devcore/core/tests/fake_net_driver.h"
+
+namespace qardoa::devcore::netnode::test {
+
+using bytes = std::vector<uint8_t>;
+
+// A plug-in with a host on a master port of an in-memory network driver, the
+// packet buffer pool, and a wall clock the test moves by hand.
+class netnode_host_test : public netnode_test {
+ protected:
+  netnode_host_test();
+  ~netnode_host_test() override;
+
+  // A registered device in session, with a session key of its own.
+  netnode_device& session_device(uint32_t id);
+  // The datagrams queued for sending, oldest first; their buffers go back.
+  std::vector<bytes> take_datagrams();
+  // A request of the host, answered on the host's port.
+  ::rcb* make_rcb(uint16_t req_id);
+
+  struct host_traffic {
+    std::vector<bytes> reports;                        // host messages, confirmed
+    std::vector<std::pair<uint16_t, uint16_t>> answers;  // request id, status
+  };
+  host_traffic take_host();
+
+  void host_link(bool up);
+  void advance_ms(int64_t ms) { devcore::test::manual_clock::advance_ms(ms); }
+
+  devcore::test::manual_clock clock_{1800000000};
+  devcore::test::fake_net_driver net_;
+  int32_t port_ = 0;
+};
+
+}  // namespace qardoa::devcore::netnode::test
