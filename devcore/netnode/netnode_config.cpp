@@ -79,6 +79,8 @@ void apply_key(config_context& c, int32_t line_number, const std::string& key,
     nn_log("linkofftimeout=%ds\n", static_cast<int>(s.offtimeout));
   } else if (key == "buffermaxdelay") {
     if (value) s.buffermaxdelay = static_cast<uint32_t>(std::max(number(value), 0L) * 1000);
+  } else if (key == "maxcandidates") {
+    if (value) s.max_candidates = static_cast<uint32_t>(std::max(number(value), 0L));
   } else {
     nn_log("error in line %d\n", line_number);
   }
@@ -128,6 +130,7 @@ void netnode_settings::reset() {
   deadtime = 300;
   offtimeout = 0;
   buffermaxdelay = 40000;
+  max_candidates = 1000;
   resets_disabled = false;
   udata_filter = false;
   filter_type = 2;

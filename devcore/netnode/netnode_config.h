@@ -23,6 +23,9 @@ struct netnode_settings {
   uint32_t deadtime = 300;    // seconds, running default of the server lines
   uint32_t offtimeout = 0;    // seconds
   uint32_t buffermaxdelay = 40000;  // milliseconds; 0 = no limit
+  // Records made for unknown factory identifiers, at most; senders cannot
+  // fill the device pool with them.
+  uint32_t max_candidates = 1000;
 
   // From the option words.
   std::atomic<bool> resets_disabled{false};

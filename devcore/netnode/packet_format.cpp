@@ -30,16 +30,16 @@ void random_seed(uint8_t* packet) {
 
 }  // namespace
 
-uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get_le32(const uint8_t* p) {
+uint16_t le16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32_at(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-void put_le16(uint8_t* p, uint16_t v) {
+void store_le16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
-void put_le32(uint8_t* p, uint32_t v) {
+void store_le32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -53,7 +53,7 @@ int32_t send_pkt(pkt_buf* buf, uint16_t type, uint32_t length) {
   const key_block64& keys = session ? d.session_key_block : d.key_block;
   const uint64_t counter = d.tx_counter.fetch_add(1) + 1;
   if (buf->capacity >= pkt_head_size)
-    put_le32(buf->data + pkt_off_counter, mix_counter(static_cast<uint32_t>(counter)));
+    store_le32(buf->data + pkt_off_counter, mix_counter(static_cast<uint32_t>(counter)));
   return build_packet(buf, static_cast<uint32_t>(d.id), keys, type, length);
 }
 
@@ -67,12 +67,12 @@ int32_t build_packet(pkt_buf* buf, uint32_t device_id, const key_block64& keys, 
     return -1;
   }
   uint8_t* p = buf->data;
-  put_le32(p + pkt_off_id, device_id);
-  put_le16(p + pkt_off_protocol, proto_protected);
-  put_le16(p + pkt_off_type, type);
+  store_le32(p + pkt_off_id, device_id);
+  store_le16(p + pkt_off_protocol, proto_protected);
+  store_le16(p + pkt_off_type, type);
   p[pkt_off_random] = random_byte();
   p[pkt_off_random + 1] = random_byte();
-  put_le16(p + pkt_off_length, static_cast<uint16_t>(length));
+  store_le16(p + pkt_off_length, static_cast<uint16_t>(length));
   if (debug_bit(debug_packet_dumps)) log_hex_block("tx pkt", p + pkt_off_id, 16 + length);
 
   const std::size_t end = pkt_head_size + length;
@@ -92,7 +92,7 @@ int32_t build_light_packet(pkt_buf* buf, uint32_t length) {
     return -1;
   }
   uint8_t* p = buf->data;
-  put_le16(p + pkt_off_length, static_cast<uint16_t>(length));
+  store_le16(p + pkt_off_length, static_cast<uint16_t>(length));
   p[pkt_off_random] = random_byte();
   p[pkt_off_random + 1] = random_byte();
   random_seed(p);
@@ -111,15 +111,15 @@ open_step open_packet_head(pkt_buf& buf) {
   scramble(p, total);
   if (debug_bit(debug_packet_dumps)) log_hex_block("rx pkt", p + pkt_off_id, total - pkt_off_id);
 
-  if (get_le16(p + pkt_off_protocol) == proto_echo) {
+  if (le16_at(p + pkt_off_protocol) == proto_echo) {
     nn_log("[DW ECHO %s:%u]\n", dotted(buf.peer.sin_addr.s_addr).c_str(),
            static_cast<unsigned>(ntohs(buf.peer.sin_port)));
-    if (get_le16(p + pkt_off_type) != 0) return open_step::drop;
+    if (le16_at(p + pkt_off_type) != 0) return open_step::drop;
     return build_light_packet(&buf, static_cast<uint32_t>(total - pkt_head_size)) == 0
                ? open_step::echoed
                : open_step::drop;
   }
-  const std::size_t length = get_le16(p + pkt_off_length);
+  const std::size_t length = le16_at(p + pkt_off_length);
   if (total < length + pkt_head_size) {
     nn_log("packet size invalid: %04x %04x\n", static_cast<unsigned>(total),
            static_cast<unsigned>(length));
@@ -131,8 +131,8 @@ open_step open_packet_head(pkt_buf& buf) {
 bool open_packet_body(pkt_buf& buf, const key_block64& keys) {
   const std::size_t total = std::min<std::size_t>(buf.length, buf.capacity);
   uint8_t* p = buf.data;
-  const std::size_t length = get_le16(p + pkt_off_length);
-  const uint32_t id = get_le32(p + pkt_off_id);
+  const std::size_t length = le16_at(p + pkt_off_length);
+  const uint32_t id = le32_at(p + pkt_off_id);
   // The head checks let through totals of 24 and more; below 32 there is no
   // room for a payload, and the MAC then covers what precedes the last 8.
   if (total != length + pkt_protected_extra)

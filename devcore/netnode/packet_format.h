@@ -45,10 +45,10 @@ constexpr uint32_t factory_id_bit = 0x80000000u;
 // The identifier a received packet is looked up by: bits 24-30 ignored.
 constexpr uint32_t lookup_identifier(uint32_t field) { return field & 0x80FFFFFFu; }
 
-uint16_t get_le16(const uint8_t* p);
-uint32_t get_le32(const uint8_t* p);
-void put_le16(uint8_t* p, uint16_t v);
-void put_le32(uint8_t* p, uint32_t v);
+uint16_t le16_at(const uint8_t* p);
+uint32_t le32_at(const uint8_t* p);
+void store_le16(uint8_t* p, uint16_t v);
+void store_le32(uint8_t* p, uint32_t v);
 
 // Builds, protects and queues a packet for the buffer's device; the payload
 // stands at offset 24. The session key block serves type words with bit 6

@@ -14,4 +14,8 @@ void start_packet_processor();
 void stop_packet_processor();
 bool packet_processor_running();
 
+// One received buffer, opened and answered; it goes back to the pool unless
+// an answer took it to the transmit queue.
+void process_packet(pkt_buf* buf);
+
 }  // namespace qardoa::devcore::netnode

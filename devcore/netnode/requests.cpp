@@ -22,7 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint8_t kTagCommand = 3;
-constexpr std::size_t kSessionHead = 8;
 constexpr std::size_t kCommandTagExtra = 5;  // 3, length, number, type … 0
 constexpr uint8_t kXcmdCode = 22;
 constexpr std::size_t kXcmdSmallest = 24;
@@ -39,7 +38,7 @@ enum rcb_place : int {
 std::atomic<uint64_t> g_next_number{1};
 std::atomic<uint32_t> g_count{0};
 
-int verbosity() { return state().settings.verbosity; }
+
 
 void* number_tag(const req& r) { return reinterpret_cast<void*>(static_cast<uintptr_t>(r.number)); }
 
@@ -108,7 +107,7 @@ int32_t send_command(req& r) {
   // must hold the head, the tag and the MAC.
   const std::size_t tag = r.data.size() + kCommandTagExtra;
   if (r.data.size() + 2 > 0xFF ||
-      tag + kSessionHead + pkt_protected_extra > buf->capacity) {
+      tag + session_head_size + pkt_protected_extra > buf->capacity) {
     pool->give_back(buf);
     nn_log("netnode_cmd(): command too long (%u)\n", static_cast<unsigned>(r.data.size()));
     return code_malformed;
@@ -117,7 +116,7 @@ int32_t send_command(req& r) {
   buf->device = d;
   buf->server = d->last_server;
   buf->peer = d->peer();
-  uint8_t* out = buf->data + pkt_head_size + kSessionHead;
+  uint8_t* out = buf->data + pkt_head_size + session_head_size;
   out[0] = kTagCommand;
   out[1] = static_cast<uint8_t>(r.data.size() + 2);
   out[2] = r.cmd_number;
@@ -170,7 +169,7 @@ void req_deleter::operator()(req* r) const {
   uint32_t n = g_count.load();
   while (n > 0 && !g_count.compare_exchange_weak(n, n - 1)) {
   }
-  if (verbosity() > 3) nn_log("req(%p) deleted\n", number_tag(*r));
+  if (state().settings.verbosity > 3) nn_log("req(%p) deleted\n", number_tag(*r));
   delete r;
 }
 
@@ -184,7 +183,7 @@ req_ptr create_req(std::size_t data_size) {
   }
   r->number = g_next_number.fetch_add(1);
   g_count.fetch_add(1);
-  if (verbosity() > 3) nn_log("req(%p) created\n", number_tag(*r));
+  if (state().settings.verbosity > 3) nn_log("req(%p) created\n", number_tag(*r));
   return r;
 }
 
@@ -272,7 +271,7 @@ req_ptr take_udata_head(netnode_device& device) {
 
 void complete_udata_req(netnode_device& device, req_ptr r, int32_t code) {
   nn_log("req(%p) completed w/code %d\n", number_tag(*r), static_cast<int>(code));
-  const uint16_t type = r->data.size() >= 2 ? get_le16(r->data.data()) : 0;
+  const uint16_t type = r->data.size() >= 2 ? le16_at(r->data.data()) : 0;
   send_udata_completion(static_cast<uint32_t>(device.id), type, static_cast<uint16_t>(code));
   device.udata_flags = 0;
 }
@@ -329,19 +328,19 @@ int32_t send_app(netnode_device& device, pkt_buf* buf, uint8_t type, const uint8
     nn_log("netnode.send_app(%ld): not in session\n", static_cast<long>(device.id));
     return -1;
   }
-  if (!buf || buf->capacity < pkt_protected_extra + kSessionHead ||
-      length > buf->capacity - pkt_protected_extra - kSessionHead) {
+  if (!buf || buf->capacity < pkt_protected_extra + session_head_size ||
+      length > buf->capacity - pkt_protected_extra - session_head_size) {
     nn_log("netnode.send_app(%ld): data too long\n", static_cast<long>(device.id));
     return -1;
   }
   uint8_t* payload = buf->data + pkt_head_size;
   const uint16_t tx = static_cast<uint16_t>(device.tx_number + 1);
   device.tx_number = tx;
-  put_le32(payload, device.session_id);
-  put_le16(payload + 4, tx);
-  put_le16(payload + 6, device.rx_number);
-  if (length > 0 && data != payload + kSessionHead) std::memmove(payload + kSessionHead, data, length);
-  return send_pkt(buf, type, length + static_cast<uint32_t>(kSessionHead));
+  store_le32(payload, device.session_id);
+  store_le16(payload + 4, tx);
+  store_le16(payload + 6, device.rx_number);
+  if (length > 0 && data != payload + session_head_size) std::memmove(payload + session_head_size, data, length);
+  return send_pkt(buf, type, length + static_cast<uint32_t>(session_head_size));
 }
 
 void answer_rcb(::rcb* request, int32_t code, int place) {

@@ -34,6 +34,8 @@ enum req_code : int32_t {
 constexpr uint32_t req_default_retries = 3;
 constexpr uint32_t req_default_timeout_ms = 7000;
 constexpr uint8_t packet_type_data = 0x45;
+// Session id, send number and receive number before the data of a session packet.
+constexpr std::size_t session_head_size = 8;
 constexpr uint8_t packet_type_udata = 0x49;
 
 struct req {

@@ -40,7 +40,6 @@ constexpr uint8_t kUdataWaiting = 0x40;
 constexpr uint16_t kUdataNoAckType = 0x0100;
 constexpr uint8_t kUdataRecordType = 3;
 constexpr std::size_t kUdataRecordHead = 8;
-constexpr std::size_t kSessionHead = 8;
 
 struct supervision {
   std::atomic<int> last_uplink{0};
@@ -274,16 +273,16 @@ void send_udata(netnode_device& d) {
   buf->peer = d.peer();
   d.udata_flags = static_cast<uint8_t>(d.udata_flags & ~kUdataAckDue);
 
-  uint8_t* record = buf->data + pkt_head_size + kSessionHead;
-  const std::size_t room = buf->capacity - pkt_head_size - kSessionHead - mac_size - kUdataRecordHead;
+  uint8_t* record = buf->data + pkt_head_size + session_head_size;
+  const std::size_t room = buf->capacity - pkt_head_size - session_head_size - mac_size - kUdataRecordHead;
   uint16_t type = 0;
   std::size_t length = 0;
   {
     std::lock_guard guard(request_lock());
     if (req* head = d.udata_queue) {
       const std::vector<uint8_t>& data = head->data;
-      type = data.size() >= 2 ? get_le16(data.data()) : 0;
-      const std::size_t stated = data.size() >= 4 ? get_le16(data.data() + 2) : 0;
+      type = data.size() >= 2 ? le16_at(data.data()) : 0;
+      const std::size_t stated = data.size() >= 4 ? le16_at(data.data() + 2) : 0;
       length = std::min({stated, data.size() >= 4 ? data.size() - 4 : 0, room});
       if (length) std::memcpy(record + kUdataRecordHead, data.data() + 4, length);
       log_hex_block("tx udata", record + kUdataRecordHead, length);
@@ -306,8 +305,8 @@ void send_udata(netnode_device& d) {
   record[1] = 0;
   record[2] = d.udata_tx_number;
   record[3] = d.udata_rx_number;
-  put_le16(record + 4, type);
-  put_le16(record + 6, static_cast<uint16_t>(length));
+  store_le16(record + 4, type);
+  store_le16(record + 6, static_cast<uint16_t>(length));
   if (send_app(d, buf, packet_type_udata, record,
                static_cast<uint32_t>(kUdataRecordHead + length)) != 0)
     pool->give_back(buf);

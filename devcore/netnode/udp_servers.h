@@ -73,6 +73,7 @@ void close_server_socket(netnode_server& server);
 
 struct udp_counters {
   std::atomic<uint64_t> received{0};
+  std::atomic<uint64_t> processed{0};  // buffers the packet processor took
   std::atomic<uint64_t> sent{0};
   std::atomic<uint64_t> partial{0};
   std::atomic<uint64_t> send_errors{0};

@@ -44,7 +44,7 @@ class Requests : public test::netnode_host_test {
     EXPECT_EQ(opened->head.type, 0x45);
     EXPECT_EQ(opened->head.id, d.id);
     EXPECT_GE(opened->payload.size(), 8u);
-    EXPECT_EQ(get_le32(opened->payload.data()), d.session_id);
+    EXPECT_EQ(le32_at(opened->payload.data()), d.session_id);
     return bytes(opened->payload.begin() + 8, opened->payload.end());
   }
 };
@@ -61,8 +61,8 @@ TEST_F(Requests, OneOutstandingCommandPerDevice) {
   EXPECT_EQ(tag_of(sent[0], a), (bytes{3, 4, 10, 0x21, 0xAA, 0xBB, 0}));
   EXPECT_EQ(tag_of(sent[1], b), (bytes{3, 2, 20, 0x23, 0}));
   const auto head = test::open_server_packet(sent[0], a.session_key_block);
-  EXPECT_EQ(get_le16(head->payload.data() + 4), 0x0101);  // tx_number raised before sending
-  EXPECT_EQ(get_le16(head->payload.data() + 6), 0x0200);
+  EXPECT_EQ(le16_at(head->payload.data() + 4), 0x0101);  // tx_number raised before sending
+  EXPECT_EQ(le16_at(head->payload.data() + 6), 0x0200);
 
   command_pass();
   EXPECT_TRUE(take_datagrams().empty());
@@ -172,7 +172,7 @@ TEST_F(Requests, OnlyAFailedXcmdSendsReport23) {
     q->timeout = 1000;
     q->xcmd_copy.assign(40, 0);
     q->xcmd_copy[0] = 22;
-    put_le32(&q->xcmd_copy[8], cmdid);
+    store_le32(&q->xcmd_copy[8], cmdid);
     return q;
   };
   queue(xcmd(1, 500));
@@ -189,7 +189,7 @@ TEST_F(Requests, OnlyAFailedXcmdSendsReport23) {
   ASSERT_EQ(reports.size(), 1u);
   ASSERT_EQ(reports[0].size(), 28u);
   EXPECT_EQ(reports[0][0], 0x17);
-  EXPECT_EQ(get_le32(&reports[0][7]), 501u);
+  EXPECT_EQ(le32_at(&reports[0][7]), 501u);
   EXPECT_EQ(reports[0][11], 143);
 }
 

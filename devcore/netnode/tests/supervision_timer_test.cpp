@@ -36,8 +36,8 @@ class Supervision : public test::netnode_host_test {
     req_ptr r = create_req(4 + data.size());
     r->mode = req_udata;
     r->device_id = static_cast<uint32_t>(d.id);
-    put_le16(r->data.data(), type);
-    put_le16(r->data.data() + 2, static_cast<uint16_t>(data.size()));
+    store_le16(r->data.data(), type);
+    store_le16(r->data.data() + 2, static_cast<uint16_t>(data.size()));
     if (!data.empty()) std::memcpy(r->data.data() + 4, data.data(), data.size());
     append_udata(d, std::move(r));
   }
@@ -167,7 +167,7 @@ TEST_F(Supervision, TheAvailabilityTimerReportsDevicesOutOfSession) {
   run_for(1500);
   const auto off = reports_of(0x12);
   ASSERT_EQ(off.size(), 1u);
-  EXPECT_EQ(get_le32(&off[0][1]), 23u);
+  EXPECT_EQ(le32_at(&off[0][1]), 23u);
   EXPECT_EQ(lines_with("netnode: devices reported as unavailable: 1.").size(), 1u);
 }
 
