@@ -37,7 +37,6 @@ constexpr std::size_t kSerialMax = 8;
 constexpr uint32_t kPingChallengeKey = 5;
 constexpr uint32_t kFlagServerId = 0x10000, kFlagNoUplink = 0x20000, kFlagLinkoff = 0x40000,
                    kFlagEcho = 0x100000, kFlagConfig = 0x200000;
-constexpr uint32_t kRegistrationReason = 13;
 
 struct processor {
   buffer_queue rx;
@@ -63,7 +62,7 @@ std::size_t payload_length(const pkt_buf& buf) {
 
 uint8_t* payload(pkt_buf& buf) { return buf.data + pkt_head_size; }
 
-bool answer(pkt_buf& buf, netnode_device& d, uint8_t type, uint32_t length) {
+bool answer(pkt_buf& buf, netnode_device& d, uint16_t type, uint32_t length) {
   buf.device = &d;
   return send_pkt(&buf, type, length) == 0;
 }
@@ -166,7 +165,6 @@ void save_registration(netnode_device& d) {
   r.serial = d.serial;
   r.address = d.peer_address;
   r.port = d.peer_port;
-  (void)kRegistrationReason;
   if (const int32_t e = state().keys.save_record(d.id, r); e != 0) nn_log("save_fram() error %d\n", e);
 }
 
@@ -283,8 +281,7 @@ bool session_request(netnode_device& d, pkt_buf& buf, uint16_t w, uint64_t t) {
     buf.server->report_pending = 1;
     buf.server->last_activity = wall_now().seconds;
   }
-  return answer(buf, d, static_cast<uint8_t>(type & 0xFF), length) ||
-         false;
+  return answer(buf, d, type, length);
 }
 
 // Texts of the device information: four zero-terminated texts that must end
