@@ -10,11 +10,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "devcore/core/tests/bip_test_client.h"
 #include "devcore/core/tests/test_support.h"
+#include "devcore/netnode/packet_cipher.h"
+#include "devcore/netnode/tests/device_codec.h"
 #include "devcore/netnode/tests/netnode_test_support.h"
 
 extern char** environ;
@@ -63,16 +67,19 @@ class devhost_with_netnode {
     const std::string plugin = run_ + "/netnode.so";
     std::filesystem::copy_file(NETNODE_PLUGIN_PATH, plugin);
     ::chmod(plugin.c_str(), 0755);
-    test::write_key_file(conf_, "storekey = 8899aabbccddeeff0011223344556677\n");
+    test::write_key_file(conf_,
+                         "storekey = 8899aabbccddeeff0011223344556677\n"
+                         "masterkey = 00112233445566778899aabbccddeeff\n");
     udp_[0] = free_port(SOCK_DGRAM);
     udp_[1] = free_port(SOCK_DGRAM);
+    tcp_ = free_port(SOCK_STREAM);
     devcore::test::write_file(conf_ + "/devhub.cfg",
                               "log on\n"
                               "load netnode.so\n"
                               "net bip -R30\n"
                               "dev netnode -v -dp\n"
                               "[ravixtcp]\n"
-                              "port " + std::to_string(free_port(SOCK_STREAM)) + "\n"
+                              "port " + std::to_string(tcp_) + "\n"
                               "bind 127.0.0.1\n"
                               "[netnode]\n"
                               "server " + std::to_string(udp_[0]) + " bind 127.0.0.1\n"
@@ -92,6 +99,8 @@ class devhost_with_netnode {
   }
 
   bool started() const { return pid_ > 0; }
+  uint16_t tcp_port() const { return tcp_; }
+  uint16_t udp_port(int server) const { return udp_[server]; }
   std::string log() const { return all_logs(log_); }
   bool logged(const std::string& part) const { return log().find(part) != std::string::npos; }
   std::string data_file(const std::string& name) const { return data_ + "/" + name; }
@@ -125,6 +134,7 @@ class devhost_with_netnode {
   devcore::test::temp_dir dir_;
   std::string conf_, run_, data_, log_;
   uint16_t udp_[2] = {};
+  uint16_t tcp_ = 0;
   pid_t pid_ = -1;
   bool exited_ = false;
 };
@@ -168,6 +178,121 @@ TEST(NetnodeProcess, DevhostStartsThePluginReceivesDatagramsAndStopsOnSigterm) {
     ASSERT_NE(found, std::string::npos) << line << log;
     at = found;
   }
+}
+
+using bytes = std::vector<uint8_t>;
+
+// A device on a UDP socket of its own, talking to one server of the plug-in.
+class udp_device {
+ public:
+  udp_device(uint32_t id, const key16& key, uint16_t server_port) : id_(id) {
+    derive_key_block(key, keys_);
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    to_.sin_family = AF_INET;
+    to_.sin_addr.s_addr = inet_addr("127.0.0.1");
+    to_.sin_port = htons(server_port);
+    timeval tv{5, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~udp_device() { ::close(fd_); }
+
+  // One packet out and its answer, opened with the device's keys.
+  std::optional<test::server_packet> exchange(uint16_t type, const bytes& payload) {
+    const key_block64& k = (type & 0x40) && registered_ ? session_keys_ : keys_;
+    const bytes p = test::device_packet({id_, 1, type, 0x0202, 0}, payload, k);
+    ::sendto(fd_, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+    uint8_t in[2048];
+    const ssize_t n = ::recv(fd_, in, sizeof in, 0);
+    if (n <= 0) return std::nullopt;
+    const bytes answer(in, in + n);
+    const bytes plain = test::unscrambled(answer);
+    const bool session = plain.size() >= 16 && (plain[14] & 0x40) && registered_;
+    return test::open_server_packet(answer, session ? session_keys_ : keys_);
+  }
+
+  void registered(const bytes& server_random, const bytes& device_random) {
+    aes128_encrypt_block(server_random.data(), device_random.data(), session_key_.data());
+    derive_key_block(session_key_, session_keys_);
+    registered_ = true;
+  }
+
+ private:
+  uint32_t id_;
+  int fd_ = -1;
+  sockaddr_in to_{};
+  key_block64 keys_{};
+  key16 session_key_{};
+  key_block64 session_keys_{};
+  bool registered_ = false;
+};
+
+int get16(const bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+
+bytes dioc(int subcode, int a, int b) {
+  return {8, 0, static_cast<uint8_t>(subcode), 0, static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
+          static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)};
+}
+
+TEST(NetnodeProcess, ADevicesMessageReachesTheHostAndIsAcknowledged) {
+  devhost_with_netnode host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(devcore::test::wait_until([&] { return host.logged("dev init netnode: 0\n"); }, 120s))
+      << host.log();
+  ASSERT_TRUE(devcore::test::wait_until([&] { return host.logged("server started @"); }, 60s))
+      << host.log();
+  devcore::test::bip_test_client peer(host.tcp_port(), bip::cipher_none);
+  ASSERT_TRUE(peer.connected());
+  ASSERT_TRUE(peer.next(30s, true));
+  ASSERT_TRUE(peer.send(5, dioc(5, 2, 1)));  // the peer takes host messages
+  ASSERT_TRUE(devcore::test::wait_until([&] { return host.logged("HMSG ENABLED"); }, 60s))
+      << host.log();
+
+  // A factory device: its key comes from the installation's master key.
+  const uint32_t id = 0x80000123u;
+  key16 master{};
+  for (std::size_t i = 0; i < master.size(); ++i) master[i] = static_cast<uint8_t>(i * 0x11);
+  udp_device device(id, derive_key(master, id), host.udp_port(0));
+
+  bytes rreq(16);
+  for (std::size_t i = 0; i < 16; ++i) rreq[i] = static_cast<uint8_t>(0x30 + i);
+  const auto reply = device.exchange(0x32, rreq);
+  ASSERT_TRUE(reply) << host.log();
+  ASSERT_EQ(reply->head.type, 0x33);
+  device.registered(bytes(reply->payload.begin(), reply->payload.begin() + 16), rreq);
+
+  const auto sack = device.exchange(0x42, {1, 2, 3, 4});
+  ASSERT_TRUE(sack) << host.log();
+  ASSERT_EQ(sack->head.type, 0x43);
+  const bytes& s = sack->payload;
+  const bytes sid(s.begin(), s.begin() + 4);
+  const auto ping = device.exchange(0x20, bytes(20, 0));
+  ASSERT_TRUE(ping);
+  EXPECT_EQ(ping->head.type, 0x21);
+  EXPECT_EQ(ping->payload[4], 2);
+
+  bytes data = sid;
+  data.insert(data.end(), {s[10], s[11], 0, 0});
+  data.insert(data.end(), {1, 5, 2, 0x10, 0xA, 0xB, 0xC});
+  const auto ack = device.exchange(0x45, data);
+  ASSERT_TRUE(ack) << host.log();
+  EXPECT_EQ(ack->head.type, 0x45);
+  EXPECT_EQ(bytes(ack->payload.begin() + 8, ack->payload.end()), (bytes{2, 3, 2, 0, 1, 0}));
+
+  // Host messages: the session start, then the device's message; each confirmed.
+  bool found = false;
+  while (!found) {
+    const auto f = peer.next(30s);
+    ASSERT_TRUE(f) << host.log();
+    if (f->header.type != 5 || get16(f->payload, 2) != 3) continue;
+    const int number = get16(f->payload, 4);
+    const int length = get16(f->payload, 6);
+    const bytes msg(f->payload.begin() + 8, f->payload.begin() + 8 + length);
+    found = msg == bytes{0x12, 0x23, 0x01, 0x00, 0x80, 0xFF, 0x10, 0xA, 0xB, 0xC};
+    ASSERT_TRUE(peer.send(5, dioc(4, number, 0)));
+  }
+  EXPECT_TRUE(devcore::test::wait_until([&] { return host.logged("Message #1 confirmed"); }, 60s))
+      << host.log();
+  EXPECT_EQ(host.stop(60s), 0);
 }
 
 }  // namespace
