@@ -29,7 +29,8 @@ std::optional<server_packet> device_simulator::open(const bytes& datagram) const
 
 std::vector<server_packet> device_simulator::send_raw(const bytes& datagram, uint64_t received_at) {
   pkt_buf* buf = buffers()->take();
-  std::memcpy(buf->data, datagram.data(), std::min<std::size_t>(datagram.size(), buf->capacity));
+  if (!datagram.empty())
+    std::memcpy(buf->data, datagram.data(), std::min<std::size_t>(datagram.size(), buf->capacity));
   buf->length = static_cast<uint32_t>(datagram.size());
   buf->server = server_;
   buf->peer.sin_family = AF_INET;

@@ -343,6 +343,81 @@ TEST_F(PacketProcessor, UnknownAndFactoryIdentifiers) {
   EXPECT_EQ(lines_with("candidate limit 1 reached").size(), 1u);
 }
 
+TEST_F(PacketProcessor, PingInformationFillsTheRecordAndReportsACandidate) {
+  state().set_master_key(test::key_of(0xC0));
+  const uint32_t factory = 0x80000999u;
+  device_simulator sim(factory, derive_key(test::key_of(0xC0), factory), server_);
+  bytes ping(20, 0);
+  ping[6] = 0x20;  // flags 0x200000: configuration and information
+  ping[16] = 7;
+  const bytes info = {1, 0, 0, 0, 2, 0, 0, 0, 0xA, 0xB, 0xC, 0xD, 0xE, 0xF};
+  ping.insert(ping.end(), info.begin(), info.end());
+  for (const char* text : {"panel", "v2", "x", "GX-200"}) {
+    ping.insert(ping.end(), text, text + std::strlen(text));
+    ping.push_back(0);
+  }
+  take_host();
+  auto answers = sim.send(0x20, ping);
+  ASSERT_EQ(type_of(answers), 0x21);
+  EXPECT_EQ(le32_at(&answers[0].payload[4]) & 0x200000u, 0x200000u);  // the version changed
+  const netnode_device& d = *table().find(factory);
+  EXPECT_EQ(d.conf_version, 7u);
+  EXPECT_EQ(d.info2, 2u);
+  EXPECT_EQ(d.hwaddr, (std::array<uint8_t, 6>{0xA, 0xB, 0xC, 0xD, 0xE, 0xF}));
+  EXPECT_STREQ(d.text1.data(), "panel");
+  EXPECT_STREQ(d.text4.data(), "GX-200");
+  EXPECT_EQ(d.candidate, 2);
+  EXPECT_EQ(reports_of(0x39).size(), 1u);
+
+  // A text without its terminator leaves everything as it was.
+  ping.back() = 'Z';
+  ping[28] = 0x55;
+  sim.send(0x20, ping);
+  EXPECT_EQ(d.hwaddr[0], 0xA);
+}
+
+TEST_F(PacketProcessor, AFullPoolDropsAFactoryPacket) {
+  state().set_master_key(test::key_of(0xC0));
+  for (uint32_t id = 1; table().free_blocks() > 0; ++id)
+    table().add_or_update(id, test::key_of(1), 0, nullptr);
+  const uint32_t factory = 0x80000998u;
+  device_simulator sim(factory, derive_key(test::key_of(0xC0), factory), server_);
+  EXPECT_TRUE(sim.send(0x20, bytes(20, 0)).empty());
+  EXPECT_EQ(lines_with("no free device record").size(), 1u);
+}
+
+// Whatever a device sends, authenticated or not, the processor reads nothing
+// outside the datagram and every buffer goes back to the pool.
+TEST_F(PacketProcessor, ArbitraryPayloadsAreHandledSafely) {
+  device_simulator sim = in_session(116);
+  uint32_t x = 12345;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return static_cast<uint8_t>(x >> 16);
+  };
+  const uint16_t types[] = {0x20, 0x30, 0x32, 0x42, 0x45, 0x47, 0x49, 0x4B, 0x1042, 0x0342};
+  for (int i = 0; i < 600; ++i) {
+    bytes payload(next() % 200);
+    for (uint8_t& b : payload) b = next();
+    const uint16_t type = types[next() % std::size(types)];
+    if ((type & 0xFF) >= 0x45 && payload.size() >= 8) {
+      const bytes h = sim.head(sim.send_number);
+      std::copy(h.begin(), h.end(), payload.begin());
+    }
+    sim.send(type, payload);
+    bytes raw(next() % 80);
+    for (uint8_t& b : raw) b = next();
+    sim.send_raw(raw);
+    if (i % 50 == 0) {
+      sim.registered = false;
+      sim.register_with();
+      sim.open_session();
+    }
+    take_host();
+  }
+  EXPECT_EQ(buffers()->free_count(), buffers()->count());
+}
+
 TEST(AppMessages, ParseTable) {
   struct {
     bytes in;
