@@ -1,7 +1,9 @@
 // Receive path: datagrams drained by the plug-in's receiver into pooled
 // buffers and the processor's queue, against a plain recvfrom loop into one
 // buffer. Lookup: the device table's find against std::lower_bound over a
-// plain sorted array of ids.
+// plain sorted array of ids. Protection: a 100-byte payload built into a
+// protected packet (MAC, cipher, scrambler) and opened again, against a plain
+// copy of the same datagram.
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -17,6 +19,8 @@
 
 #include "devcore/netnode/device_table.h"
 #include "devcore/netnode/packet_buffers.h"
+#include "devcore/netnode/packet_cipher.h"
+#include "devcore/netnode/packet_format.h"
 #include "devcore/netnode/udp_servers.h"
 
 // The data symbols a host exports to libcore.so.
@@ -143,6 +147,41 @@ void BM_LookupDeviceTable(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_LookupDeviceTable);
+
+constexpr uint32_t kPayload = 100;
+
+void BM_DatagramPlainCopy(benchmark::State& st) {
+  std::vector<uint8_t> source(kPayload + pkt_protected_extra, 0x5A);
+  std::vector<uint8_t> buffer(2048);
+  for (auto _ : st) {
+    std::memcpy(buffer.data(), source.data(), source.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DatagramPlainCopy);
+
+void BM_DatagramProtectAndOpen(benchmark::State& st) {
+  init_buffers(0, 0);
+  key_block64 keys{};
+  derive_key_block(key16{1, 2, 3}, keys);
+  key_block64 device_view = keys;  // the device's cipher and MAC keys are the server's here
+  std::copy(keys.begin() + kb_server_cipher, keys.begin() + kb_server_cipher + 16,
+            device_view.begin() + kb_device_cipher);
+  std::copy(keys.begin() + kb_server_mac, keys.begin() + kb_server_mac + 16,
+            device_view.begin() + kb_device_mac);
+  for (auto _ : st) {
+    pkt_buf* buf = buffers()->take();
+    std::memset(buf->data + pkt_head_size, 0x5A, kPayload);
+    build_packet(buf, 7, keys, 0x45, kPayload);
+    buf = buffers()->take_full();
+    if (open_packet_head(*buf) != open_step::go_on || !open_packet_body(*buf, device_view))
+      st.SkipWithError("packet did not open");
+    buffers()->give_back(buf);
+  }
+  destroy_buffers();
+}
+BENCHMARK(BM_DatagramProtectAndOpen);
 
 }  // namespace
 }  // namespace qardoa::devcore::netnode

@@ -31,16 +31,34 @@ EVP_CIPHER_CTX* thread_context() {
   return ctx.get();
 }
 
+// Fetched once: an implicit fetch on every key setup costs more than the cipher.
+const EVP_CIPHER* aes128_ecb() {
+  static const std::unique_ptr<EVP_CIPHER, void (*)(EVP_CIPHER*)> cipher(
+      EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr), EVP_CIPHER_free);
+  if (!cipher) throw std::runtime_error("aes: cipher not available");
+  return cipher.get();
+}
+
+// The thread's context keyed once; then one call per block.
+EVP_CIPHER_CTX* keyed_context(const uint8_t key[16]) {
+  EVP_CIPHER_CTX* ctx = thread_context();
+  if (EVP_EncryptInit_ex(ctx, aes128_ecb(), nullptr, key, nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(ctx, 0) != 1)
+    throw std::runtime_error("aes: key setup failed");
+  return ctx;
+}
+
+void encrypt_with(EVP_CIPHER_CTX* ctx, const uint8_t in[16], uint8_t out[16]) {
+  int produced = 0;
+  if (EVP_EncryptUpdate(ctx, out, &produced, in, static_cast<int>(aes_block_size)) != 1 ||
+      produced != static_cast<int>(aes_block_size))
+    throw std::runtime_error("aes: block encryption failed");
+}
+
 }  // namespace
 
 void aes128_encrypt_block(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]) {
-  EVP_CIPHER_CTX* ctx = thread_context();
-  int produced = 0;
-  if (EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx, 0) != 1 ||
-      EVP_EncryptUpdate(ctx, out, &produced, in, static_cast<int>(aes_block_size)) != 1 ||
-      produced != static_cast<int>(aes_block_size))
-    throw std::runtime_error("aes: block encryption failed");
+  encrypt_with(keyed_context(key), in, out);
 }
 
 void derive_key(uint8_t out[16], const uint8_t key[16], uint32_t counter) {
@@ -60,11 +78,13 @@ void derive_key_block(const key16& key, key_block64& block) {
 }
 
 void cfb_encrypt(uint8_t* data, std::size_t count, const uint8_t key[16], const uint8_t iv[16]) {
+  if (count == 0) return;
+  EVP_CIPHER_CTX* ctx = keyed_context(key);
   uint8_t feedback[16];
   uint8_t stream[16];
   std::memcpy(feedback, iv, sizeof feedback);
   for (std::size_t at = 0; at < count; at += aes_block_size) {
-    aes128_encrypt_block(key, feedback, stream);
+    encrypt_with(ctx, feedback, stream);
     const std::size_t n = std::min(aes_block_size, count - at);
     for (std::size_t i = 0; i < n; ++i) data[at + i] ^= stream[i];
     if (n == aes_block_size) std::memcpy(feedback, data + at, aes_block_size);
@@ -72,11 +92,13 @@ void cfb_encrypt(uint8_t* data, std::size_t count, const uint8_t key[16], const 
 }
 
 void cfb_decrypt(uint8_t* data, std::size_t count, const uint8_t key[16], const uint8_t iv[16]) {
+  if (count == 0) return;
+  EVP_CIPHER_CTX* ctx = keyed_context(key);
   uint8_t feedback[16];
   uint8_t stream[16];
   std::memcpy(feedback, iv, sizeof feedback);
   for (std::size_t at = 0; at < count; at += aes_block_size) {
-    aes128_encrypt_block(key, feedback, stream);
+    encrypt_with(ctx, feedback, stream);
     const std::size_t n = std::min(aes_block_size, count - at);
     if (n == aes_block_size) std::memcpy(feedback, data + at, aes_block_size);
     for (std::size_t i = 0; i < n; ++i) data[at + i] ^= stream[i];

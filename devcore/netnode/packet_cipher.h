@@ -8,7 +8,7 @@
 // The protection of device packets: the scrambler over the whole packet, the
 // AES-128 payload cipher in CFB mode, the TEA-based message authentication
 // code and the key hierarchy. Every key is 16 raw bytes; the AES schedule is
-// expanded anew for each block.
+// expanded once per call.
 namespace qardoa::devcore::netnode {
 
 constexpr std::size_t aes_block_size = 16;
