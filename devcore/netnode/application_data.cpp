@@ -271,14 +271,13 @@ void dioc_message(netnode_device& d, const uint8_t* tag, std::size_t length) {
     return;
   }
   if (st == 0 || (st == 2 && number != d.dioc_number)) {
-    const int16_t address[8] = {6,
+    const int16_t address[7] = {6,
                                 report_source_address()[1],
                                 1,
                                 static_cast<int16_t>(d.id & 0xFF),
                                 static_cast<int16_t>((d.id >> 8) & 0xFF),
                                 1,
-                                type,
-                                0};
+                                type};
     const hmsg_part part{data, static_cast<uint32_t>(n)};
     const int32_t r = receive_hmsgx(address, &part, 1);
     if (r != 0) {
