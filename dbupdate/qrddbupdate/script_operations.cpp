@@ -4,6 +4,7 @@
 #include "dbupdate/qrddbupdate/notification.h"
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
+#include "framework/base/str_array.h"
 
 namespace qardoa::dbup {
 
