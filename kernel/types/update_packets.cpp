@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/types/card_state_records.h"
 
 namespace qardoa::krn {
 namespace {
@@ -71,5 +72,7 @@ bool TUpdatePacketBuilder<TRemoved, MaxRemoved, TRecord, MaxRecords>::Finalize()
 
 template class TUpdatePacketBuilder<std::int32_t, 2048, TKrnAlarmRec, 512>;
 template class TUpdatePacketBuilder<TDeletedReqRec, 1024, TReqRecType1, 512>;
+template class TUpdatePacketBuilder<TObjStateUpdateRec1, kStatePacketEntries, TCustStateUpdateRec1,
+                                    kStatePacketEntries>;
 
 }  // namespace qardoa::krn
