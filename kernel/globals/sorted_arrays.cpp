@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kernel/globals/plain_text.h"
+
 namespace qardoa::krn {
 namespace {
 
@@ -40,13 +42,7 @@ std::int32_t SortedBisect(std::int32_t ElemSize, std::int32_t Count, TSortedArra
   return lo;
 }
 
-std::string TokenizerTrim(const std::string& Text) {
-  std::size_t b = 0;
-  std::size_t e = Text.size();
-  while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
-  return Text.substr(b, e - b);
-}
+std::string PlainTrimmed(const std::string& Text) { return std::string(TrimBlanks(Text)); }
 
 }  // namespace
 
@@ -198,8 +194,8 @@ bool TStringTokenizer::GetKeyAndValue(std::string& Key, std::string& Value) cons
   if (fDelimiter.empty()) return false;
   const std::size_t p = fWorkingString.find(fDelimiter);
   if (p == std::string::npos) return false;
-  Key = TokenizerTrim(fWorkingString.substr(0, p));
-  Value = TokenizerTrim(fWorkingString.substr(p + 1));
+  Key = PlainTrimmed(fWorkingString.substr(0, p));
+  Value = PlainTrimmed(fWorkingString.substr(p + 1));
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "framework/xml/xml_text.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/plain_text.h"
 
 namespace qardoa::krn {
 namespace {
@@ -36,14 +37,6 @@ std::string EscapeAnglesOnly(const std::string& Text) {
   ReplaceEvery(out, "<", "&#060;");
   ReplaceEvery(out, ">", "&#062;");
   return out;
-}
-
-std::string SqlXmlTrim(const std::string& Text) {
-  std::size_t b = 0;
-  std::size_t e = Text.size();
-  while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
-  return Text.substr(b, e - b);
 }
 
 }  // namespace
@@ -106,7 +99,7 @@ std::string XMLUnescapeAngles(const std::string& Text) {
 
 std::string getPreparedString(const std::string& Text) {
   if (Text.empty()) return Text;
-  std::string out = SqlXmlTrim(checkString(Text));
+  std::string out = std::string(TrimBlanks(checkString(Text)));
   ReplaceEvery(out, "&", "&amp;");
   ReplaceEvery(out, "<", "&lt;");
   ReplaceEvery(out, ">", "&gt;");

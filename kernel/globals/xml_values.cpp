@@ -6,6 +6,7 @@
 #include "framework/text/text_case.h"
 #include "framework/text/utf8_chars.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/plain_text.h"
 #include "kernel/globals/text_sql_xml.h"
 
 namespace qardoa::krn {
@@ -13,23 +14,13 @@ namespace {
 
 constexpr auto npos = std::string::npos;
 
-std::string XmlValTrim(const std::string& Text) {
-  std::size_t b = 0;
-  std::size_t e = Text.size();
-  while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
-  return Text.substr(b, e - b);
-}
-
 // A whole trimmed text as an integer by the framework's rule.
 bool XmlValToInt(const std::string& Text, std::int32_t& Value) {
-  const std::string t = XmlValTrim(Text);
-  if (t.empty()) return false;
-  const std::int32_t first = StrToIntOrDefault(t, 0);
-  if (first != StrToIntOrDefault(t, -1)) return false;
-  Value = first;
-  return true;
+  const std::string_view t = TrimBlanks(Text);
+  return !t.empty() && TryStrToInt32(t, Value);
 }
+
+std::string XmlValTrimmed(const std::string& Text) { return std::string(TrimBlanks(Text)); }
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
@@ -309,7 +300,7 @@ bool GetValueAndAttrFromXMLwithDelete(std::string& XML, const std::string& NodeN
     if (!WithAttrs) {
       std::size_t at = 0, from = 0, to = 0;
       if (!FindElement(upper, "<" + name + ">", close, 0, at, from, to)) return false;
-      Value = XmlValTrim(XML.substr(from, to - from));
+      Value = XmlValTrimmed(XML.substr(from, to - from));
       XML.erase(at, to + close.size() - at);
       return true;
     }
@@ -324,7 +315,7 @@ bool GetValueAndAttrFromXMLwithDelete(std::string& XML, const std::string& NodeN
       if (c != ' ' && c != '/' && c != '>') continue;
       const std::size_t gt = upper.find('>', after);
       if (gt == npos) return false;
-      Attrs = XmlValTrim(XML.substr(after, gt - after));
+      Attrs = XmlValTrimmed(XML.substr(after, gt - after));
       std::size_t end = gt + 1;
       if (upper[gt - 1] != '/') {
         const std::size_t e = upper.find(close, gt + 1);
@@ -332,7 +323,7 @@ bool GetValueAndAttrFromXMLwithDelete(std::string& XML, const std::string& NodeN
           Attrs.clear();
           return false;
         }
-        Value = XmlValTrim(XML.substr(gt + 1, e - gt - 1));
+        Value = XmlValTrimmed(XML.substr(gt + 1, e - gt - 1));
         end = e + close.size();
       }
       XML.erase(at, end - at);
@@ -386,8 +377,8 @@ bool GetNextXMLAttr(std::string& Attrs, std::string& Name, std::string& Value) {
   if (q1 == npos) return false;
   const std::size_t q2 = Attrs.find('"', q1 + 1);
   if (q2 == npos) return false;
-  Name = XmlValTrim(Attrs.substr(0, eq));
-  Value = XmlValTrim(Attrs.substr(q1 + 1, q2 - q1 - 1));
+  Name = XmlValTrimmed(Attrs.substr(0, eq));
+  Value = XmlValTrimmed(Attrs.substr(q1 + 1, q2 - q1 - 1));
   Attrs.erase(0, q2 + 1);
   return true;
 }

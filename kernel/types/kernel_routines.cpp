@@ -10,6 +10,7 @@
 #include "framework/text/conversions.h"
 #include "framework/text/utf8_chars.h"
 #include "kernel/globals/date_number_formats.h"
+#include "kernel/globals/plain_text.h"
 
 namespace qardoa::krn {
 namespace {
@@ -17,11 +18,11 @@ namespace {
 constexpr std::size_t kCommentedTextMax = 255;
 
 std::int32_t WholeNumberOf(const std::string& Piece) {
-  const std::int32_t first = StrToIntOrDefault(Piece, 0);
-  if (first != StrToIntOrDefault(Piece, -1)) {
+  std::int32_t value = 0;
+  if (!TryStrToInt32(Piece, value)) {
     throw EConvertError("'" + Piece + "' is not a valid integer value");
   }
-  return first;
+  return value;
 }
 
 void FlushRun(std::string& Out, std::int32_t Start, std::int32_t Last) {
@@ -136,11 +137,7 @@ std::string KrnAddrToStr(const addr_t& Addr) {
 }
 
 std::string KrnAppendComment(const std::string& Text, const std::string& Comment) {
-  std::size_t b = 0;
-  std::size_t e = Comment.size();
-  while (b < e && static_cast<unsigned char>(Comment[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(Comment[e - 1]) <= ' ') --e;
-  if (b == e) return Text;
+  if (TrimBlanks(Comment).empty()) return Text;
   std::u32string chars = Utf8ToChars(Text + " (" + Comment + ")");
   if (chars.size() > kCommentedTextMax) chars.resize(kCommentedTextMax);
   return CharsToUtf8(chars);
