@@ -17,6 +17,7 @@
 namespace qardoa::krn {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
@@ -100,8 +101,9 @@ TEST_F(DatedLogs, ElapsedTimes) {
   WriteElapsedLog("Elapsed", "ninety", Now() - 90.0 / 86400);
   WriteElapsedLog("Elapsed", "day", Now() - 25.0 / 24);
   const std::string text = Log("Elapsed");
-  EXPECT_THAT(text, HasSubstr(": 00:01:30:000 -> ninety\r\n"));
-  EXPECT_THAT(text, HasSubstr(": 01:00:00:000 -> day\r\n"));
+  // The clock moves between the call and the test's own reading: allow a second.
+  EXPECT_THAT(text, ContainsRegex(": 00:01:3[01]:[0-9]{3} -> ninety\r\n"));
+  EXPECT_THAT(text, ContainsRegex(": 01:00:0[01]:[0-9]{3} -> day\r\n"));
 }
 
 TEST_F(DatedLogs, NetInfoLogs) {
