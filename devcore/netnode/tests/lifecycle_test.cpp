@@ -38,18 +38,6 @@ int entries_of(const char* folder) {
 int threads() { return entries_of("/proc/self/task"); }
 int open_files() { return entries_of("/proc/self/fd"); }
 
-uint16_t free_udp_port() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = inet_addr("127.0.0.1");
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 void copy_into(char (&symbol)[260], const std::string& folder) {
   std::filesystem::create_directories(folder);
   std::snprintf(symbol, sizeof symbol, "%s", folder.c_str());
@@ -131,7 +119,7 @@ TEST_F(NetnodePlugin, WithoutAServerLineTheStartFailsAndStartsNothing) {
 
 TEST_F(NetnodePlugin, AFullStartAndUnloadLeaveNoThreadBehind) {
   key_file();
-  const uint16_t port = free_udp_port();
+  const uint16_t port = test::free_port(SOCK_DGRAM);
   conf_install_text("[netnode]\nserver " + std::to_string(port) + " bind 127.0.0.1\n");
   const int threads_before = threads();
   ASSERT_EQ(load_plugin("netnode.so"), 0);
@@ -175,7 +163,7 @@ TEST_F(NetnodePlugin, AFullStartAndUnloadLeaveNoThreadBehind) {
 }
 
 TEST_F(NetnodePlugin, UnloadingARunningDriverStopsItFirst) {
-  conf_install_text("[netnode]\nserver " + std::to_string(free_udp_port()) + "\n");
+  conf_install_text("[netnode]\nserver " + std::to_string(test::free_port(SOCK_DGRAM)) + "\n");
   const int threads_before = threads();
   ASSERT_EQ(load_plugin("netnode.so"), 0);
   ASSERT_EQ(configure({"netnode"}), 0);
@@ -189,7 +177,7 @@ TEST_F(NetnodePlugin, UnloadingARunningDriverStopsItFirst) {
 }
 
 TEST_F(NetnodePlugin, WithoutAStoreKeyTheKeyStoreStaysClosed) {
-  conf_install_text("[netnode]\nserver " + std::to_string(free_udp_port()) + "\n");
+  conf_install_text("[netnode]\nserver " + std::to_string(test::free_port(SOCK_DGRAM)) + "\n");
   ASSERT_EQ(load_plugin("netnode.so"), 0);
   ASSERT_EQ(configure({"netnode"}), 0);
   dev_init();
@@ -205,7 +193,7 @@ class NetnodeReset : public test::netnode_test {
   NetnodeReset() {
     copy_into(data_path, dir_ / "data");
     copy_into(conf_path, dir_ / "conf");
-    conf_install_text("[netnode]\nserver " + std::to_string(free_udp_port()) +
+    conf_install_text("[netnode]\nserver " + std::to_string(test::free_port(SOCK_DGRAM)) +
                       " bind 127.0.0.1\n");
     init_buffers(0, 0);
   }

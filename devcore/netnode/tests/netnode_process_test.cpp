@@ -28,18 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-uint16_t free_port(int type) {
-  const int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = inet_addr("127.0.0.1");
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 std::string all_logs(const std::string& root) {
   std::string text;
   std::error_code ec;
@@ -70,9 +58,9 @@ class devhost_with_netnode {
     test::write_key_file(conf_,
                          "storekey = 8899aabbccddeeff0011223344556677\n"
                          "masterkey = 00112233445566778899aabbccddeeff\n");
-    udp_[0] = free_port(SOCK_DGRAM);
-    udp_[1] = free_port(SOCK_DGRAM);
-    tcp_ = free_port(SOCK_STREAM);
+    udp_[0] = test::free_port(SOCK_DGRAM);
+    udp_[1] = test::free_port(SOCK_DGRAM);
+    tcp_ = test::free_port(SOCK_STREAM);
     devcore::test::write_file(conf_ + "/devhub.cfg",
                               "log on\n"
                               "load netnode.so\n"

@@ -1,6 +1,10 @@
 #include "devcore/netnode/tests/netnode_test_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "devcore/netnode/netnode_lifecycle.h"
 #include "devcore/netnode/random_bytes.h"
@@ -126,6 +130,18 @@ netnode_host_test::host_traffic netnode_host_test::take_host() {
     }
   }
   return t;
+}
+
+uint16_t free_port(int type) {
+  const int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = inet_addr("127.0.0.1");
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
 }
 
 }  // namespace qardoa::devcore::netnode::test

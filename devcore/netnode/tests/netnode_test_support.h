@@ -34,6 +34,9 @@ void write_key_file(const std::string& folder, const std::string& text, unsigned
 
 key16 key_of(uint8_t first);
 
+// A port of 127.0.0.1 that was free a moment ago (SOCK_DGRAM or SOCK_STREAM).
+uint16_t free_port(int type);
+
 }  // namespace qardoa::devcore::netnode::test
 
 #include <memory>

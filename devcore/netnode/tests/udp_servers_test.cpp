@@ -82,7 +82,7 @@ class UdpServers : public test::netnode_test {
   // Opens the server on a port the system chose free a moment ago.
   void open_server() {
     for (int attempt = 0; attempt < 20; ++attempt) {
-      server_->port = free_udp_port();
+      server_->port = test::free_port(SOCK_DGRAM);
       if (open_server_socket(*server_, true) == 0) break;
     }
     ASSERT_GE(server_->socket, 0);
@@ -93,18 +93,6 @@ class UdpServers : public test::netnode_test {
     std::snprintf(adapters_.entries[0].name, sizeof adapters_.entries[0].name, "lo");
     servers_.slots[0] = std::move(server_);
     servers_.count = 1;
-  }
-
-  static uint16_t free_udp_port() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
   }
 
   sockaddr_in server_address() const {
