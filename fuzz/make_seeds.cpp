@@ -16,6 +16,9 @@
 #include "devcore/core/conf_record.h"
 #include "devcore/core/pconfig_store.h"
 #include "devcore/core/runtime_log.h"
+#include "devcore/netnode/packet_cipher.h"
+#include "devcore/netnode/packet_format.h"
+#include "devcore/netnode/tests/device_codec.h"
 #include "framework/archive/anf_file.h"
 #include "framework/archive/gnz_file.h"
 #include "framework/archive/ual_file.h"
@@ -51,7 +54,9 @@ TBytes ReadBytes(const std::string& Path) {
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Append(TBytes& To, const TBytes& Bytes) { To.insert(To.end(), Bytes.begin(), Bytes.end()); }
+// Any byte vector: frames come in the frame layer's own uninitialised buffers.
+template <typename TVector>
+void Append(TBytes& To, const TVector& Bytes) { To.insert(To.end(), Bytes.begin(), Bytes.end()); }
 
 TBytes Datagram(TCorraMsg& Msg) {
   std::uint32_t length = 0;
@@ -300,6 +305,27 @@ void DevcoreSeeds() {
 
 }  // namespace
 
+// Datagrams of a device whose key is 0x10 to 0x1F, as the netnode target opens them.
+void NetnodeSeeds() {
+  namespace nn = devcore::netnode;
+  nn::key16 key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(0x10 + i);
+  nn::key_block64 keys{};
+  nn::derive_key_block(key, keys);
+  nn::test::device_head head;
+  head.id = 7;
+  head.type = 0x0021;
+  head.counter = 5;
+  Seed("netnode_packet", "protected", nn::test::device_packet(head, {1, 2, 3, 4, 5, 6, 7, 8, 9}, keys));
+  head.type = 0x0045;
+  Seed("netnode_packet", "protected_empty", nn::test::device_packet(head, {}, keys));
+  head.protocol = nn::proto_update;
+  Seed("netnode_packet", "update", nn::test::device_clear_packet(head, {0x10, 0x20, 0x30}));
+  head.protocol = nn::proto_echo;
+  head.type = 0;
+  Seed("netnode_packet", "echo", nn::test::device_clear_packet(head, {'p', 'i', 'n', 'g'}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -313,5 +339,6 @@ int main(int argc, char** argv) {
   ArchiveSeeds();
   TextSeeds();
   DevcoreSeeds();
+  NetnodeSeeds();
   return 0;
 }
