@@ -324,6 +324,27 @@ void NetnodeSeeds() {
   head.protocol = nn::proto_echo;
   head.type = 0;
   Seed("netnode_packet", "echo", nn::test::device_clear_packet(head, {'p', 'i', 'n', 'g'}));
+
+  // Session packets from the session head on: reader byte, session id, send and receive
+  // numbers, then DATA tags or one UDATA record.
+  const TBytes session{0x44, 0x33, 0x22, 0x11, 3, 0, 0, 0};
+  TBytes data{0};
+  Append(data, session);
+  Append(data, TBytes{1, 7, 3, 0xA1, 0xD0, 0x04, 0x21, 0x02, 0xAA});  // application message
+  Append(data, TBytes{1, 4, 4, 0x10, 7, 7});                            // plain message
+  Append(data, TBytes{4, 2, 1, 0});                                     // command acknowledgement
+  Append(data, TBytes{9, 8, 1, 2, 3, 4, 5, 6, 7, 8});                   // time tag
+  Seed("netnode_app_data", "data_tags", data);
+  TBytes dioc{0};
+  Append(dioc, session);
+  Append(dioc, TBytes{5, 10, 10, 0, 3, 0, 0, 0, 0, 0, 1, 2});
+  Seed("netnode_app_data", "data_dioc", dioc);
+  TBytes udata{1};
+  Append(udata, session);
+  Append(udata, TBytes{0x49, 0, 2, 0, 0x01, 0x00, 4, 0, 'u', 'd', 'a', 't'});
+  Seed("netnode_app_data", "udata", udata);
+  Seed("netnode_app_data", "app_msg", TBytes{2, 0xD0, 0x04, 0x21, 0x02, 0xAA});
+  Seed("netnode_app_data", "app_msg_short", TBytes{2, 0x12, 0xA1});
 }
 
 int main(int argc, char** argv) {
