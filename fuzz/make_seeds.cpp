@@ -16,6 +16,7 @@
 #include "devcore/core/conf_record.h"
 #include "devcore/core/pconfig_store.h"
 #include "devcore/core/runtime_log.h"
+#include "devcore/netnode/key_store.h"
 #include "devcore/netnode/packet_cipher.h"
 #include "devcore/netnode/packet_format.h"
 #include "devcore/netnode/tests/device_codec.h"
@@ -345,6 +346,29 @@ void NetnodeSeeds() {
   Seed("netnode_app_data", "udata", udata);
   Seed("netnode_app_data", "app_msg", TBytes{2, 0xD0, 0x04, 0x21, 0x02, 0xAA});
   Seed("netnode_app_data", "app_msg_short", TBytes{2, 0x12, 0xA1});
+
+  // A key store with devices 1 and 3 under the store key 0x20 to 0x2F, and a key file.
+  const std::string storePath = fuzz::ScratchFolder() + "/netnode.db";
+  {
+    nn::key128 storeKey{};
+    for (std::size_t i = 0; i < storeKey.size(); ++i) storeKey[i] = static_cast<std::uint8_t>(0x20 + i);
+    nn::key_store store;
+    store.open(storePath, storeKey);
+    nn::key_record record;
+    record.session_key = key;
+    record.serial = {1, 2, 3, 4, 5, 6, 7, 8};
+    record.address = 0x0100007F;
+    record.port = 40001;
+    store.save_record(1, record);
+    store.save_record(3, record);
+  }
+  TBytes stored{0};
+  Append(stored, ReadBytes(storePath));
+  Seed("netnode_keys", "store", stored);
+  TBytes keyFile{1};
+  Append(keyFile, Of("# installation keys\nstorekey = 202122232425262728292A2B2C2D2E2F\n"
+                     "masterkey=000102030405060708090a0b0c0d0e0f\n"));
+  Seed("netnode_keys", "key_file", keyFile);
 }
 
 int main(int argc, char** argv) {
