@@ -369,6 +369,14 @@ void NetnodeSeeds() {
   Append(keyFile, Of("# installation keys\nstorekey = 202122232425262728292A2B2C2D2E2F\n"
                      "masterkey=000102030405060708090a0b0c0d0e0f\n"));
   Seed("netnode_keys", "key_file", keyFile);
+
+  Seed("netnode_config", "servers",
+       Of("-vv -z -ani -dcm\nverbose 1\nbind 127.0.0.1\nserver 4000 bind=127.0.0.1 rcvbuf=65536 "
+          "sndbuf=65536 deadtime=2\nserver 4001\nhttp 8080\ntime 100\ndelay 5\ndebug 3\n"
+          "maxreq 256\ndeadtime 5\nofftimeout 30\nbuffermaxdelay 40000\nmaxcandidates 10\n"));
+  Seed("netnode_config", "bad_port", Of("server 70000\nserver 0\nSERVER 65535 deadtime=x\n"));
+  Seed("netnode_config", "huge_times", Of("buffermaxdelay 99999999999999999999\ndeadtime 99999999999999999999\n"
+                                          "server 4000 deadtime -99999999999999999999\n"));
 }
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -36,6 +37,13 @@ std::vector<std::string> split(const char* line) {
 
 // The C library's rule: leading digits, anything else 0.
 long number(const char* text) { return std::strtol(text, nullptr, 10); }
+
+// A count of seconds in the unit of its setting; beyond what the setting holds it saturates
+// rather than overflow, and below 0 it is 0.
+uint32_t in_units(long count, uint32_t unit) {
+  const long most = static_cast<long>(UINT32_MAX / unit);
+  return static_cast<uint32_t>(std::clamp(count, 0L, most)) * unit;
+}
 
 uint32_t address_of(const char* text) { return ::inet_addr(text); }
 
@@ -72,13 +80,13 @@ void apply_key(config_context& c, int32_t line_number, const std::string& key,
   } else if (is(key, "maxreq")) {
     if (value && number(value) > 0) s.maxreq = static_cast<int32_t>(number(value));
   } else if (is(key, "deadtime")) {
-    if (value && number(value) > 0) s.deadtime = static_cast<uint32_t>(number(value) * 60);
+    if (value && number(value) > 0) s.deadtime = in_units(number(value), 60);
   } else if (key == "offtimeout") {
     if (!value) return;
     s.offtimeout = static_cast<uint32_t>(std::clamp(number(value), 0L, 10L) * 60);
     nn_log("linkofftimeout=%ds\n", static_cast<int>(s.offtimeout));
   } else if (key == "buffermaxdelay") {
-    if (value) s.buffermaxdelay = static_cast<uint32_t>(std::max(number(value), 0L) * 1000);
+    if (value) s.buffermaxdelay = in_units(number(value), 1000);
   } else if (key == "maxcandidates") {
     if (value) s.max_candidates = static_cast<uint32_t>(std::max(number(value), 0L));
   } else {
@@ -167,7 +175,7 @@ int32_t define_server(config_context& c, const char* const* words, int count) {
     if (is(word, "bind")) bind = address_of(value);
     if (is(word, "rcvbuf")) server->rcvbuf = static_cast<uint32_t>(number(value));
     if (is(word, "sndbuf")) server->sndbuf = static_cast<uint32_t>(number(value));
-    if (is(word, "deadtime")) dead_time = static_cast<uint32_t>(number(value) * 60);
+    if (is(word, "deadtime")) dead_time = in_units(number(value), 60);
   }
   server->number = static_cast<uint32_t>(list.count);
   server->port = static_cast<uint16_t>(port);

@@ -396,7 +396,8 @@ bool session_packet(netnode_device& d, pkt_buf& buf, uint16_t w) {
     case kTypeUdata: return receive_udata(d, buf);
     case kTypeSval: receive_sval(d); return false;
     default:
-      nn_log("pkt type %02x find_handler(): %p\n", static_cast<unsigned>(w), nullptr);
+      nn_log("pkt type %02x find_handler(): %p\n", static_cast<unsigned>(w),
+             static_cast<void*>(nullptr));
       return false;
   }
 }

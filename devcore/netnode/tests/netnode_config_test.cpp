@@ -157,6 +157,27 @@ TEST_F(NetnodeConfig, KeysTakeTheirValuesAndIgnoreMissingOnes) {
   EXPECT_TRUE(log_.contains("error in line 3\n"));
 }
 
+TEST_F(NetnodeConfig, TimeSettingsBeyondTheirRangeSaturateInsteadOfOverflowing) {
+  struct {
+    const char* line;
+    uint32_t buffermaxdelay, deadtime, server_dead_time;
+  } const cases[] = {
+      {"99999999999999999999", 4294967000u, 4294967280u, 4294967280u},
+      {"4294968", 4294967000u, 257698080u, 257698080u},
+      {"-99999999999999999999", 0u, 300u, 0u},
+  };
+  for (const auto& c : cases) {
+    settings().reset();
+    state().servers.clear();
+    const std::string v = c.line;
+    parse({"buffermaxdelay " + v, "deadtime " + v, "server 4000 deadtime " + v});
+    EXPECT_EQ(settings().buffermaxdelay, c.buffermaxdelay) << v;
+    EXPECT_EQ(settings().deadtime, c.deadtime) << v;
+    ASSERT_EQ(state().servers.count, 1) << v;
+    EXPECT_EQ(server(0).dead_time, c.server_dead_time) << v;
+  }
+}
+
 TEST_F(NetnodeConfig, TheDefaultOptionWordsOfTheRuntime) {
   options({"-v", "-dc", "-dm", "-dd", "-z", "-na"});
   EXPECT_EQ(settings().verbosity, 1);
