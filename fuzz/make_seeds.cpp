@@ -31,6 +31,9 @@
 #include "framework/corra/corra_msg.h"
 #include "framework/kernelsvc/crossfmt.h"
 #include "framework/xml/xml_text.h"
+#include "helpers/qrdaux/date_time.h"
+#include "helpers/qrdaux/elog_file.h"
+#include "helpers/qrdaux/elog_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/corra/frame.h"
 
@@ -379,6 +382,22 @@ void NetnodeSeeds() {
                                           "server 4000 deadtime -99999999999999999999\n"));
 }
 
+// An event log and the journal built from it.
+void ElogSeeds() {
+  const std::string header = "Station 1\r\nObject 12";
+  const std::string records = "(1A) Alarm zone 3\n(1B) Restore zone 3\n(7FFFFFFF) last\nno id\n";
+  TBytes build{0, static_cast<std::uint8_t>(header.size()), 0};
+  Append(build, Of(header));
+  Append(build, Of(records));
+  Seed("elog_journal", "log", build);
+  const helpers::ElogFile file(helpers::DateTime(1800000000000), {u"Station 1", u"Object 12"});
+  helpers::ElogReader reader(reinterpret_cast<const std::uint8_t*>(records.data()),
+                             static_cast<std::int32_t>(records.size()));
+  TBytes journal{1};
+  Append(journal, Of(file.build(reader)));
+  Seed("elog_journal", "journal", journal);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -393,5 +412,6 @@ int main(int argc, char** argv) {
   TextSeeds();
   DevcoreSeeds();
   NetnodeSeeds();
+  ElogSeeds();
   return 0;
 }
