@@ -32,6 +32,7 @@
 #include "framework/kernelsvc/crossfmt.h"
 #include "framework/xml/xml_text.h"
 #include "helpers/qrdaux/date_time.h"
+#include "kernel/globals/compressed_frame.h"
 #include "helpers/qrdaux/elog_file.h"
 #include "helpers/qrdaux/elog_reader.h"
 #include "fuzz/fuzz_support.h"
@@ -398,6 +399,27 @@ void ElogSeeds() {
   Seed("elog_journal", "journal", journal);
 }
 
+void ScriptAndKernelSeeds() {
+  Seed("sql_script", "terms",
+       Of("/* schema */ CREATE TABLE T (A VARCHAR(10) DEFAULT 'x;y', \"B\" INTEGER);\n"
+          "-- a line comment;\nSET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN\n"
+          "  INSERT INTO T VALUES ('it''s', q'{a;b}');\nEND^\nSET TERM ; ^\n"
+          "COMMIT WORK;\nSELECT 1 FROM RDB$DATABASE"));
+  Seed("sql_script", "open_quote", Of("SELECT 'never closed; FROM X;"));
+  Seed("dbup_version_text", "full", Of("3.8.3"));
+  Seed("dbup_version_text", "short", Of("3.8"));
+  Seed("dbup_version_text", "bad_part", Of("3.x.1.5"));
+  const std::string doc = "<doc><item id=\"1\">Объект охраны</item></doc>";
+  std::unique_ptr<qardoa::krn::TKrnMemoryStream> frame;
+  qardoa::krn::Compress2(std::span<const std::uint8_t>(
+                             reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size()),
+                         frame, true);
+  Seed("krn_zframe", "document", frame->Bytes);
+  Seed("krn_hex", "packet_field", Of("\x10" "0A1b2C3D4e5F"));
+  Seed("krn_hex", "odd_ucs2", Of("\x04" "041F0440043804320435044" "1"));
+  Seed("krn_hex", "address", Of("\x08" "192.168.1.10"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -413,5 +435,6 @@ int main(int argc, char** argv) {
   DevcoreSeeds();
   NetnodeSeeds();
   ElogSeeds();
+  ScriptAndKernelSeeds();
   return 0;
 }

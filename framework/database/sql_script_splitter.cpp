@@ -145,6 +145,9 @@ bool TSqlScriptSplitter::Next(TSqlScriptStatement& Statement) {
       fTerminator = std::move(*Term);
       continue;
     }
+    // A terminator with nothing before it ends no statement; the server would refuse an
+    // empty one and fail the whole script.
+    if (Text.empty()) continue;
     Statement.Text.assign(Text);
     Statement.End = After;
     return true;

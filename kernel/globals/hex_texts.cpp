@@ -289,6 +289,8 @@ bool StrToSensorRaw(std::uint16_t& Raw, std::string_view Text) {
     return false;
   double magnitude = std::fabs(value);
   if (magnitude != 0) magnitude = (magnitude + 0.01) * 256;
+  // Beyond 16 bits the value has no raw form (and would not fit the conversion either).
+  if (magnitude >= 65536.0) return false;
   const auto raw = static_cast<std::uint16_t>(static_cast<std::int64_t>(std::trunc(magnitude)));
   Raw = value < 0 ? static_cast<std::uint16_t>(-raw) : raw;
   return true;

@@ -41,6 +41,7 @@ TEST(SqlScriptSplitter, SplitsAsTheFirebirdToolsRead) {
       {"set term in lower case, no blank", "set  term !!;a;b!!set term ;!!c;",
        {"a;b", "c"}},
       {"set terminal is no set term", "set terminal x;", {"set terminal x"}},
+      {"empty statements skipped", "a;;\n ; /* c */ ;b;", {"a", "b"}},
   };
   for (const TCase& C : Cases) EXPECT_EQ(Split(C.Script), C.Statements) << C.Name;
 }

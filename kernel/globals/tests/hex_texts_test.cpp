@@ -110,6 +110,13 @@ TEST(HexTexts, SensorValues) {
   EXPECT_EQ(raw, 0);
   EXPECT_FALSE(StrToSensorRaw(raw, "abc"));
   EXPECT_EQ(raw, 0);
+  // No raw form beyond 16 bits: refused rather than wrapped or overflowed.
+  for (const char* big : {"256", "-256", "1e21", "666666666666666666666"}) {
+    raw = 1;
+    EXPECT_FALSE(StrToSensorRaw(raw, big)) << big;
+    EXPECT_EQ(raw, 0) << big;
+  }
+  EXPECT_TRUE(StrToSensorRaw(raw, "255.5"));
 
   std::int16_t hw = 0;
   EXPECT_TRUE(SensorValue2ValueHW(0x1900, hw));
