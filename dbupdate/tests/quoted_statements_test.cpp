@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbupdate/tests/schema_database.h"
+#include "framework/testing/test_paths.h"
 
 namespace qardoa::dbup::test {
 namespace {
@@ -23,7 +24,7 @@ struct QuotedStatement {
 const std::vector<QuotedStatement>& Statements() {
   static const std::vector<QuotedStatement> statements = [] {
     std::vector<QuotedStatement> loaded;
-    std::ifstream in(std::string(QARDOA_DBUPDATE_TESTS_DIR) + "/quoted_statements.tsv");
+    std::ifstream in(qardoa::test::SourcePath(QARDOA_DBUPDATE_TESTS_DIR) + "/quoted_statements.tsv");
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#') continue;

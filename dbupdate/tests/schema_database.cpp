@@ -1,4 +1,5 @@
 #include "dbupdate/tests/schema_database.h"
+#include "framework/testing/test_paths.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,7 +64,7 @@ class TemplateHolder {
   TemplateHolder() {
     const std::string script = ReadFile(CreationScriptPath());
     if (script.empty()) throw std::runtime_error("creation script is missing or empty");
-    const fs::path dir(QARDOA_DBUPDATE_TEMPLATE_DIR);
+    const fs::path dir(qardoa::test::BuildPath(QARDOA_DBUPDATE_TEMPLATE_DIR));
     fs::create_directories(dir);
     path_ = dir / ("ms_3_8_3-" + ContentKey(script) + ".fdb");
 
@@ -215,7 +216,7 @@ class Statement {
 
 }  // namespace
 
-fs::path CreationScriptPath() { return fs::path(QARDOA_DBUPDATE_SCRIPTS_DIR) / "ms_3_8_3.sql"; }
+fs::path CreationScriptPath() { return fs::path(qardoa::test::SourcePath(QARDOA_DBUPDATE_SCRIPTS_DIR)) / "ms_3_8_3.sql"; }
 
 int RunProgram(const std::vector<std::string>& argv, std::string& output) {
   if (argv.empty()) throw std::invalid_argument("RunProgram: empty argument vector");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/database/qrddbupdate.h"
+#include "framework/testing/test_paths.h"
 
 namespace qardoa {
 namespace {
@@ -21,7 +22,7 @@ TEST(QrddbupdateBinding, LoadsTheLibraryAndReceivesItsNotices) {
   auto Lines = std::make_shared<TLines>();
   SetNotifyLogger(Lines);
   {
-    TQrddbupdate Binding(QARDOA_QRDDBUPDATE_LIBRARY);
+    TQrddbupdate Binding(qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY));
     ASSERT_TRUE(Binding.IsLoaded());
     std::vector<std::string> List{"left over"};
     EXPECT_FALSE(Binding.GetAttachments("", "", "/nowhere/x.fdb", "SYSDBA", "pw", "", true, List));

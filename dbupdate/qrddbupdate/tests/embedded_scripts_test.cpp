@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/testing/test_paths.h"
 #include "framework/text/code_page.h"
 
 namespace qardoa::dbup {
@@ -18,7 +19,7 @@ std::string ReadFile(const std::string& Path) {
   return Text.str();
 }
 
-const std::string kScriptFile = std::string(QARDOA_DBUPDATE_SCRIPTS_DIR) + "/ms_3_8_3.sql";
+const std::string kScriptFile = qardoa::test::SourcePath(QARDOA_DBUPDATE_SCRIPTS_DIR) + "/ms_3_8_3.sql";
 
 TEST(EmbeddedScripts, TheCreationScriptIsCarriedAsItsFile) {
   const std::string File = ReadFile(kScriptFile);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "framework/database/qrddbupdate.h"
+#include "framework/testing/test_paths.h"
 #include "framework/text/utf8_chars.h"
 
 namespace qardoa::dbup::test {
@@ -51,7 +52,7 @@ void TLoadedLibrary::Reload() {
     ::dlclose(fHandle);
     fHandle = nullptr;
   }
-  fHandle = ::dlopen(QARDOA_QRDDBUPDATE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  fHandle = ::dlopen(qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!fHandle) throw std::runtime_error(::dlerror());
 }
 

@@ -21,6 +21,7 @@
 #include "devcore/bip/cipher_method.h"
 #include "devcore/core/tests/bip_test_client.h"
 #include "devcore/core/tests/test_support.h"
+#include "framework/testing/test_paths.h"
 
 extern char** environ;
 
@@ -33,11 +34,12 @@ using namespace std::chrono_literals;
 class devhost_process {
  public:
   explicit devhost_process(std::vector<std::string> args) {
-    args.insert(args.begin(), DEVHOST_PATH);
+    const std::string devhost = qardoa::test::BuildPath(DEVHOST_PATH);
+    args.insert(args.begin(), devhost);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, DEVHOST_PATH, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, devhost.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
   }
   ~devhost_process() {
     if (pid_ > 0 && !exited_) {
@@ -226,7 +228,7 @@ class devhost_with_plugin {
     std::filesystem::create_directories(conf_);
     std::filesystem::create_directories(run_);
     const std::string plugin = run_ + "/tplug.so";
-    std::filesystem::copy_file(std::string(TEST_PLUGIN_DIR) + "/tplug_device.so", plugin);
+    std::filesystem::copy_file(qardoa::test::BuildPath(TEST_PLUGIN_DIR) + "/tplug_device.so", plugin);
     ::chmod(plugin.c_str(), 0755);
     test::write_file(conf_ + "/devhub.cfg",
                      "log on\n"
@@ -334,7 +336,7 @@ TEST(DevhostProcess, RunsThePluginsServicesThroughEachStepOnce) {
   const std::string log = dir / "log";
   std::filesystem::create_directories(conf);
   std::filesystem::create_directories(run);
-  std::filesystem::copy_file(std::string(TEST_PLUGIN_DIR) + "/tplug_service.so",
+  std::filesystem::copy_file(qardoa::test::BuildPath(TEST_PLUGIN_DIR) + "/tplug_service.so",
                              run + "/tsvc.so");
   ::chmod((run + "/tsvc.so").c_str(), 0755);
   test::write_file(conf + "/devhub.cfg",

@@ -12,6 +12,7 @@
 #include "devcore/core/host_symbols.h"
 #include "devcore/core/plugin_loader.h"
 #include "devcore/core/tests/test_support.h"
+#include "framework/testing/test_paths.h"
 
 namespace qardoa::devcore {
 namespace {
@@ -38,7 +39,7 @@ class PluginLoader : public ::testing::Test {
   // A built test plug-in copied into the plug-in folder under its own name.
   std::string install(const std::string& plugin, unsigned mode = 0755) {
     const std::string target = run_ / (plugin + ".so");
-    std::filesystem::copy_file(std::string(TEST_PLUGIN_DIR) + "/" + plugin + ".so", target,
+    std::filesystem::copy_file(qardoa::test::BuildPath(TEST_PLUGIN_DIR) + "/" + plugin + ".so", target,
                                std::filesystem::copy_options::overwrite_existing);
     ::chmod(target.c_str(), mode);
     return target;
@@ -176,7 +177,7 @@ TEST_F(PluginLoader, LinksAndFoldersOthersMayChangeAreRefused) {
     test::temp_dir run;
     std::snprintf(run_path, sizeof run_path, "%s", run.path().c_str());
     init_plugin_module();
-    const std::string built = std::string(TEST_PLUGIN_DIR) + "/tplug_a.so";
+    const std::string built = qardoa::test::BuildPath(TEST_PLUGIN_DIR) + "/tplug_a.so";
     if (c.link) {
       ASSERT_EQ(::symlink(built.c_str(), (run / "tplug_a.so").c_str()), 0);
     } else {

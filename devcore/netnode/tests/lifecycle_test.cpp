@@ -21,6 +21,7 @@
 #include "devcore/netnode/netnode_lifecycle.h"
 #include "devcore/netnode/packet_buffers.h"
 #include "devcore/netnode/tests/netnode_test_support.h"
+#include "framework/testing/test_paths.h"
 
 namespace qardoa::devcore::netnode {
 namespace {
@@ -61,7 +62,7 @@ class NetnodePlugin : public ::testing::Test {
     copy_into(data_path, dir_ / "data");
     init_plugin_module();
     const std::string plugin = dir_ / "run/netnode.so";
-    std::filesystem::copy_file(NETNODE_PLUGIN_PATH, plugin);
+    std::filesystem::copy_file(qardoa::test::BuildPath(NETNODE_PLUGIN_PATH), plugin);
     ::chmod(plugin.c_str(), 0755);
   }
   ~NetnodePlugin() override {

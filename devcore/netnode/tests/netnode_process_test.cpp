@@ -20,6 +20,7 @@
 #include "devcore/netnode/packet_cipher.h"
 #include "devcore/netnode/tests/device_codec.h"
 #include "devcore/netnode/tests/netnode_test_support.h"
+#include "framework/testing/test_paths.h"
 
 extern char** environ;
 
@@ -53,7 +54,7 @@ class devhost_with_netnode {
     std::filesystem::create_directories(conf_);
     std::filesystem::create_directories(run_);
     const std::string plugin = run_ + "/netnode.so";
-    std::filesystem::copy_file(NETNODE_PLUGIN_PATH, plugin);
+    std::filesystem::copy_file(qardoa::test::BuildPath(NETNODE_PLUGIN_PATH), plugin);
     ::chmod(plugin.c_str(), 0755);
     test::write_key_file(conf_,
                          "storekey = 8899aabbccddeeff0011223344556677\n"
@@ -72,12 +73,13 @@ class devhost_with_netnode {
                               "[netnode]\n"
                               "server " + std::to_string(udp_[0]) + " bind 127.0.0.1\n"
                               "server " + std::to_string(udp_[1]) + " bind 127.0.0.1\n");
-    std::vector<std::string> args = {DEVHOST_PATH, "-c", conf_, "-r", run_, "-d", data_,
+    const std::string devhost = qardoa::test::BuildPath(DEVHOST_PATH);
+    std::vector<std::string> args = {devhost, "-c", conf_, "-r", run_, "-d", data_,
                                      "-l",         log_, "-D", "2"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, DEVHOST_PATH, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, devhost.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
   }
   ~devhost_with_netnode() {
     if (pid_ > 0 && !exited_) {

@@ -15,6 +15,7 @@
 
 #include "framework/base/root_services.h"
 #include "framework/testing/test_files.h"
+#include "framework/testing/test_paths.h"
 
 extern char** environ;
 
@@ -86,7 +87,7 @@ TSampleProcess::TSampleProcess(const TSampleFolders& Folders, const std::vector<
   env.push_back("QARDOA_RUN_DIR=" + Folders.Run());
   env.push_back("TMP=" + Folders.Root() + "/tmp");
   env.insert(env.end(), Env.begin(), Env.end());
-  std::vector<std::string> argv{QARDOA_SAMPLE_APP};
+  std::vector<std::string> argv{qardoa::test::BuildPath(QARDOA_SAMPLE_APP)};
   argv.insert(argv.end(), Args.begin(), Args.end());
 
   std::vector<char*> cargv, cenv;

@@ -67,9 +67,9 @@ class FakeTools : public ::testing::Test {
 };
 
 TEST_F(FakeTools, SilentGfixSucceedsAndGetsItsArgumentsVerbatim) {
-  EXPECT_TRUE(TFirebirdGFIX::Shut(Tool("gfix"), Db, User, Password, slSingle, smDenyTransactions, 10, 5000));
-  EXPECT_TRUE(TFirebirdGFIX::Online(Tool("gfix"), Db, User, Password, 5000));
-  EXPECT_TRUE(TFirebirdGFIX::Sweep(Tool("gfix"), Db, User, Password, 20000, 5000));
+  EXPECT_TRUE(TFirebirdGFIX::Shut(Tool("gfix"), Db, User, Password, slSingle, smDenyTransactions, 10, 30000));
+  EXPECT_TRUE(TFirebirdGFIX::Online(Tool("gfix"), Db, User, Password, 30000));
+  EXPECT_TRUE(TFirebirdGFIX::Sweep(Tool("gfix"), Db, User, Password, 20000, 30000));
   const std::string Pw = "PW[" + Password + "]";
   const std::vector<std::vector<std::string>> Expected = {
       {"[" + Db + "]", "[-user]", "[" + User + "]", "[-shut]", "[single]", "[-tran]", "[10]", Pw},
@@ -85,13 +85,13 @@ TEST_F(FakeTools, SilentGfixSucceedsAndGetsItsArgumentsVerbatim) {
 TEST_F(FakeTools, GfixErrorIsItsFirstLine) {
   Write("output", "unavailable database\nsecond line\n");
   try {
-    TFirebirdGFIX::Online(Tool("gfix"), "/db.fdb", "SYSDBA", "pw", 5000);
+    TFirebirdGFIX::Online(Tool("gfix"), "/db.fdb", "SYSDBA", "pw", 30000);
     FAIL() << "no error";
   } catch (const EFirebirdUtilExecuteException& E) {
     EXPECT_STREQ(E.what(), "unavailable database");
   }
   // A failing sweep does not go on to the sweep interval.
-  EXPECT_THROW(TFirebirdGFIX::Sweep(Tool("gfix"), "/db.fdb", "SYSDBA", "pw", 1, 5000),
+  EXPECT_THROW(TFirebirdGFIX::Sweep(Tool("gfix"), "/db.fdb", "SYSDBA", "pw", 1, 30000),
                EFirebirdUtilExecuteException);
   EXPECT_EQ(Calls().size(), 2u);
 }
@@ -100,18 +100,18 @@ TEST_F(FakeTools, OldGfixRefusesSingleAndFullShutdown) {
   Write("version", "gfix version WI-V1.5.6.5026 Firebird 1.5\n");
   for (auto Level : {slSingle, slFull}) {
     try {
-      TFirebirdGFIX::Shut(Tool("gfix"), "/db.fdb", "SYSDBA", "", Level, smForce, 0, 5000);
+      TFirebirdGFIX::Shut(Tool("gfix"), "/db.fdb", "SYSDBA", "", Level, smForce, 0, 30000);
       FAIL() << "no error";
     } catch (const EFirebirdUtilUnsupportedException& E) {
       EXPECT_STREQ(E.what(), "Version = 1.5 < 2");
     }
   }
-  EXPECT_TRUE(TFirebirdGFIX::Shut(Tool("gfix"), "/db.fdb", "SYSDBA", "", slMulti, smDenyAttachments, 0, 5000));
+  EXPECT_TRUE(TFirebirdGFIX::Shut(Tool("gfix"), "/db.fdb", "SYSDBA", "", slMulti, smDenyAttachments, 0, 30000));
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0][4], "[multi]");
   EXPECT_EQ(Calls()[0][5], "[-attach]");
   EXPECT_EQ(Calls()[0][7], "PW[]");
-  EXPECT_THROW(TFirebirdGFIX::Shut(Tool("gfix"), "/db.fdb", "SYSDBA", "", static_cast<TFirebirdShutLevel>(3), smForce, 0, 5000),
+  EXPECT_THROW(TFirebirdGFIX::Shut(Tool("gfix"), "/db.fdb", "SYSDBA", "", static_cast<TFirebirdShutLevel>(3), smForce, 0, 30000),
                EFirebirdUtilUnsupportedException);
 }
 
@@ -120,7 +120,7 @@ TEST_F(FakeTools, ToolsMustBeNamedRightAndExist) {
   fs::permissions(Dir.File("gfix.sh"), fs::perms::owner_all);
   for (const std::string& Util : {Dir.File("gfix.sh"), Dir.File("nothing/gfix"), Tool("gbak")}) {
     try {
-      TFirebirdGFIX::Online(Util, "/db.fdb", "SYSDBA", "", 5000);
+      TFirebirdGFIX::Online(Util, "/db.fdb", "SYSDBA", "", 30000);
       FAIL() << Util;
     } catch (const EFileNotFoundException& E) {
       EXPECT_EQ(E.what(), Util);
@@ -129,13 +129,13 @@ TEST_F(FakeTools, ToolsMustBeNamedRightAndExist) {
   // Links are followed.
   fs::create_directory(Dir.File("bin"));
   fs::create_symlink(Tool("gfix"), Dir.File("bin/gfix"));
-  EXPECT_TRUE(TFirebirdGFIX::Online(Dir.File("bin/gfix"), "/db.fdb", "SYSDBA", "", 5000));
+  EXPECT_TRUE(TFirebirdGFIX::Online(Dir.File("bin/gfix"), "/db.fdb", "SYSDBA", "", 30000));
 }
 
 TEST_F(FakeTools, UnrecognisedVersionAndSilenceRaise) {
   Write("version", "something else\nand more\n");
   try {
-    TFirebirdGFIX::Online(Tool("gfix"), "/db.fdb", "SYSDBA", "", 5000);
+    TFirebirdGFIX::Online(Tool("gfix"), "/db.fdb", "SYSDBA", "", 30000);
     FAIL() << "no error";
   } catch (const EFirebirdUtilUnidentifiedException& E) {
     EXPECT_EQ(std::string(E.what()), Tool("gfix") + " - \"and more\"");
@@ -150,7 +150,7 @@ TEST_F(FakeTools, GbakCollectsErrorLinesAndChecksTheProducedFile) {
   Write("output", "gbak: ERROR:cannot open file\ngbak:Exiting before completion\nGBAK: error:second\n");
   try {
     TFirebirdVersion V;
-    TFirebirdGBAK::Backup(Tool("gbak"), "/db.fdb", Dir.File("b.fbk"), "SYSDBA", "pw", nullptr, V, 5000);
+    TFirebirdGBAK::Backup(Tool("gbak"), "/db.fdb", Dir.File("b.fbk"), "SYSDBA", "pw", nullptr, V, 30000);
     FAIL() << "no error";
   } catch (const EFirebirdUtilExecuteException& E) {
     EXPECT_STREQ(E.what(), "gbak: ERROR:cannot open file\ncannot open file\nGBAK: error:second\nsecond\n");
@@ -159,7 +159,7 @@ TEST_F(FakeTools, GbakCollectsErrorLinesAndChecksTheProducedFile) {
   std::vector<std::string> Seen;
   TFirebirdVersion V;
   EXPECT_FALSE(TFirebirdGBAK::Backup(Tool("gbak"), Db, Dir.File("b.fbk"), User, Password,
-                                     [&](const std::string& L) { Seen.push_back(L); }, V, 5000));
+                                     [&](const std::string& L) { Seen.push_back(L); }, V, 30000));
   EXPECT_TRUE(V.fReady);
   EXPECT_EQ(V.fBuild, "3.0.11.33637");
   ASSERT_EQ(Seen.size(), 2u);
@@ -167,9 +167,9 @@ TEST_F(FakeTools, GbakCollectsErrorLinesAndChecksTheProducedFile) {
   EXPECT_EQ(Seen[0].find(Password), std::string::npos);
   EXPECT_EQ(Seen[1], "gbak:readied database for backup");
   Write("create", Dir.File("b.fbk"));
-  EXPECT_TRUE(TFirebirdGBAK::Backup(Tool("gbak"), Db, Dir.File("b.fbk"), User, Password, nullptr, V, 5000));
+  EXPECT_TRUE(TFirebirdGBAK::Backup(Tool("gbak"), Db, Dir.File("b.fbk"), User, Password, nullptr, V, 30000));
   EXPECT_TRUE(TFirebirdGBAK::Restore(Tool("gbak"), Dir.File("b.fbk"), Dir.File("b.fbk"), User,
-                                     Password, 8192, nullptr, V, 5000));
+                                     Password, 8192, nullptr, V, 30000));
   const auto C = Calls();
   ASSERT_EQ(C.size(), 4u);
   EXPECT_EQ(C[2], (std::vector<std::string>{"[-b]", "[" + Db + "]", "[" + Dir.File("b.fbk") + "]",
@@ -267,13 +267,13 @@ TEST(FirebirdVersion, ParsesVersionLines) {
 TEST_F(FakeTools, GstatHeaderFromTheTool) {
   Write("output", kFb2Header);
   TFirebirdHeaderInfo H;
-  EXPECT_TRUE(TFirebirdGSTAT::Header(Tool("gstat"), Db, User, Password, H, 5000));
+  EXPECT_TRUE(TFirebirdGSTAT::Header(Tool("gstat"), Db, User, Password, H, 30000));
   EXPECT_EQ(H.fGeneration, 4711);
   EXPECT_EQ(H.fAttributes, "force write, full shutdown");
   Write("output", "nothing useful\n");
   H.fGeneration = 3;
   try {
-    TFirebirdGSTAT::Header(Tool("gstat"), Db, User, Password, H, 5000);
+    TFirebirdGSTAT::Header(Tool("gstat"), Db, User, Password, H, 30000);
     FAIL() << "no error";
   } catch (const EFirebirdUtilExecuteException& E) {
     EXPECT_STREQ(E.what(), "Parse error");

@@ -11,11 +11,12 @@
 
 #include "framework/base/exceptions.h"
 #include "framework/base/root_services.h"
+#include "framework/testing/test_paths.h"
 
 namespace qardoa {
 namespace {
 
-const std::string kFakeDir = QARDOA_FAKE_QRDDBUPDATE_DIR;
+const std::string kFakeDir = qardoa::test::BuildPath(QARDOA_FAKE_QRDDBUPDATE_DIR);
 const std::string kFull = kFakeDir + "/full/qrddbupdate.so";
 const std::string kPartial = kFakeDir + "/partial/qrddbupdate.so";
 

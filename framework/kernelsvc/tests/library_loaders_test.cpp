@@ -19,11 +19,12 @@
 #include "framework/kernelsvc/qrdmorvik.h"
 #include "framework/kernelsvc/qrdsiem.h"
 #include "framework/kernelsvc/qrdxlsx.h"
+#include "framework/testing/test_paths.h"
 
 namespace qardoa {
 namespace {
 
-const std::string FakeLibs = QARDOA_FAKE_LIBS;
+const std::string FakeLibs = qardoa::test::BuildPath(QARDOA_FAKE_LIBS);
 
 class TLines : public ILogger {
  public:

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/testing/test_paths.h"
 #include "helpers/include/qrdaux_abi.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 class QrdauxLibraryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Handle = dlopen(QARDOA_QRDAUX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    Handle = dlopen(qardoa::test::BuildPath(QARDOA_QRDAUX_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(Handle, nullptr) << dlerror();
     Prepare = reinterpret_cast<decltype(Prepare)>(dlsym(Handle, "ElogPrepare"));
     Validate = reinterpret_cast<decltype(Validate)>(dlsym(Handle, "ElogValidate"));

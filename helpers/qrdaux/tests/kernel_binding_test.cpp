@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/kernelsvc/qrdaux.h"
+#include "framework/testing/test_paths.h"
 #include "framework/text/code_page.h"
 
 namespace qardoa {
@@ -11,7 +12,7 @@ namespace {
 
 TEST(QrdauxKernelBindingTest, TheKernelsLoaderBuildsAndChecksJournals) {
   TQrdaux aux;
-  ASSERT_TRUE(aux.Load(nullptr, QARDOA_QRDAUX_LIBRARY));
+  ASSERT_TRUE(aux.Load(nullptr, qardoa::test::BuildPath(QARDOA_QRDAUX_LIBRARY)));
   EXPECT_EQ(aux.GetVersion(), 0x01000001);
   // The device's log, in its code page.
   const std::string records =

@@ -10,6 +10,7 @@
 #include "export_fixture.h"
 #include "framework/kernelsvc/qrdxlsx.h"
 #include "framework/testing/test_files.h"
+#include "framework/testing/test_paths.h"
 #include "framework/text/utf8_chars.h"
 
 namespace qardoa::helpers {
@@ -20,7 +21,7 @@ using testing::TLogRecorder;
 
 class QrdxlsxLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override { Library.Load(TLibVer::Create(1, 0, 0, 1), QARDOA_QRDXLSX_LIBRARY); }
+  void SetUp() override { Library.Load(TLibVer::Create(1, 0, 0, 1), qardoa::test::BuildPath(QARDOA_QRDXLSX_LIBRARY)); }
   void TearDown() override { Library.Unload(); }
 
   TExportResult Export(const std::string& FileName, TFailureList& List, TLogRecorder* Log,

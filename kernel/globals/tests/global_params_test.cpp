@@ -11,6 +11,7 @@
 
 #include "framework/database/firebird_client.h"
 #include "framework/database/tests/firebird_test_db.h"
+#include "framework/testing/test_paths.h"
 #include "kernel/globals/date_number_formats.h"
 
 namespace qardoa::krn {
@@ -20,7 +21,7 @@ using ::testing::HasSubstr;
 
 // PR_PARAMS as the creation script of the schema defines it.
 std::string PrParamsDdl() {
-  std::ifstream in(std::string(QARDOA_SOURCE_DIR) + "/dbupdate/scripts/ms_3_8_3.sql",
+  std::ifstream in(qardoa::test::SourcePath("dbupdate/scripts/ms_3_8_3.sql"),
                    std::ios::binary);
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t start = script.find("CREATE TABLE PR_PARAMS (");

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/testing/test_paths.h"
 #include "platform/corra/corra.h"
 
 namespace {
@@ -301,7 +302,7 @@ class CorraTransport : public ::testing::Test {
 };
 
 TEST_F(CorraTransport, ExportsEveryNameItsCallersLookUp) {
-  void* library = dlopen(CORRA_SO_PATH, RTLD_NOW);
+  void* library = dlopen(qardoa::test::BuildPath(CORRA_SO_PATH).c_str(), RTLD_NOW);
   ASSERT_NE(library, nullptr) << dlerror();
   for (const char* name :
        {"InitDLL", "ExitDLL", "GetDLLVersion", "SetNotificationFunction", "GetNotificationEvent", "StartServer",
