@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -30,6 +31,23 @@ T LoadRecord(std::span<const std::uint8_t, sizeof(T)> Bytes) noexcept {
   T record;
   std::memcpy(&record, Bytes.data(), sizeof(T));
   return record;
+}
+
+// The first Used bytes of a record's data area; a count from outside that is negative or
+// above the area reads as none or as the whole area.
+template <std::size_t N, class TCount>
+std::span<const std::uint8_t> UsedBytesOf(const std::uint8_t (&Area)[N], TCount Used) noexcept {
+  if (Used <= 0) return {};
+  const auto count = static_cast<std::uint64_t>(Used);
+  return std::span<const std::uint8_t>(Area, count < N ? static_cast<std::size_t>(count) : N);
+}
+
+// Copies Data to the start of Area; false, changing nothing, when it does not fit.
+template <std::size_t N>
+bool CopyIntoArea(std::uint8_t (&Area)[N], std::span<const std::uint8_t> Data) noexcept {
+  if (Data.size() > N) return false;
+  if (!Data.empty()) std::memcpy(Area, Data.data(), Data.size());
+  return true;
 }
 
 }  // namespace qardoa::krn
