@@ -43,5 +43,45 @@ TEST(TreeRecords, SizesOverlaysAndTexts) {
   EXPECT_EQ(cas->XmlBytes().size(), 12u);
 }
 
+TEST(TreeRecords, LayoutsOfRowsCarriersAndStates) {
+  struct TCase {
+    const char* What;
+    std::size_t Actual, Expected;
+  };
+  const TCase cases[] = {
+      {"THWTableRec", sizeof(THWTableRec), 275},
+      {"THWTableRec XML", offsetof(THWTableRec, XML), 259},
+      {"THWTypeIdxRec", sizeof(THWTypeIdxRec), 20},
+      {"TDevice2LocalTable", sizeof(TDevice2LocalTable), 48},
+      {"TRangesTableRec2", sizeof(TRangesTableRec2), 93},
+      {"TObjProgsTableRec", sizeof(TObjProgsTableRec), 191},
+      {"TKrnDeviceConnectivityListRec", sizeof(TKrnDeviceConnectivityListRec), 18},
+      {"TKrnGPSConfigRec", sizeof(TKrnGPSConfigRec), 2428},
+      {"TKrnGPSConfigRec ObjInfo", offsetof(TKrnGPSConfigRec, ObjInfo), 157},
+      {"TGPSPath", sizeof(TGPSPath), 41},
+      {"TGPSforExport", sizeof(TGPSforExport), 13},
+      {"TDiapInfo2", sizeof(TDiapInfo2), 81},
+      {"TTempMemory", sizeof(TTempMemory), 51},
+      {"TConfigParam", sizeof(TConfigParam), 43},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(c.Actual, c.Expected) << c.What;
+}
+
+TEST(TreeRecords, SensorParameterOverlay) {
+  TSensorParamRec param;
+  param.ParamInfo = 0x0302ABCD;
+  EXPECT_EQ(param.param.ParamValue, 0xABCD);
+  EXPECT_EQ(param.param.SensorMode, 2);
+  EXPECT_EQ(param.param.SensorType, 3);
+}
+
+TEST(TreeRecords, TextsCutToTheirFields) {
+  THWTableRec row;
+  row.Settitle(std::string(250, 't'));
+  EXPECT_EQ(row.Gettitle(), std::string(200, 't'));
+  const std::string* xml = row.XML;
+  EXPECT_EQ(xml, nullptr);
+}
+
 }  // namespace
 }  // namespace qardoa::krn
