@@ -1,6 +1,7 @@
 // Writes the seed corpus of every target into <folder>/<target>/ with the project's own
 // encoders: valid archives, messages, frames and texts that the fuzzers then mutate.
 // Run once when a target or a format changes: fuzz_make_seeds fuzz/corpus
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -420,6 +421,27 @@ void ScriptAndKernelSeeds() {
   Seed("krn_hex", "address", Of("\x08" "192.168.1.10"));
 }
 
+// A channel priority word, the elements of a GSM packet and a whole request record.
+void KernelSeeds() {
+  // A priority word (order 2, 1, 3; two channels) whose bytes also read as short elements.
+  Seed("kernel_channel_records", "priority_word", TBytes{0x05, 0x14, 0x00, 0x62, 0x85, 0x4B});
+  // Service centre, a sender number longer than its field, a time text and an SMS text.
+  TBytes gsm;
+  for (const std::string& element :
+       {std::string("+79001234567"), std::string(40, '7'), std::string("26/12/17,10:00:00+12"),
+        std::string("ARM 1 ") + kText}) {
+    gsm.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(element.size(), 255)));
+    Append(gsm, Of(element));
+  }
+  Seed("kernel_channel_records", "gsm_elements", gsm);
+  // A whole request record (1,020 bytes) whose count says more than it holds.
+  TBytes request(1020, 0);
+  request[0] = 0x34;
+  request[10] = 0xE9;
+  request[11] = 0x03;
+  Seed("kernel_channel_records", "request_record", request);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -436,5 +458,6 @@ int main(int argc, char** argv) {
   NetnodeSeeds();
   ElogSeeds();
   ScriptAndKernelSeeds();
+  KernelSeeds();
   return 0;
 }

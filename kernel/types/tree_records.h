@@ -69,6 +69,12 @@ struct THWTypeIdxRec {
 };
 static_assert(sizeof(THWTypeIdxRec) == 20);
 
+// The access-control reading of bytes 67 and 68 of THWInfo.
+struct THWInfoSkd {
+  std::uint8_t useForSKD;
+  std::uint8_t numReader;
+};
+
 // What an operator may do with a node.
 struct TRightOnDevice {
   bool view = false;
@@ -96,10 +102,7 @@ struct THWInfo {
   // Bytes 67 and 68 read four ways.
   union {
     std::int32_t reservInt = 0;
-    struct {
-      std::uint8_t useForSKD;
-      std::uint8_t numReader;
-    } skd;
+    THWInfoSkd skd;
     std::uint8_t groupKeyState;
     std::uint8_t logicAddr;
   };
@@ -351,17 +354,20 @@ struct TGPSforExport {
 };
 static_assert(sizeof(TGPSforExport) == 13);
 
-// Node states and parameters. ParamInfo is the last four bytes read as one value.
+// Node states and parameters.
+struct TSensorParamParts {
+  std::uint16_t ParamValue;
+  std::uint8_t SensorMode;
+  std::uint8_t SensorType;
+};
+
+// ParamInfo is the last four bytes read as one value.
 struct TSensorParamRec {
   std::int32_t objId = 0;
   TDateTime ChangedAt = 0;
   union {
     std::int32_t ParamInfo = 0;
-    struct {
-      std::uint16_t ParamValue;
-      std::uint8_t SensorMode;
-      std::uint8_t SensorType;
-    } param;
+    TSensorParamParts param;
   };
 };
 static_assert(sizeof(TSensorParamRec) == 16);
