@@ -37,19 +37,19 @@ struct TControllerList {
   std::vector<TKrnContrListRec> Items;
 };
 
-TAlarmCacheList& Cache() {
+TAlarmCacheList& AlarmCacheState() {
   static TAlarmCacheList list;
   return list;
 }
-TAlarmSpecList& SpecList() {
+TAlarmSpecList& AlarmSpecListState() {
   static TAlarmSpecList list;
   return list;
 }
-TAlarmPotList& PotList() {
+TAlarmPotList& AlarmPotListState() {
   static TAlarmPotList list;
   return list;
 }
-TControllerList& ControllerList() {
+TControllerList& ControllerListState() {
   static TControllerList list;
   return list;
 }
@@ -63,7 +63,7 @@ void AlarmTrace(const std::string& Text, TDateTime Started) {
   if (AlarmTraceOn()) WriteElapsedLog(kAlarmCacheLog, Text, Started);
 }
 
-const char* TrueFalse(bool Value) noexcept { return Value ? "True" : "False"; }
+const char* AlarmTraceBool(bool Value) noexcept { return Value ? "True" : "False"; }
 
 void LogAlarmCacheFailure(std::string_view Where) noexcept {
   try {
@@ -87,7 +87,7 @@ bool SpecEntryMatches(const TAlNewNotInCache& Entry, std::int32_t CustId, std::i
 // The Ev_ID of the first cached alarm for which Match holds; 0 when none.
 template <class TMatch>
 std::uint32_t FirstCachedAlarmId(TMatch Match) {
-  TAlarmCacheList& cache = Cache();
+  TAlarmCacheList& cache = AlarmCacheState();
   const std::scoped_lock lock(cache.Lock);
   for (const auto& alarm : cache.Alarms) {
     if (Match(*alarm)) return alarm->Ev_ID;
@@ -96,7 +96,7 @@ std::uint32_t FirstCachedAlarmId(TMatch Match) {
 }
 
 std::size_t CachedAlarmCount() {
-  TAlarmCacheList& cache = Cache();
+  TAlarmCacheList& cache = AlarmCacheState();
   const std::scoped_lock lock(cache.Lock);
   return cache.Alarms.size();
 }
@@ -119,7 +119,7 @@ void AddAlarmIntoSpecList(std::int32_t AlarmId, std::int32_t CustId, std::int32_
     entry->id_Alarm = AlarmId;
     std::size_t count = 0;
     {
-      TAlarmSpecList& list = SpecList();
+      TAlarmSpecList& list = AlarmSpecListState();
       const std::scoped_lock lock(list.Lock);
       list.Entries.push_back(std::move(entry));
       count = list.Entries.size();
@@ -133,7 +133,7 @@ void AddAlarmIntoSpecList(std::int32_t AlarmId, std::int32_t CustId, std::int32_
 void DelAlarmFromSpecList(std::int32_t AlarmId) {
   try {
     const TDateTime started = TraceStart();
-    TAlarmSpecList& list = SpecList();
+    TAlarmSpecList& list = AlarmSpecListState();
     const std::scoped_lock lock(list.Lock);
     auto& entries = list.Entries;
     AlarmTrace("--- Удаляем из спец списка(" + std::to_string(entries.size()) + ")", started);
@@ -150,7 +150,7 @@ void DelAlarmFromSpecList(std::int32_t AlarmId) {
 bool GetAlarmFromSpecList(std::int32_t CustId, std::int32_t DevId) {
   try {
     const TDateTime started = TraceStart();
-    TAlarmSpecList& list = SpecList();
+    TAlarmSpecList& list = AlarmSpecListState();
     const std::scoped_lock lock(list.Lock);
     const auto& entries = list.Entries;
     AlarmTrace("       Поиск в спец списке(" +
@@ -159,7 +159,7 @@ bool GetAlarmFromSpecList(std::int32_t CustId, std::int32_t DevId) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       if (*it != nullptr && SpecEntryMatches(**it, CustId, DevId)) return true;
     }
-    AlarmTrace(std::string("       Поиск завершен результат: ") + TrueFalse(false), started);
+    AlarmTrace(std::string("       Поиск завершен результат: ") + AlarmTraceBool(false), started);
     return false;
   } catch (...) {
     LogAlarmCacheFailure("GetAlarmFromSpecList");
@@ -232,17 +232,17 @@ bool AlarmCacheFind(std::int32_t CustId, std::int32_t ObjId, std::int32_t PotId)
                  started);
     }
     bool found = GetAlarmFromSpecList(CustId, ObjId);
-    AlarmTrace(std::string("... Поиск в спец списке Result=") + TrueFalse(found), started);
+    AlarmTrace(std::string("... Поиск в спец списке Result=") + AlarmTraceBool(found), started);
     if (!found) {
       found = GetAlarmIdByIdCust(CustId) != 0;
-      AlarmTrace(std::string("... Поиск в кэше по карточке Result=") + TrueFalse(found), started);
+      AlarmTrace(std::string("... Поиск в кэше по карточке Result=") + AlarmTraceBool(found), started);
     }
     if (!found && PotId > 0) {
       found = GetAlarmIdByIdCustIdGlass(CustId, PotId) != 0 ||
               GetAlarmIdByIdObjIdGlass(ObjId, PotId) != 0;
-      AlarmTrace(std::string("... Поиск в кэше по карточке Result=") + TrueFalse(found), started);
+      AlarmTrace(std::string("... Поиск в кэше по карточке Result=") + AlarmTraceBool(found), started);
     }
-    AlarmTrace(std::string("... Поиск завершен результат: ") + TrueFalse(found), started);
+    AlarmTrace(std::string("... Поиск завершен результат: ") + AlarmTraceBool(found), started);
     return found;
   } catch (...) {
     LogAlarmCacheFailure("AlarmCacheFind");
@@ -253,7 +253,7 @@ bool AlarmCacheFind(std::int32_t CustId, std::int32_t ObjId, std::int32_t PotId)
 void AddAlarmIntoList(std::unique_ptr<TKrnAlarmRec> Alarm) {
   if (Alarm == nullptr) return;
   try {
-    TAlarmCacheList& cache = Cache();
+    TAlarmCacheList& cache = AlarmCacheState();
     const std::scoped_lock lock(cache.Lock);
     const auto alarmId = static_cast<std::int32_t>(Alarm->Ev_ID);
     cache.Alarms.push_back(std::move(Alarm));
@@ -265,7 +265,7 @@ void AddAlarmIntoList(std::unique_ptr<TKrnAlarmRec> Alarm) {
 
 std::int32_t RemoveAlarmByAlarmID(std::int32_t AlarmId) {
   try {
-    TAlarmCacheList& cache = Cache();
+    TAlarmCacheList& cache = AlarmCacheState();
     const std::scoped_lock lock(cache.Lock);
     auto& alarms = cache.Alarms;
     const auto it = std::find_if(alarms.begin(), alarms.end(), [AlarmId](const auto& A) {
@@ -284,20 +284,20 @@ std::int32_t RemoveAlarmByAlarmID(std::int32_t AlarmId) {
 std::size_t AlarmCacheCount() { return CachedAlarmCount(); }
 
 std::size_t AlarmSpecListCount() {
-  TAlarmSpecList& list = SpecList();
+  TAlarmSpecList& list = AlarmSpecListState();
   const std::scoped_lock lock(list.Lock);
   return list.Entries.size();
 }
 
 void SetAlarmPots(std::vector<TAlarmPotInfoRec> Pots) {
-  TAlarmPotList& list = PotList();
+  TAlarmPotList& list = AlarmPotListState();
   const std::scoped_lock lock(list.Lock);
   list.Pots = std::move(Pots);
 }
 
 std::string GetAlarmPotName(std::int32_t PotId) {
   try {
-    TAlarmPotList& list = PotList();
+    TAlarmPotList& list = AlarmPotListState();
     const std::scoped_lock lock(list.Lock);
     for (const TAlarmPotInfoRec& pot : list.Pots) {
       if (pot.id == PotId) return pot.GetFullLabel();
@@ -310,20 +310,20 @@ std::string GetAlarmPotName(std::int32_t PotId) {
 }
 
 void AddControllerListItem(const TKrnContrListRec& Item) {
-  TControllerList& list = ControllerList();
+  TControllerList& list = ControllerListState();
   const std::scoped_lock lock(list.Lock);
   list.Items.push_back(Item);
 }
 
 void RemoveControllerListItem(std::int32_t Id) {
-  TControllerList& list = ControllerList();
+  TControllerList& list = ControllerListState();
   const std::scoped_lock lock(list.Lock);
   std::erase_if(list.Items, [Id](const TKrnContrListRec& Item) { return Item.id == Id; });
 }
 
 bool GetListItemById(std::int32_t Id, std::int32_t& Status, std::string& UserName) {
   try {
-    TControllerList& list = ControllerList();
+    TControllerList& list = ControllerListState();
     // The controller thread changes the list while others read it.
     const std::scoped_lock lock(list.Lock);
     for (const TKrnContrListRec& item : list.Items) {
@@ -341,17 +341,17 @@ bool GetListItemById(std::int32_t Id, std::int32_t& Status, std::string& UserNam
 
 void FreeAlarmCaches() {
   {
-    TAlarmCacheList& cache = Cache();
+    TAlarmCacheList& cache = AlarmCacheState();
     const std::scoped_lock lock(cache.Lock);
     cache.Alarms.clear();
   }
   {
-    TAlarmSpecList& list = SpecList();
+    TAlarmSpecList& list = AlarmSpecListState();
     const std::scoped_lock lock(list.Lock);
     list.Entries.clear();
   }
   SetAlarmPots({});
-  TControllerList& controllers = ControllerList();
+  TControllerList& controllers = ControllerListState();
   const std::scoped_lock lock(controllers.Lock);
   controllers.Items.clear();
 }

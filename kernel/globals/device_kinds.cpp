@@ -18,16 +18,16 @@ struct TSubtypeRun {
 };
 
 template <std::size_t N>
-constexpr bool InRuns(std::int32_t Subtype, const TSubtypeRun (&Runs)[N]) noexcept {
+constexpr bool InSubtypeRuns(std::int32_t Subtype, const TSubtypeRun (&Runs)[N]) noexcept {
   for (const TSubtypeRun& run : Runs) {
     if (Subtype >= run.First && Subtype <= run.Last) return true;
   }
   return false;
 }
 
-constexpr bool IsPanel(std::int32_t ObjType) noexcept { return ObjType == kKindPanel; }
+constexpr bool IsPanelKind(std::int32_t ObjType) noexcept { return ObjType == kKindPanel; }
 // objType 157 or no object.
-constexpr bool IsPanelOrNone(std::int32_t ObjType) noexcept {
+constexpr bool IsPanelKindOrNone(std::int32_t ObjType) noexcept {
   return ObjType == kKindPanel || ObjType < 1;
 }
 constexpr bool IsParentKindForRadio(std::int32_t ParentKind) noexcept {
@@ -46,7 +46,7 @@ constexpr std::int32_t kVekraSubtypes[] = {602, 607, 608, 603, 605, 606, 609, 61
 
 bool isVekraA(std::int32_t ObjType, std::int32_t Subtype, TVekrasVersionSet Families,
               bool WithOldVer) noexcept {
-  if (!IsPanel(ObjType)) return false;
+  if (!IsPanelKind(ObjType)) return false;
   if (Families == 0) Families = kDefaultVekraFamilies;
   if (WithOldVer) Families |= VekrasSetOf({vkOldVer});
   const TVekrasVersion family = TVekrasVersionHelper::GetFamily(ObjType, Subtype);
@@ -66,16 +66,16 @@ bool isVekraA3(std::int32_t ObjType, std::int32_t Subtype) noexcept {
 bool IsDevSubtypeWithZones(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{1, 80},    {200, 216}, {300, 313}, {350, 350},
                                           {358, 358}, {601, 601}, {604, 604}};
-  return IsPanel(ObjType) && (InRuns(Subtype, kRuns) || isVekraA(ObjType, Subtype, 0, true));
+  return IsPanelKind(ObjType) && (InSubtypeRuns(Subtype, kRuns) || isVekraA(ObjType, Subtype, 0, true));
 }
 
 bool IsDevSubtype40to45or310(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{40, 45}, {310, 317}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype300to317(std::int32_t ObjType, std::int32_t Subtype, bool Strict) noexcept {
-  if (!IsPanel(ObjType)) return false;
+  if (!IsPanelKind(ObjType)) return false;
   if (Subtype >= 300 && Subtype <= 317) return true;
   return !Strict && (Subtype == 350 || Subtype == 352);
 }
@@ -85,52 +85,52 @@ bool IsDevSubtypeGroup300(std::int32_t ObjType, std::int32_t Subtype, bool With3
   if (IsDevSubtype300to317(ObjType, Subtype, false) || IsDevSubtype417or425(ObjType, Subtype)) {
     return true;
   }
-  if (!IsPanel(ObjType)) return false;
-  return InRuns(Subtype, kRuns) || (With358 && Subtype == 358);
+  if (!IsPanelKind(ObjType)) return false;
+  return InSubtypeRuns(Subtype, kRuns) || (With358 && Subtype == 358);
 }
 
 bool IsDevSubtype200to206(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return IsPanel(ObjType) && Subtype >= 200 && Subtype <= 206;
+  return IsPanelKind(ObjType) && Subtype >= 200 && Subtype <= 206;
 }
 
 bool IsDevSubtype210to251(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{210, 251}, {717, 717}, {721, 721}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeGroup200(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{200, 220}, {717, 717}, {721, 721}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeGroup200Ex(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{200, 220}, {103, 103}, {114, 116}, {119, 119},
                                           {122, 122}, {130, 131}, {140, 142}, {151, 153},
                                           {160, 160}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeGroup204(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{204, 205}, {412, 412}, {414, 417}, {419, 419},
                                           {423, 423}, {425, 425}, {427, 427}, {430, 432}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeBit16(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{3, 7}, {10, 11}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeGroup100(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{100, 103}, {110, 114}, {117, 117},
                                           {120, 120}, {160, 160}, {410, 410}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeGroup100Ex(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {
       {100, 103}, {110, 117}, {120, 120}, {160, 160}, {410, 410}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeNoChannels(std::int32_t ObjType, std::int32_t Subtype,
@@ -139,12 +139,12 @@ bool IsDevSubtypeNoChannels(std::int32_t ObjType, std::int32_t Subtype,
   static constexpr TSubtypeRun kKind1[] = {{103, 103}, {114, 114}, {160, 160}};
   static constexpr TSubtypeRun kKind4[] = {{405, 405}, {407, 407}, {410, 410}, {420, 421}};
   ChannelKind = -1;
-  if (!IsPanel(ObjType)) return false;
-  if (InRuns(Subtype, kKind0)) {
+  if (!IsPanelKind(ObjType)) return false;
+  if (InSubtypeRuns(Subtype, kKind0)) {
     ChannelKind = 0;
-  } else if (InRuns(Subtype, kKind1)) {
+  } else if (InSubtypeRuns(Subtype, kKind1)) {
     ChannelKind = 1;
-  } else if (InRuns(Subtype, kKind4)) {
+  } else if (InSubtypeRuns(Subtype, kKind4)) {
     ChannelKind = 4;
   } else {
     return false;
@@ -156,44 +156,44 @@ bool IsDevSubtypeNotGsm(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{101, 101}, {103, 103}, {111, 114}, {117, 117},
                                           {120, 120}, {122, 122}, {140, 141}, {160, 160},
                                           {405, 405}, {407, 407}, {410, 410}, {420, 421}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype103or421(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {
       {103, 103}, {114, 114}, {160, 160}, {405, 405}, {407, 407}};
-  return Subtype == 421 || (IsPanel(ObjType) && InRuns(Subtype, kRuns));
+  return Subtype == 421 || (IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns));
 }
 
 bool IsDevSubtype400to420(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{400, 401}, {405, 408}, {420, 420}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeGroup412(std::int32_t ObjType, std::int32_t Subtype, bool WithExtra) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{412, 412}, {414, 417}, {419, 419}, {423, 423},
                                           {425, 425}, {427, 427}, {430, 432}};
-  if (!IsPanel(ObjType)) return false;
-  return InRuns(Subtype, kRuns) || (WithExtra && (Subtype == 413 || Subtype == 424));
+  if (!IsPanelKind(ObjType)) return false;
+  return InSubtypeRuns(Subtype, kRuns) || (WithExtra && (Subtype == 413 || Subtype == 424));
 }
 
 bool IsDevSubtypeGroup412Short(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{412, 412}, {414, 415}, {417, 419}, {425, 425}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtypeGroup419(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{419, 419}, {423, 423}, {425, 425},
                                           {427, 427}, {430, 432}};
-  return (IsPanel(ObjType) && InRuns(Subtype, kRuns)) || isVekraA(ObjType, Subtype);
+  return (IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns)) || isVekraA(ObjType, Subtype);
 }
 
 bool IsDevSubtype417or425(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return IsPanel(ObjType) && (Subtype == 417 || Subtype == 425);
+  return IsPanelKind(ObjType) && (Subtype == 417 || Subtype == 425);
 }
 
 bool IsDevSubtype433(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return IsPanel(ObjType) && Subtype == 433;
+  return IsPanelKind(ObjType) && Subtype == 433;
 }
 
 bool IsDevWithoutSpecialProtocol(std::int32_t ObjType, std::int32_t Subtype) noexcept {
@@ -210,7 +210,7 @@ bool IsDevWithInfoRequest(std::int32_t ObjType, std::int32_t Subtype) noexcept {
 
 bool IsDevSubtype700to722(std::int32_t ObjType, std::int32_t Subtype, bool OrVekra,
                           bool Exclude717and721) noexcept {
-  if (IsPanel(ObjType) && Subtype >= 700 && Subtype <= 722) {
+  if (IsPanelKind(ObjType) && Subtype >= 700 && Subtype <= 722) {
     return !(Exclude717and721 && (Subtype == 717 || Subtype == 721));
   }
   return OrVekra && isVekraA(ObjType, Subtype);
@@ -225,19 +225,19 @@ bool IsDevSubtype700to722Plain(std::int32_t ObjType, std::int32_t Subtype) noexc
 }
 
 bool IsDevSubtypeOutside700(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return IsPanel(ObjType) && !(IsDevSubtype700to722Plain(ObjType, Subtype) &&
+  return IsPanelKind(ObjType) && !(IsDevSubtype700to722Plain(ObjType, Subtype) &&
                                !IsDevSubtype717or721(ObjType, Subtype));
 }
 
 bool IsDevSubtype700to702(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{700, 702}, {717, 717}, {721, 721}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype703to720(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{703, 704}, {709, 710}, {712, 712}, {716, 716},
                                           {720, 720}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype703to720Ex(std::int32_t ObjType, std::int32_t Subtype) noexcept {
@@ -246,59 +246,59 @@ bool IsDevSubtype703to720Ex(std::int32_t ObjType, std::int32_t Subtype) noexcept
 
 bool IsDevSubtype703Group(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{703, 704}, {712, 712}, {716, 716}, {720, 720}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype707or713(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{707, 707}, {713, 715}};
-  return IsPanel(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype709or710(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return IsPanel(ObjType) && (Subtype == 709 || Subtype == 710);
+  return IsPanelKind(ObjType) && (Subtype == 709 || Subtype == 710);
 }
 
 bool IsDevSubtype717or721(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return IsPanel(ObjType) && (Subtype == 717 || Subtype == 721);
+  return IsPanelKind(ObjType) && (Subtype == 717 || Subtype == 721);
 }
 
 bool IsDevSubtype719or722(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return IsPanel(ObjType) && (Subtype == 719 || Subtype == 722);
+  return IsPanelKind(ObjType) && (Subtype == 719 || Subtype == 722);
 }
 
 bool IsDevSubtype115Group(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{115, 116}, {118, 118}};
-  return IsPanelOrNone(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKindOrNone(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype115GroupEx(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{115, 116}, {118, 120}, {122, 122}, {140, 141}};
-  return IsPanelOrNone(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKindOrNone(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype100Group(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{100, 103}, {110, 114}, {117, 117}, {160, 160}};
-  return IsPanelOrNone(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKindOrNone(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype400or406(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{400, 401}, {406, 406}};
-  return IsPanelOrNone(ObjType) && InRuns(Subtype, kRuns);
+  return IsPanelKindOrNone(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype400Group(std::int32_t ObjType, std::int32_t Subtype,
                           std::int32_t ParentKind) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{400, 401}, {406, 406}, {408, 408}};
-  return IsPanelOrNone(ObjType) && IsParentKindForRadio(ParentKind) && InRuns(Subtype, kRuns);
+  return IsPanelKindOrNone(ObjType) && IsParentKindForRadio(ParentKind) && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsDevSubtype410(std::int32_t ObjType, std::int32_t Subtype, std::int32_t ParentKind) noexcept {
-  return IsPanelOrNone(ObjType) && IsParentKindForRadio(ParentKind) && Subtype == 410;
+  return IsPanelKindOrNone(ObjType) && IsParentKindForRadio(ParentKind) && Subtype == 410;
 }
 
 bool IsTrackerSubtype8to14(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{8, 10}, {12, 14}};
-  return ObjType == kKindTracker && InRuns(Subtype, kRuns);
+  return ObjType == kKindTracker && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsTrackerSubtype14or15(std::int32_t ObjType, std::int32_t Subtype) noexcept {
@@ -306,7 +306,7 @@ bool IsTrackerSubtype14or15(std::int32_t ObjType, std::int32_t Subtype) noexcept
 }
 
 bool IsControllerSubtype(std::int32_t ObjType, std::int32_t Subtype) noexcept {
-  return (IsPanel(ObjType) && (Subtype == 356 || Subtype == 357)) ||
+  return (IsPanelKind(ObjType) && (Subtype == 356 || Subtype == 357)) ||
          (ObjType == kKindTracker && (Subtype == 7 || Subtype == 16));
 }
 
@@ -321,24 +321,24 @@ bool IsTrackerKind159(std::int32_t ObjType, std::int32_t Subtype, std::int32_t S
 }
 
 bool IsTrackerKind(std::int32_t ObjType, std::int32_t Subtype, std::int32_t State) noexcept {
-  return (IsPanel(ObjType) && (Subtype == 356 || Subtype == 357)) ||
+  return (IsPanelKind(ObjType) && (Subtype == 356 || Subtype == 357)) ||
          IsTrackerKind159(ObjType, Subtype, State);
 }
 
 bool IsType159Or150Kind(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{3, 4}, {6, 6}, {15, 15}};
   if (ObjType == 150 || ObjType == 173 || ObjType == 179) return true;
-  return ObjType == kKindTracker && InRuns(Subtype, kRuns);
+  return ObjType == kKindTracker && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsType156StateBit(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{21, 22}, {39, 39}};
-  return ObjType == kKindTransmitter && InRuns(Subtype, kRuns);
+  return ObjType == kKindTransmitter && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsType156StateBit2(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{21, 23}, {39, 39}};
-  return ObjType == kKindTransmitter && InRuns(Subtype, kRuns);
+  return ObjType == kKindTransmitter && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsType156Sub34(std::int32_t ObjType, std::int32_t Subtype) noexcept {
@@ -353,8 +353,8 @@ bool IsCodeInTables(std::int32_t QardoType, std::int32_t OPSubtype) noexcept {
   static constexpr TSubtypeRun kRuns2324[] = {{103, 103}, {114, 114}, {119, 119},
                                               {140, 141}, {151, 153}};
   static constexpr TSubtypeRun kRuns30[] = {{103, 103}, {114, 116}, {160, 160}};
-  if (QardoType == 23 || QardoType == 24) return InRuns(OPSubtype, kRuns2324);
-  return QardoType == 30 && InRuns(OPSubtype, kRuns30);
+  if (QardoType == 23 || QardoType == 24) return InSubtypeRuns(OPSubtype, kRuns2324);
+  return QardoType == 30 && InSubtypeRuns(OPSubtype, kRuns30);
 }
 
 bool IsRadioSubtype169_13(std::int32_t ObjType, std::int32_t Subtype) noexcept {
@@ -363,12 +363,12 @@ bool IsRadioSubtype169_13(std::int32_t ObjType, std::int32_t Subtype) noexcept {
 
 bool IsType169Bit16(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{7, 7}, {9, 11}, {13, 15}};
-  return ObjType == kKindRadio && InRuns(Subtype, kRuns);
+  return ObjType == kKindRadio && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsType169Bit32(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{2, 6}, {8, 8}, {12, 13}, {16, 19}};
-  return ObjType == kKindRadio && InRuns(Subtype, kRuns);
+  return ObjType == kKindRadio && InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsType185Sub2(std::int32_t ObjType, std::int32_t Subtype) noexcept {
@@ -387,19 +387,19 @@ bool IsLoopSubtype11or15(std::int32_t Subtype) noexcept { return Subtype == 11 |
 
 bool IsStateBit32(std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kRuns[] = {{1, 4}, {8, 9}, {14, 14}, {16, 21}};
-  return InRuns(Subtype, kRuns);
+  return InSubtypeRuns(Subtype, kRuns);
 }
 
 bool IsStateBitInTable(std::int32_t Subtype, bool Wide) noexcept {
   static constexpr TSubtypeRun kWide[] = {{1, 4}, {8, 9}, {14, 14}, {18, 18}, {22, 22}, {24, 24}};
   static constexpr TSubtypeRun kNarrow[] = {{1, 2}, {9, 9}, {14, 14}, {18, 18}, {22, 22}, {24, 24}};
-  return Wide ? InRuns(Subtype, kWide) : InRuns(Subtype, kNarrow);
+  return Wide ? InSubtypeRuns(Subtype, kWide) : InSubtypeRuns(Subtype, kNarrow);
 }
 
 bool IsNotExcludedLoopSubtype(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   static constexpr TSubtypeRun kExcluded[] = {{5, 5}, {7, 7}, {11, 11}, {13, 13}, {15, 17},
                                               {20, 21}};
-  return ObjType != kLoopObjType || !InRuns(Subtype, kExcluded);
+  return ObjType != kLoopObjType || !InSubtypeRuns(Subtype, kExcluded);
 }
 
 bool IsLoopOrType182Kind(std::int32_t ObjType, std::int32_t Subtype, bool WithExtra, bool Strict,
@@ -491,7 +491,7 @@ bool IsSpecialDevMsg(std::int32_t OPType, std::int32_t OPSubtype, std::int32_t C
                      std::int32_t Code2) noexcept {
   static constexpr TSubtypeRun kSecondCodes[] = {{73, 74}, {138, 141}, {148, 148}, {212, 212}};
   const bool code338or339 = Code == 338 || Code == 339;
-  return Code == 212 || Code == 213 || InRuns(Code2, kSecondCodes) ||
+  return Code == 212 || Code == 213 || InSubtypeRuns(Code2, kSecondCodes) ||
          IsDevSubtypeGroup412(OPType, OPSubtype, true) || IsDevSubtype433(OPType, OPSubtype) ||
          (OPType == 176 && OPSubtype == 4 && code338or339) ||
          (OPType == 184 && OPSubtype == 101 && code338or339) ||
