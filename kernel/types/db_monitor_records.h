@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "framework/base/date_time.h"
@@ -148,6 +149,19 @@ void ApplyDbMonValue(R& Record, const TDbMonColumn<R>& Column, const TDbMonValue
           if (Value.Kind == TDbMonValue::mvInteger)
             Record.*Member = static_cast<TField>(Value.Integer);
         }
+      },
+      Column.Field);
+}
+
+// The kind of value the column's field takes: text, a date-time (as mvFloat) or an integer.
+template <class R>
+TDbMonValue::TKind DbMonColumnKind(const TDbMonColumn<R>& Column) noexcept {
+  return std::visit(
+      [](auto Member) {
+        using TField = std::remove_reference_t<decltype(std::declval<R&>().*Member)>;
+        if constexpr (std::is_same_v<TField, std::string>) return TDbMonValue::mvText;
+        else if constexpr (std::is_same_v<TField, TDateTime>) return TDbMonValue::mvFloat;
+        else return TDbMonValue::mvInteger;
       },
       Column.Field);
 }
