@@ -154,9 +154,8 @@ void GetLocalIPAddresses(std::vector<std::string>& Addresses) {
   }
 }
 
+// A dotted IPv4 address is made of the same characters as a name.
 bool PingHostAccepted(std::string_view Host) {
-  std::int64_t address = 0;
-  if (TryTextToIPv4(Host, address)) return true;
   if (Host.empty() || Host.size() > kPingHostMax || Host.front() == '-') return false;
   for (const char c : Host)
     if (!IsHostNameChar(c)) return false;
