@@ -4,7 +4,7 @@ namespace qardoa::krn {
 
 namespace {
 
-bool IsDecimalDigit(char C) noexcept { return C >= '0' && C <= '9'; }
+bool IsDigitOfRun(char C) noexcept { return C >= '0' && C <= '9'; }
 
 }  // namespace
 
@@ -19,13 +19,13 @@ std::string SplitNameValue(const std::string& Line, std::string& Value) {
 
 bool NextDigitRun(const std::string& Text, std::int32_t& Pos, std::string& Run) {
   std::size_t i = Pos < 1 ? 0 : static_cast<std::size_t>(Pos - 1);
-  while (i < Text.size() && !IsDecimalDigit(Text[i])) ++i;
+  while (i < Text.size() && !IsDigitOfRun(Text[i])) ++i;
   if (i >= Text.size()) {
     Pos = static_cast<std::int32_t>(Text.size() + 1);
     return false;
   }
   const std::size_t start = i;
-  while (i < Text.size() && IsDecimalDigit(Text[i])) ++i;
+  while (i < Text.size() && IsDigitOfRun(Text[i])) ++i;
   Run = Text.substr(start, i - start);
   Pos = static_cast<std::int32_t>(i + 1);
   return true;

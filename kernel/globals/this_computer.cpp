@@ -27,7 +27,7 @@ constexpr const char* kDottedPattern = R"((\d{1,3}\.){3}\d{1,3})";
 
 // Runs Program with Arguments; the output lines joined by LF. False when it could not run,
 // raised, or printed nothing.
-bool RunForOutput(const std::string& Program, const std::string& Arguments,
+bool RunHostCommand(const std::string& Program, const std::string& Arguments,
                   std::uint32_t Limit, std::string& Output) {
   Output.clear();
   bool any = false;
@@ -43,10 +43,10 @@ bool RunForOutput(const std::string& Program, const std::string& Arguments,
   return started && any;
 }
 
-bool RunQuietly(const std::string& Program, const std::string& Arguments, std::uint32_t Limit,
+bool RunHostCommandQuietly(const std::string& Program, const std::string& Arguments, std::uint32_t Limit,
                 std::string& Output) {
   try {
-    return RunForOutput(Program, Arguments, Limit, Output);
+    return RunHostCommand(Program, Arguments, Limit, Output);
   } catch (...) {
     return false;
   }
@@ -132,7 +132,7 @@ std::vector<std::string> LocalIPAddressesOf(const std::string& Output) {
 std::uint32_t GetLocalIPAddress() {
   try {
     std::string output;
-    if (!RunQuietly("ip", "address", kIpAddressLimit, output)) {
+    if (!RunHostCommandQuietly("ip", "address", kIpAddressLimit, output)) {
       KrnLogError("GetLocalIPAddress", "- Не удалось выполнить команду \"ip address\"");
       return 0;
     }
@@ -145,7 +145,7 @@ std::uint32_t GetLocalIPAddress() {
 void GetLocalIPAddresses(std::vector<std::string>& Addresses) {
   try {
     std::string output;
-    if (!RunQuietly("ip", "address", kIpAddressLimit, output)) {
+    if (!RunHostCommandQuietly("ip", "address", kIpAddressLimit, output)) {
       KrnLogError("GetLocalIPAddress", "- Не удалось выполнить \"ip address\"");
       return;
     }
@@ -173,7 +173,7 @@ bool Ping(const std::string& Host, std::string& Output, std::int32_t TimeoutSec)
     if (PingHostAccepted(Host) && TimeoutSec >= 0) {
       const auto limit = static_cast<std::uint32_t>(TimeoutSec) * 1000u + 10000u;
       std::string output;
-      if (RunQuietly("ping", Format("-c 1 -W %d ", TimeoutSec) + ShellQuote(Host), limit,
+      if (RunHostCommandQuietly("ping", Format("-c 1 -W %d ", TimeoutSec) + ShellQuote(Host), limit,
                      output)) {
         Output = output;
         return PingOutputReplied(output);
@@ -212,7 +212,7 @@ void GetMemoryInfo(std::string& Text, std::int64_t* Spare) {
   Text.clear();
   try {
     std::string output;
-    if (!RunForOutput("cat", "/proc/meminfo", kProcReadLimit, output)) return;
+    if (!RunHostCommand("cat", "/proc/meminfo", kProcReadLimit, output)) return;
     Text = BuildMemoryText(output, kMemInfoKeys);
     if (Spare != nullptr) *Spare = 0;
   } catch (const std::exception& E) {
@@ -226,7 +226,7 @@ void GetProcessMemInfo(std::string& Text) {
   const std::string file = Format("/proc/%d/status", static_cast<std::int32_t>(::getpid()));
   try {
     std::string output;
-    if (!RunForOutput("cat", file, kProcReadLimit, output)) return;
+    if (!RunHostCommand("cat", file, kProcReadLimit, output)) return;
     Text = BuildMemoryText(output, kProcStatusKeys);
   } catch (const std::exception& E) {
     KrnLogError("GetProcessMemInfo", "Command \"cat " + file + "\" failed. " + std::string(E.what()));
