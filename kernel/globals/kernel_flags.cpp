@@ -1,0 +1,47 @@
+#include "kernel/globals/kernel_flags.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace qardoa::krn {
+
+TKrnFlag KrnStopping{false};
+TKrnFlag KrnRunning{false};
+TKrnFlag KrnThreadsDBAllowed{true};
+TKrnFlag KrnDBLost{false};
+TKrnFlag KrnDBDefragmenting{false};
+std::atomic<std::int32_t> KrnUseConnPool{1};
+
+namespace {
+
+struct TFlagWaiters {
+  std::mutex Lock;
+  std::condition_variable Changed;
+};
+
+TFlagWaiters& FlagWaiters() {
+  static TFlagWaiters waiters;
+  return waiters;
+}
+
+}  // namespace
+
+void KrnNotifyFlagWaiters() noexcept {
+  TFlagWaiters& waiters = FlagWaiters();
+  // Taking the lock orders the change before a waiter's next look at its condition.
+  { std::lock_guard lock(waiters.Lock); }
+  waiters.Changed.notify_all();
+}
+
+void TKrnFlag::store(bool Value) noexcept {
+  fValue.store(Value, std::memory_order_release);
+  KrnNotifyFlagWaiters();
+}
+
+bool KrnWaitForFlags(const std::function<bool()>& Done, std::chrono::milliseconds Timeout) {
+  TFlagWaiters& waiters = FlagWaiters();
+  std::unique_lock lock(waiters.Lock);
+  return waiters.Changed.wait_for(lock, Timeout, Done);
+}
+
+}  // namespace qardoa::krn

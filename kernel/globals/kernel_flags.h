@@ -1,0 +1,51 @@
+// The kernel-wide flags that the start and stop sequences, the timers and the thread gates
+// share. Each is read without a lock; every change wakes the threads that wait for the
+// flags (KrnWaitForFlags), so a gate answers a change at once rather than at the end of
+// its period.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "framework/base/date_time.h"
+
+namespace qardoa::krn {
+
+// A boolean flag whose every store wakes the flag waiters.
+class TKrnFlag {
+ public:
+  constexpr explicit TKrnFlag(bool Initial) noexcept : fValue(Initial) {}
+  TKrnFlag(const TKrnFlag&) = delete;
+  TKrnFlag& operator=(const TKrnFlag&) = delete;
+
+  bool load() const noexcept { return fValue.load(std::memory_order_acquire); }
+  void store(bool Value) noexcept;
+  operator bool() const noexcept { return load(); }  // NOLINT(google-explicit-constructor)
+
+ private:
+  std::atomic<bool> fValue;
+};
+
+// Set by the stop sequence when it begins, cleared by the start sequence.
+extern TKrnFlag KrnStopping;
+// Set once the start sequence has started the kernel's threads.
+extern TKrnFlag KrnRunning;
+// Threads may use the database.
+extern TKrnFlag KrnThreadsDBAllowed;
+// The kernel's own database connection is lost.
+extern TKrnFlag KrnDBLost;
+// The kernel has let go of the database for a defragmentation run.
+extern TKrnFlag KrnDBDefragmenting;
+// Non-zero: database modules use the pooled connection definition when it is registered.
+extern std::atomic<std::int32_t> KrnUseConnPool;
+
+// Wakes every flag waiter; for changes that live outside the flags above (a thread's own
+// requests, a terminate request).
+void KrnNotifyFlagWaiters() noexcept;
+// Waits until Done answers true or Timeout has passed; Done is asked under the waiters'
+// lock, first before any wait. Answers Done's last answer.
+bool KrnWaitForFlags(const std::function<bool()>& Done, std::chrono::milliseconds Timeout);
+
+}  // namespace qardoa::krn
