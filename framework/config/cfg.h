@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "framework/config/properties.h"
 
@@ -29,6 +30,9 @@ class TCfg {
   // After the common sections were read, also when initialising; ADatabaseIsLocal tells
   // whether the database server named in the file is this computer.
   virtual void OnCommonLoaded(bool ADatabaseIsLocal, TPropertiesFile& propsfile);
+  // Whether the file holds the program's section in the current layout; otherwise the
+  // old layout is migrated. By default: the program's (version) section exists.
+  virtual bool SectionInCurrentLayout(TPropertiesFile& propsfile, const std::string& Section);
   // The file has no section for the program: take over its settings of the old layout.
   // True when the old layout held them.
   virtual bool OnMigrate(TDeprecatedConfig& AOld);

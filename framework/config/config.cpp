@@ -142,7 +142,7 @@ bool TConfig::LoadProgram(TPropertiesFile& propsfile, bool AInitOnly) {
     return true;
   }
   const std::string section = QardoApp::Name();
-  if (fCfg->Properties().Exists(propsfile, section)) {
+  if (fCfg->SectionInCurrentLayout(propsfile, section)) {
     LogInfo("Чтение конфигурации приложения...");
     fCfg->Properties().Load(propsfile, section);
     fCfg->OnProgramLoaded();

@@ -45,7 +45,8 @@ bool IsPasswordKey(std::string_view Key) {
   constexpr std::string_view word = "password";
   for (std::size_t i = 0; i + word.size() <= Key.size(); ++i)
     if (SameTextAscii(Key.substr(i, word.size()), word)) return true;
-  return false;
+  constexpr std::string_view token = "token";
+  return Key.size() >= token.size() && SameTextAscii(Key.substr(Key.size() - token.size()), token);
 }
 
 TLog::TLog(std::string Name, TDateTime RunTimestamp)

@@ -18,7 +18,8 @@ namespace qardoa {
 
 // Eight asterisks: what logs and listings show for the value of a password key.
 inline constexpr char PasswordMask[] = "********";
-// A key whose name holds "PASSWORD" in any letter case.
+// A key that holds a secret: its name holds "PASSWORD" or ends in "TOKEN", in any letter
+// case.
 bool IsPasswordKey(std::string_view Key);
 
 enum TLogLevel : std::uint8_t { llRelease, llDebug, llTrace };

@@ -324,6 +324,8 @@ TEST(PasswordKeyTest, AnyLetterCaseOfPassword) {
   EXPECT_TRUE(IsPasswordKey("DB_PASSWORD"));
   EXPECT_TRUE(IsPasswordKey("db_password"));
   EXPECT_TRUE(IsPasswordKey("{smtp}.Password"));
+  EXPECT_TRUE(IsPasswordKey("{brenq}.Token"));
+  EXPECT_FALSE(IsPasswordKey("{brenq}.TokenTimeout"));
   EXPECT_FALSE(IsPasswordKey("DB_PASS"));
   EXPECT_FALSE(IsPasswordKey(""));
 }
