@@ -202,6 +202,10 @@ bool TGlobalThread::ExitFromOurThread() {
       KrnLogError("Failed (" + FullName() + ") TGlobalThread.ExitFromOurThread", E.what());
       CountStateChangeError();
       result = true;
+      // A parked thread keeps waiting, but neither spins on a failure that repeats nor
+      // outlives a stop request.
+      if (Stop()) break;
+      KrnSleep(100);
     }
   }
   try {

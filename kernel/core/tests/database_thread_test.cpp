@@ -72,6 +72,20 @@ class TRefusingModule : public TDM_44 {
   bool disconnect(std::string_view, bool) override { return false; }
 };
 
+// A module whose close raises.
+class TThrowingModule : public TDM_44 {
+ public:
+  using TDM_44::TDM_44;
+  bool disconnect(std::string_view, bool) override { throw std::runtime_error("close refused"); }
+};
+
+std::unique_ptr<TDM_44> MakeThrowingModule(void*, const std::string& Db, const std::string& User,
+                                           const std::string& Password, const std::string& Name) {
+  auto module = std::make_unique<TThrowingModule>(Db, User, Password, Name);
+  module->Connect2DB();
+  return module;
+}
+
 class DatabaseThread : public KernelThreadTest {
  protected:
   void SetUp() override {
@@ -238,6 +252,30 @@ TEST_F(DatabaseThread, FailingCloseLeavesTheErrorCountAndTheName) {
   EXPECT_EQ(thread->NameThr(), "DbRefuse");
   EXPECT_TRUE(Connected(*thread));
   EXPECT_THAT(ThreadLog(), Not(HasSubstr("off-line Поток БД : DbRefuse")));
+}
+
+TEST_F(DatabaseThread, FailuresStayInsideSetofflineAndTheGate) {
+  KrnSetManualClock(EncodeDateTime(2026, 3, 1, 10, 0, 0, 0));
+  auto thread = TThread::Create<TStuckThread>(*fMain, "DbThrow", MakeThrowingModule);
+  thread->Setoffline(true);
+  EXPECT_TRUE(thread->offline());
+  EXPECT_EQ(thread->NameThr(), "DbThrow");
+  EXPECT_THAT(MainLog("err"), HasSubstr("(" + thread->FullName() +
+                                        ") TGlobalThread.Setoffline(1->1):  close refused"));
+
+  // The close request is still open; the parked gate meets the same failure, keeps
+  // waiting, and still ends when the kernel stops.
+  KrnUseSystemClock();
+  auto gate = std::async(std::launch::async, [&] { return thread->ExitFromOurThread(); });
+  ASSERT_TRUE(WaitUntil([&] {
+    return MainLog("err").find("Failed (" + thread->FullName() +
+                               ") TGlobalThread.ExitFromOurThread close refused") !=
+           std::string::npos;
+  }));
+  EXPECT_EQ(gate.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  KrnStopping.store(true);
+  EXPECT_TRUE(gate.get());
+  EXPECT_GE(thread->DBCSCEC(), 1);
 }
 
 TEST_F(DatabaseThread, WornOutModuleIsReplaced) {

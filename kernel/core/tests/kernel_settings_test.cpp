@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -96,6 +98,9 @@ TEST_F(KernelSettings, FreshFileGainsEveryKeyAtItsDefault) {
   EXPECT_FALSE(Cfg().DoLogMsgHandler());
   EXPECT_EQ(Cfg().CacheObjectsStartVol(), 5000);
   EXPECT_GT(keys, 100);
+  struct stat st {};
+  ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // its secrets are not for everyone to read
 }
 
 TEST_F(KernelSettings, OldLayoutMigratesAndIsWrittenBackUnderTheNewKeys) {
@@ -242,6 +247,7 @@ TEST_F(KernelSettings, SecretsNeverShowInTheAccessLog) {
     if (entry.is_regular_file()) logs += test::ReadFile(entry.path().string());
   EXPECT_THAT(logs, HasSubstr("{brenq}.Token"));
   EXPECT_THAT(logs, Not(HasSubstr("5531-secret")));
+
 }
 
 std::vector<std::string> Listing(TCfg& Cfg) {

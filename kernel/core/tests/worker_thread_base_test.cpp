@@ -58,7 +58,29 @@ class TSummingThread : public TGlobalThreadNotBD {
   }
 };
 
+// A descendant whose constructor takes its time: its body must see the whole object.
+class TSlowlyBuiltThread : public TGlobalThreadNotBD {
+ public:
+  TSlowlyBuiltThread() : TGlobalThreadNotBD(nullptr, "SlowBuilt") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fMark = 77;
+  }
+  std::atomic<int> Seen{0};
+
+ protected:
+  void Execute() override { Seen = fMark; }
+
+ private:
+  int fMark = 0;
+};
+
 using WorkerThreadBase = KernelThreadTest;
+
+TEST_F(WorkerThreadBase, BodyStartsAfterTheWholeConstruction) {
+  auto thread = TThread::Create<TSlowlyBuiltThread>();
+  ASSERT_TRUE(WaitUntil([&] { return thread->Finished(); }));
+  EXPECT_EQ(thread->Seen.load(), 77);
+}
 
 TEST_F(WorkerThreadBase, RingHoldsOneItemLessThanItsSlots) {
   auto thread = TThread::Create<TIdleThread>("RingCap");
