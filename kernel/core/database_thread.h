@@ -59,8 +59,11 @@ class TGlobalThread : public TGTforGlobal {
   void SetPrivateConnectEnable(bool Value);
   bool TerminateOnFailedDBReconnect() const noexcept { return FTerminateOnFailedDBReconnect.load(); }
   void SetTerminateOnFailedDBReconnect(bool Value) { FTerminateOnFailedDBReconnect.store(Value); }
+  // The client-application check of a client-link handler: its time stamp and counter.
   TDateTime PrevRegAppCheck() const noexcept { return fPrevRegAppCheck.load(); }
+  void SetPrevRegAppCheck(TDateTime Value) noexcept { fPrevRegAppCheck.store(Value); }
   std::int32_t RegAppCheckCount() const noexcept { return fRegAppCheckCount.load(); }
+  void SetRegAppCheckCount(std::int32_t Value) noexcept { fRegAppCheckCount.store(Value); }
 
   // The module, held while the caller keeps the lock from LockModule.
   std::unique_lock<std::recursive_mutex> LockModule() {
