@@ -142,9 +142,12 @@ bool TDM1::ExecuteCommand_0(const std::string& Command) noexcept {
                                  {Table, Column})
                                  .Eof();
         Tr.Commit();
+        // DROP removes a column that is there; the engine takes no type or default with it.
         if (Operation == "ADD" && !Exists)
           ExecuteSQLStatement("ALTER TABLE " + Table + " " + Operation + " " + Column + " " + Type +
                               (Default.empty() ? "" : " default " + Default) + ";");
+        else if (Operation == "DROP" && Exists)
+          ExecuteSQLStatement("ALTER TABLE " + Table + " DROP " + Column + ";");
       }
       return true;
     }

@@ -78,6 +78,16 @@ TEST_F(SpecialCommandsTest, ColumnsAreAddedOnlyWhenMissing) {
   test::ClearNotices();
   EXPECT_TRUE(DM.ExecuteSpecialCommandBefore(Command));
   EXPECT_FALSE(test::AnyNoticeContains("[EXCEPTION]"));
+
+  // DROP takes away a column that is there and leaves an absent one alone.
+  const std::string Drop = "/*! UPDATE PARAMS :DROP-T_SC-C_NEW-INTEGER-;DROP-T_SC-C_GONE-INTEGER-; */";
+  EXPECT_TRUE(DM.ExecuteSpecialCommandBefore(Drop));
+  EXPECT_EQ(DM.GetIntValueTemplateFunc("select count(*) from rdb$relation_fields where rdb$relation_name = 'T_SC' "
+                                       "and rdb$field_name = 'C_NEW'"),
+            0);
+  EXPECT_EQ(DM.GetIntValueTemplateFunc("select count(C_TWO) from T_SC"), 0);
+  EXPECT_TRUE(DM.ExecuteSpecialCommandBefore(Drop));
+  EXPECT_FALSE(test::AnyNoticeContains("[EXCEPTION]"));
 }
 
 TEST_F(SpecialCommandsTest, CheckTimeGoesBeforeOpsWhereItIsMissing) {

@@ -73,7 +73,8 @@ TEST_F(UpdateListsTest, CarriedUpdatesInVersionOrderMissingIdsSkipped) {
   const TUpdateRow* Row = DM.FUpdatesList->FindId(205);
   ASSERT_NE(Row, nullptr);
   EXPECT_EQ(Row->UpdateSQL,
-            "/* [version:3.8.3] */\n/* [comment:Проверка 'кавычек' и кириллицы] */\ncreate table T_UP_205 (I integer);\n");
+            "/* [version:3.8.3] */\n/* [comment:Проверка 'кавычек' и кириллицы] */\ncreate table T_UP_205 (I integer);\n"
+            "/*! UPDATE PARAMS 9001, 1;\r\n*/\n");
   EXPECT_EQ(Row->UpdateStatus, kStatusNotToApply);
 }
 

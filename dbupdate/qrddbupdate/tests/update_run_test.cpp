@@ -1,7 +1,7 @@
 // Update runs on real embedded databases with the fixture set of update scripts:
 //   100 (3.7.0, no tag), 103 (3.7.0), 201 ( 3.7.1, pessimistic, a procedure between SET TERM),
 //   200 (3.7.2, no terminator at its end), 203 (3.8.0, version dependent), 205 (3.8.3,
-//   a Cyrillic comment with apostrophes).
+//   a Cyrillic comment with apostrophes, marks device type 9001/1 for a parameter refresh).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +25,7 @@ class UpdateRunTest : public ::testing::Test {
   }
   void TearDown() override { SetNotifyCallback(nullptr); }
   TConnectionArgs Args() const { return {"", Db.path().string(), "", "", "SYSDBA", "pw"}; }
-  void Record(std::initializer_list<int> Ids, std::initializer_list<std::string> More = {}) {
+  void Record(std::initializer_list<int> Ids, const std::vector<std::string>& More = {}) {
     test::Attachment A(Db.path());
     A.Execute("delete from version_info");
     for (const int Id : Ids)
@@ -149,6 +149,40 @@ TEST_F(UpdateRunTest, VersionColumnsAreAddedAndFilledFromTheCarriedScripts) {
   const std::vector<std::string> R = Recorded();
   ASSERT_EQ(R.size(), 6u);
   EXPECT_EQ(R[2], "150 3.7.0");
+}
+
+// Device type 9001 (subtypes 1 and 2) shares template 77; object 5003 is a 9001/2 device
+// that lacks parameters A and C.
+const std::vector<std::string> kMarkedDevice = {
+    "insert into TEMPLATES (ID_TEMPLATE, TEMPLATE) values (77, '<?xml version=\"1.0\"?><T><A><VALUE>1</VALUE></A>"
+    "<B>2</B><C>3</C></T>')",
+    "insert into DEV_TYPES_TEMPLATES (TYPE_, SUBTYPE_, TITLE, ID_TEMPLATE) values (9001, 1, 'a', 77)",
+    "insert into DEV_TYPES_TEMPLATES (TYPE_, SUBTYPE_, TITLE, ID_TEMPLATE) values (9001, 2, 'b', 77)",
+    "insert into OBJECTS (ID, NUMBER, LABEL, NCNTYPE, NCN) values (5003, 2, 'd3', 9001, 3)",
+    "insert into OBJECTS_PROPERTIES (ID, DATA) values (5003, '<?xml version=\"1.0\"?><P><B>9</B></P>')"};
+
+TEST_F(UpdateRunTest, TemplateMarksOfTheRunRefreshTheirDevicesAfterIt) {
+  const auto Data = [this] {
+    test::Attachment A(Db.path());
+    return A.Scalar("select cast(DATA as varchar(200)) from OBJECTS_PROPERTIES where ID = 5003").value_or("");
+  };
+  const auto Refreshing = [] {
+    return test::AnyNoticeContains("Пожалуйста подождите. Выполняются специальные команды для обновления...");
+  };
+  std::vector<std::string> Setup = kMarkedDevice;
+  Setup.push_back("create table T_UP_205 (I integer)");
+  Record({100, 103, 200, 201}, Setup);
+  // Update 205 marks the type, then fails: its mark never becomes pending.
+  EXPECT_FALSE(DM.TryToUpdateDB(Args(), 0, "3.8.3"));
+  EXPECT_EQ(Data(), "<?xml version=\"1.0\"?><P><B>9</B></P>");
+  EXPECT_FALSE(Refreshing());
+  EXPECT_TRUE(DM.UpdatedParamsTemplates.empty());
+
+  Record({100, 103, 200, 201}, {"drop table T_UP_205"});
+  EXPECT_TRUE(DM.TryToUpdateDB(Args(), 0, "3.8.3"));
+  EXPECT_EQ(Data(), "<?xml version=\"1.0\"?><P><C>3</C><A>1</A><B>9</B></P>") << "type 9001/2 shares the template";
+  EXPECT_TRUE(Refreshing());
+  EXPECT_TRUE(DM.UpdatedParamsTemplates.empty()) << "the run leaves no marks behind";
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
 /* [version:3.8.3] */
 /* [comment:Проверка 'кавычек' и кириллицы] */
 create table T_UP_205 (I integer);
+/*! UPDATE PARAMS 9001, 1;
+*/
