@@ -151,6 +151,28 @@ class TDM1 {
   static void WriteToDebugFromMemTable(const TUpdateMemTable& List);
   void CleanUpdatesLists() noexcept;
 
+  // The data-fix keys of a script: each "[patch:" value trimmed, in script order.
+  static std::vector<std::string> PatchKeysOf(const std::string& Script);
+
+  // Action templates and scenarios (one home: action_templates.cpp).
+  // The default scenario file beside the program, uploaded when there is one; false only
+  // on an error.
+  bool LoadActionFromINI() noexcept;
+  // Inserts or updates the scenario row of that name from a UTF-8 file.
+  bool UploadScript(const std::string& FileName, const std::string& ScriptName, std::int32_t Type,
+                    std::int32_t Dialect) noexcept;
+  // The program templates into the program objects' properties, then the operator groups
+  // with the full-rights profile and the administrator.
+  bool LoadAppActionFromTemplate(const std::string& Templates) noexcept;
+  // Writes the template as the object's properties; returns what was written. Raises.
+  std::string WriteObjectProperties(std::int32_t ObjectId, const std::string& Xml);
+  // The id of the program object with that code, -1 when there is none or on an error.
+  std::int32_t convertAppNCN2ID(std::int32_t ProgramCode) noexcept;
+
+  // The database path of the connection when it has one, else the trimmed part after the
+  // first ":" of PathToDB.
+  std::string GetDatabaseFilePath(const std::string& PathToDB) const;
+
   // The special comments of a script, carried out before it runs; false stops the script.
   bool ExecuteSpecialCommandBefore(const std::string& Script);
   // Refreshes the parameters of the device types that the run's scripts marked.

@@ -54,20 +54,6 @@ bool RunEndsWith(const std::string& Text, std::string_view Tail) {
   return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
 }
 
-// The data-fix keys of a script, each "[patch:" tag once, in script order.
-std::vector<std::string> RunPatchKeys(const std::string& Script) {
-  std::vector<std::string> Keys;
-  constexpr std::string_view Tag = "[patch:";
-  for (std::size_t At = Script.find(Tag); At != std::string::npos; At = Script.find(Tag, At)) {
-    const std::size_t Close = Script.find(']', At + Tag.size());
-    if (Close == std::string::npos) break;
-    std::string Key = RunTrimmed(std::string_view(Script).substr(At + Tag.size(), Close - At - Tag.size()));
-    if (!Key.empty()) Keys.push_back(std::move(Key));
-    At = Close + 1;
-  }
-  return Keys;
-}
-
 }  // namespace
 
 bool TDM1::TryToUpdateDB(const TConnectionArgs& Args, std::int32_t UpdateIndex,
@@ -223,6 +209,19 @@ bool TDM1::TryToUpdateDB(const TConnectionArgs& Args, std::int32_t UpdateIndex,
   return Result;
 }
 
+std::vector<std::string> TDM1::PatchKeysOf(const std::string& Script) {
+  std::vector<std::string> Keys;
+  constexpr std::string_view Tag = "[patch:";
+  for (std::size_t At = Script.find(Tag); At != std::string::npos; At = Script.find(Tag, At)) {
+    const std::size_t Close = Script.find(']', At + Tag.size());
+    if (Close == std::string::npos) break;
+    std::string Key = RunTrimmed(std::string_view(Script).substr(At + Tag.size(), Close - At - Tag.size()));
+    if (!Key.empty()) Keys.push_back(std::move(Key));
+    At = Close + 1;
+  }
+  return Keys;
+}
+
 void TDM1::PrepareVersionColumns(bool& Result) {
   LogInfo("Подготовка таблицы обновлений...");
   if (modeE == TMode::mStd) SendSplashData("Подготовка таблицы обновлений...", -1, 11);
@@ -338,7 +337,7 @@ void TDM1::ApplyUpdates(bool& Result) {
       LogInfo("-> Обновление применено.");
       for (std::size_t I = MarksBefore; I < UpdatedParamsTemplates.size(); ++I)
         UpdatedParamsTemplates[I].Pending = true;
-      for (const std::string& Key : RunPatchKeys(Row->UpdateSQL)) {
+      for (const std::string& Key : PatchKeysOf(Row->UpdateSQL)) {
         std::unique_ptr<TAbstractProduct> Fix = fFactory->getObject(Key);
         if (!Fix) continue;
         const auto Percent = static_cast<std::int32_t>(std::lround(Applied / Total * 100));
