@@ -56,10 +56,10 @@ TEST_F(SchemaCreation, DatabaseIsAtUpdate1203OfVersion383) {
   EXPECT_EQ(newest[0], (Row{"3", "8", "3"}));
 }
 
-TEST_F(SchemaCreation, DatabaseUsesDialect3Win1251AndPageSize16384) {
+TEST_F(SchemaCreation, DatabaseUsesDialect3Win1251AndTheEnginesDefaultPageSize) {
   const auto rows = db_.Query("SELECT MON$SQL_DIALECT, MON$PAGE_SIZE FROM MON$DATABASE");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], (Row{"3", "16384"}));
+  EXPECT_EQ(rows[0], (Row{"3", "8192"}));
   EXPECT_EQ(db_.Scalar("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "WIN1251");
 }
 

@@ -1,6 +1,7 @@
 #include "dbupdate/tests/schema_database.h"
 #include "framework/testing/test_paths.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <spawn.h>
@@ -18,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "dbupdate/include/qrddbupdate_abi.h"
+
 extern char** environ;
 
 namespace qardoa::dbup::test {
@@ -32,12 +35,6 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 fs::path MakeTempFolder(const std::string& prefix) {
   static std::atomic<int> counter{0};
   fs::path dir = fs::temp_directory_path() /
@@ -45,15 +42,6 @@ fs::path MakeTempFolder(const std::string& prefix) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
-}
-
-std::string SqlLiteral(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
 }
 
 // The template database is kept in the build tree between runs, one file per content of the
@@ -64,9 +52,12 @@ class TemplateHolder {
   TemplateHolder() {
     const std::string script = ReadFile(CreationScriptPath());
     if (script.empty()) throw std::runtime_error("creation script is missing or empty");
+    // The library carries the script, the updates and the templates the database is made of.
+    const std::string library = ReadFile(qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY));
+    if (library.empty()) throw std::runtime_error("the update library is missing");
     const fs::path dir(qardoa::test::BuildPath(QARDOA_DBUPDATE_TEMPLATE_DIR));
     fs::create_directories(dir);
-    path_ = dir / ("ms_3_8_3-" + ContentKey(script) + ".fdb");
+    path_ = dir / ("ms_3_8_3-" + ContentKey(script + library) + ".fdb");
 
     const int lock = ::open((dir / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (lock < 0) throw std::runtime_error("cannot open the template lock in " + dir.string());
@@ -247,24 +238,53 @@ int RunProgram(const std::vector<std::string>& argv, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void CreateDatabaseFromScript(const fs::path& path) {
-  const fs::path create = path.parent_path() / "create.sql";
-  WriteFile(create, "CREATE DATABASE " + SqlLiteral(path.string()) +
-                        " PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;\n");
-  const std::vector<std::vector<std::string>> steps = {
-      {"isql-fb", "-q", "-b", "-user", "SYSDBA", "-i", create.string()},
-      // A scratch database needs no synchronous writes.
-      {"gfix", "-user", "SYSDBA", "-write", "async", path.string()},
-      {"isql-fb", "-q", "-b", "-user", "SYSDBA", "-ch", "WIN1251", "-i", CreationScriptPath().string(),
-       path.string()},
-  };
-  for (const auto& step : steps) {
-    std::string output;
-    const int code = RunProgram(step, output);
-    if (code != 0 || output.find("Statement failed") != std::string::npos)
-      throw std::runtime_error(step[0] + " failed (" + std::to_string(code) + "): " + output);
+namespace {
+
+// What the update library reports while it creates the template: its error lines and its
+// exception lines, for the failure's message.
+std::string& CreationErrors() {
+  static std::string text;
+  return text;
+}
+
+extern "C" void CollectCreationErrors(int32_t eventType, int32_t, int32_t level, const qrd_char16* text) {
+  if (eventType != 4 || level < 2 || !text) return;
+  std::u16string line(text);
+  for (const char16_t c : line) CreationErrors() += c < 0x80 ? static_cast<char>(c) : '?';
+  CreationErrors() += '\n';
+}
+
+std::u16string Utf16Of(const std::string& text) {
+  std::u16string out;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) throw std::runtime_error("non-ASCII database path: " + text);
+    out += static_cast<char16_t>(c);
   }
-  fs::remove(create);
+  return out;
+}
+
+}  // namespace
+
+void CreateDatabaseFromScript(const fs::path& path) {
+  void* library = ::dlopen(qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) throw std::runtime_error(std::string("cannot load the update library: ") + ::dlerror());
+  const auto setNotification = reinterpret_cast<qrd_SetNotification>(::dlsym(library, "SetNotification"));
+  const auto createDBEx = reinterpret_cast<qrd_CreateDBEx>(::dlsym(library, "CreateDBEx"));
+  if (!setNotification || !createDBEx) {
+    ::dlclose(library);
+    throw std::runtime_error("the update library lacks its exports");
+  }
+  CreationErrors().clear();
+  setNotification(&CollectCreationErrors);
+  const std::u16string file = Utf16Of(path.string());
+  const bool created = createDBEx(u"", file.c_str(), u"", u"", u"SYSDBA", u"masterkey", u"3.8.3", u"", 1203);
+  setNotification(nullptr);
+  ::dlclose(library);
+  if (!created) throw std::runtime_error("CreateDBEx failed:\n" + CreationErrors());
+  // A scratch database needs no synchronous writes.
+  std::string output;
+  const int code = RunProgram({"gfix", "-user", "SYSDBA", "-write", "async", path.string()}, output);
+  if (code != 0) throw std::runtime_error("gfix failed (" + std::to_string(code) + "): " + output);
 }
 
 std::string Utf8ToCp1251(const std::string& utf8) {

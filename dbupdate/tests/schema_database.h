@@ -18,8 +18,9 @@ std::filesystem::path CreationScriptPath();
 // leaves its standard output and error in `output`.
 int RunProgram(const std::vector<std::string>& argv, std::string& output);
 
-// Creates an embedded database at `path` (page size 16384, WIN1251) and applies the creation
-// script through isql-fb. Throws std::runtime_error with isql's output on failure.
+// Creates an embedded database at `path` with the update library's CreateDBEx (program
+// version 3.8.3, the carried templates). Throws std::runtime_error with the library's error
+// lines on failure.
 void CreateDatabaseFromScript(const std::filesystem::path& path);
 
 // UTF-8 text to Windows-1251 bytes; throws on a character outside the code page.
