@@ -18,7 +18,7 @@ class ClientLibraryTest : public ::testing::Test {
   void SetUp() override {
     // The search turns the first "bin" of the whole path into "lib": the root must have none.
     do {
-      fRoot = std::make_unique<test::TempFolder>("qrd-fbclient");
+      fRoot = std::make_unique<qardoa::test::TempFolder>("qrd-fbclient");
     } while (fRoot->Path().find("bin") != std::string::npos);
     ASSERT_FALSE(fRoot->Path().empty());
   }
@@ -30,7 +30,7 @@ class ClientLibraryTest : public ::testing::Test {
   void PutLibrary(const std::string& FolderPath) {
     std::ofstream(FolderPath + kClientLibraryName) << "not really a library";
   }
-  std::unique_ptr<test::TempFolder> fRoot;
+  std::unique_ptr<qardoa::test::TempFolder> fRoot;
 };
 
 TEST_F(ClientLibraryTest, TheFolderItselfWhenItHoldsTheLibrary) {
