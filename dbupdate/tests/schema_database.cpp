@@ -266,7 +266,12 @@ std::u16string Utf16Of(const std::string& text) {
 }  // namespace
 
 void CreateDatabaseFromScript(const fs::path& path) {
-  void* library = ::dlopen(qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A copy of its own: a test that has the library loaded keeps its instance, callback and
+  // task latch to itself.
+  const fs::path copy = path.parent_path() / "qrddbupdate-copy.so";
+  fs::copy_file(qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY), copy, fs::copy_options::overwrite_existing);
+  void* library = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  fs::remove(copy);
   if (!library) throw std::runtime_error(std::string("cannot load the update library: ") + ::dlerror());
   const auto setNotification = reinterpret_cast<qrd_SetNotification>(::dlsym(library, "SetNotification"));
   const auto createDBEx = reinterpret_cast<qrd_CreateDBEx>(::dlsym(library, "CreateDBEx"));
