@@ -42,6 +42,7 @@ constexpr std::int32_t kScenarioDialect = 3;
 constexpr std::int32_t kProgramObjectType = 144;
 constexpr std::int32_t kGroupObjectType = 147;
 constexpr const char* kAdministrator = "Администратор";
+constexpr int kPasswordDraws = 100;
 
 // The folder of the running program, with its trailing "/".
 std::string ExecutableFolder() {
@@ -124,7 +125,14 @@ std::string AdministratorStoredPassword() {
     LogError(Format("Начальный пароль администратора не задан (%s): пароль пуст.", kAdminPasswordSetting));
     return {};
   }
-  return EncodeUserPass(Password);
+  // The stored form is drawn at random; PASSWD keeps Windows-1251, so a form with a
+  // character outside it is drawn again.
+  for (int Attempt = 0; Attempt < kPasswordDraws; ++Attempt) {
+    std::string Stored = EncodeUserPass(Password);
+    if (DecodeBytes(EncodeText(Stored, CodePage::Cp1251), CodePage::Cp1251) == Stored) return Stored;
+  }
+  throw Exception(Format("Начальный пароль администратора (%s) не сохраняется в кодировке Windows-1251.",
+                         kAdminPasswordSetting));
 }
 
 bool TDM1::TryToLoadActionTemplates(const TConnectionArgs& Args, const std::string& TemplateText,

@@ -21,6 +21,7 @@
 #include "dbupdate/qrddbupdate/xml_routines.h"
 #include "dbupdate/tests/schema_database.h"
 #include "framework/kernelsvc/user_pass.h"
+#include "framework/testing/test_paths.h"
 #include "framework/text/code_page.h"
 
 namespace qardoa::dbup {
@@ -29,7 +30,7 @@ namespace {
 constexpr const char* kDecl = "<?xml version = \"1.0\" encoding=\"Windows-1251\" standalone = \"yes\"?>";
 
 std::string TemplatesFile() {
-  std::ifstream In(std::string(QARDOA_DBUPDATE_SCRIPTS_DIR) + "/../templates/templates.xml", std::ios::binary);
+  std::ifstream In(qardoa::test::SourcePath("dbupdate/templates/templates.xml"), std::ios::binary);
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
@@ -173,6 +174,8 @@ class LoadTemplatesTest : public TemplateTextTest {
  protected:
   void SetUp() override {
     TemplateTextTest::SetUp();
+    // The scenario is stored in the locale's code page.
+    ::setenv("LANG", "ru_RU.UTF-8", 1);
     test::Attachment A(Db.path());
     MaxObjectId = std::stoi(A.Scalar("select max(ID) from OBJECTS").value_or("0"));
     MaxPersonId = std::stoi(A.Scalar("select coalesce(max(ID_XO), 0) from XO").value_or("0"));
@@ -199,11 +202,11 @@ class LoadTemplatesTest : public TemplateTextTest {
 };
 
 TEST_F(LoadTemplatesTest, GroupsAdministratorAndProgramTemplates) {
-  ::setenv(kAdminPasswordSetting, "Пароль-1", 1);
+  ::setenv(kAdminPasswordSetting, "Adm1n-pass", 1);
   ASSERT_TRUE(DM.TryToLoadActionTemplates(Args(), "", false));
   EXPECT_TRUE(LoggedLine("-> Сценарии загружены."));
   EXPECT_TRUE(LoggedLine("-> Загрузка шаблонов действий завершена успешно."));
-  EXPECT_FALSE(test::AnyNoticeContains("Пароль-1")) << "the password is never logged";
+  EXPECT_FALSE(test::AnyNoticeContains("Adm1n-pass")) << "the password is never logged";
   EXPECT_FALSE(DM.Connected()) << "a connection it opened is closed again";
 
   const std::string Templates = LoadTemplatesFromResource();
@@ -244,9 +247,18 @@ TEST_F(LoadTemplatesTest, GroupsAdministratorAndProgramTemplates) {
   EXPECT_EQ(Admin[0][5], "5");
   EXPECT_EQ(Admin[0][6], "201");
   EXPECT_EQ(Admin[0][7], "1");
-  EXPECT_EQ(DecodeUserPass(Text(Admin[0][8])), "Пароль-1");
-  EXPECT_NE(Text(Admin[0][8]), "Пароль-1");
+  EXPECT_EQ(DecodeUserPass(Text(Admin[0][8])), "Adm1n-pass");
+  EXPECT_NE(Text(Admin[0][8]), "Adm1n-pass");
   EXPECT_EQ(DM.GetStringValueTemplateFunc("select PROFILE from USERS_PROFILES where ID_XO = " + *Admin[0][0]), Profile);
+}
+
+TEST_F(LoadTemplatesTest, ACyrillicPasswordIsStoredInAFormTheColumnTakes) {
+  ::setenv(kAdminPasswordSetting, "Пароль-Ёж", 1);
+  for (int I = 0; I < 20; ++I) {
+    const std::string Stored = AdministratorStoredPassword();
+    EXPECT_EQ(DecodeUserPass(Stored), "Пароль-Ёж");
+    EXPECT_EQ(DecodeBytes(EncodeText(Stored, CodePage::Cp1251), CodePage::Cp1251), Stored);
+  }
 }
 
 TEST_F(LoadTemplatesTest, WithoutThePasswordSettingTheAdministratorHasAnEmptyOne) {
