@@ -12,12 +12,14 @@ struct TRegex::TCode {
   ~TCode() { pcre2_code_free(Code); }
 };
 
-TRegex::TRegex(std::string_view Pattern, bool Multiline) : fCode(std::make_unique<TCode>()) {
+TRegex::TRegex(std::string_view Pattern, bool Multiline, bool Utf8)
+    : fCode(std::make_unique<TCode>()) {
   int error = 0;
   PCRE2_SIZE offset = 0;
+  std::uint32_t options = Multiline ? PCRE2_MULTILINE : 0u;
+  if (Utf8) options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
   fCode->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Pattern.data()), Pattern.size(),
-                              Multiline ? PCRE2_MULTILINE : 0u, &error, &offset,
-                              nullptr);
+                              options, &error, &offset, nullptr);
   if (!fCode->Code) {
     PCRE2_UCHAR text[256];
     pcre2_get_error_message(error, text, sizeof text);
@@ -57,6 +59,29 @@ std::optional<std::vector<std::string>> TRegex::SearchAt(std::string_view Subjec
         groups->emplace_back();
     }
     End = ovector[1];
+  }
+  pcre2_match_data_free(data);
+  return groups;
+}
+
+std::optional<std::vector<std::optional<std::string>>> TRegex::SearchGroups(
+    std::string_view Subject) const {
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(fCode->Code, nullptr);
+  if (!data) return std::nullopt;
+  const int rc = pcre2_match(fCode->Code, reinterpret_cast<PCRE2_SPTR>(Subject.data()),
+                             Subject.size(), 0, 0, data, nullptr);
+  std::optional<std::vector<std::optional<std::string>>> groups;
+  if (rc > 0) {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    std::uint32_t count = 0;
+    pcre2_pattern_info(fCode->Code, PCRE2_INFO_CAPTURECOUNT, &count);
+    groups.emplace(count + 1);
+    for (std::uint32_t i = 0; i <= count && static_cast<int>(i) < rc; ++i) {
+      const PCRE2_SIZE from = ovector[2 * i];
+      const PCRE2_SIZE to = ovector[2 * i + 1];
+      if (from != PCRE2_UNSET && to >= from)
+        (*groups)[i] = std::string(Subject.substr(from, to - from));
+    }
   }
   pcre2_match_data_free(data);
   return groups;
