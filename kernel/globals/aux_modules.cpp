@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <variant>
 #include <optional>
 
 #include "framework/base/date_time.h"
@@ -26,8 +27,8 @@ struct TKrnAuxState {
   std::mutex Lock;
   std::int32_t LoadCount = 0;
   std::unique_ptr<TSyncMREW> OneDayPass;
-  std::shared_ptr<const std::string> ConfigFolder = std::make_shared<const std::string>();
-  std::shared_ptr<const std::string> ComputerFileTemplate = std::make_shared<const std::string>();
+  TKrnTextParam ConfigFolder;
+  TKrnTextParam ComputerFileTemplate;
 };
 
 TKrnAuxState& AuxState() {
@@ -126,8 +127,8 @@ void KrnAuxModulesDone() {
   state.OneDayPass.reset();
   SetKrnCipherDefaultKey(std::nullopt);
   SetKrnSpecialPin(std::nullopt);
-  std::atomic_store(&state.ConfigFolder, std::make_shared<const std::string>());
-  std::atomic_store(&state.ComputerFileTemplate, std::make_shared<const std::string>());
+  state.ConfigFolder.Set("");
+  state.ComputerFileTemplate.Set("");
 }
 
 std::int32_t KrnAuxModulesLoadCount() {
@@ -146,15 +147,12 @@ TSyncMREW& OneDayPassTMREWS() {
 void KrnAuxDeferredStep() {
   TKrnAuxState& state = AuxState();
   const std::string folder = EtcDir();
-  std::atomic_store(&state.ConfigFolder, std::make_shared<const std::string>(folder));
-  std::atomic_store(&state.ComputerFileTemplate,
-                    std::make_shared<const std::string>(folder + "/%s.conf"));
+  state.ConfigFolder.Set(folder);
+  state.ComputerFileTemplate.Set(folder + "/%s.conf");
 }
 
-std::string KrnConfigFolder() { return *std::atomic_load(&AuxState().ConfigFolder); }
+std::string KrnConfigFolder() { return AuxState().ConfigFolder.Get(); }
 
-std::string KrnThisComputerFileTemplate() {
-  return *std::atomic_load(&AuxState().ComputerFileTemplate);
-}
+std::string KrnThisComputerFileTemplate() { return AuxState().ComputerFileTemplate.Get(); }
 
 }  // namespace qardoa::krn

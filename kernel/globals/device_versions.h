@@ -32,6 +32,20 @@ struct TVersion {
   std::int32_t FMajor = 0;
   std::int32_t FMinor = 0;
   std::int32_t FRelease = 0;
+
+  // Comparisons and text (version_checks.cpp).
+  void Init(std::int32_t Major, std::int32_t Minor, std::int32_t Release);
+  bool IsEmpty() const;
+  // "major.minor", then "(release)" when release is above 0; empty for an empty version.
+  std::string ToString() const;
+  // Lower than or equal to the given version, in (major, minor, release) order.
+  bool IsNotAbove(std::int32_t Major, std::int32_t Minor, std::int32_t Release) const;
+  bool IsNotAboveDevice(const TDeviceVersionInfo& Info) const;
+};
+
+struct HDeviceVersionInfo {
+  // Whether the "V"-prefixed version in Text is equal to or above Required.
+  static bool Check(const TVersion& Required, std::string_view Text);
 };
 
 // Info reset, then filled by the first of the four shapes that matches; a group that took
