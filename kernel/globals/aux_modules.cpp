@@ -113,6 +113,8 @@ void KrnAuxModulesInit(const TKrnAuxSettings& Settings) {
   std::lock_guard lock(state.Lock);
   if (state.LoadCount++ > 0) return;
   state.OneDayPass = std::make_unique<TSyncMREW>("OneDayPassTMREWS");
+  // pending: small kernel services, alarm cache — the lock "BigBufTMREWS", the attachment
+  // registry and the alarm, special-alarm and controller lists join these steps and Done's.
   ResetLogSwitches();
   ResetParamStarts();
   SetKrnCipherDefaultKey(CipherKeyFromSetting(Settings.CipherKey));
