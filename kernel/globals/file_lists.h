@@ -5,7 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/system/system_utils.h"
+
 namespace qardoa::krn {
+
+// The framework's walker by predicate stays visible beside the listing by mask.
+using qardoa::GetFileList;
 
 // The names (without the folder) of the entries of Folder, of any kind, that match "*" +
 // Mask when Mask holds a '.', else "*." + Mask (so "log" and ".log" both list *.log). The
