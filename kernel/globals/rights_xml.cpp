@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kRightsProgramClose = "PROGRAM";
 constexpr const char* kRightsMapList = "MAP_OBJECTS";
+// A list's start tag is matched whole, so "<MAP_OBJECTSX>" is no MAP_OBJECTS list.
+constexpr const char* kRightsMapListOpen = "MAP_OBJECTS>";
 
 std::string RightsProgramOpenTag(std::int32_t ProgramId) {
   return Format("PROGRAM ID=\"%d\"", ProgramId);
@@ -38,7 +40,7 @@ bool RightsElementPresent(const std::string& Text, const std::string& OpenTag,
   if (p == std::string::npos) return false;
   const std::size_t g = Text.find('>', p);
   if (g == std::string::npos || Text.find("</" + CloseName + ">", g + 1) == std::string::npos)
-    throw std::runtime_error("<" + OpenTag + "> has no end");
+    throw std::runtime_error("<" + OpenTag + " has no end");
   return true;
 }
 
@@ -57,7 +59,7 @@ void RightsStoreBlock(std::string& RightsXml, std::int32_t ProgramId, const std:
 }
 
 void RightsStoreMapList(std::string& Inner, const std::string& List) {
-  if (!SetParamInXMLStringEx(Inner, kRightsMapList, kRightsMapList, List, false))
+  if (!SetParamInXMLStringEx(Inner, kRightsMapListOpen, kRightsMapList, List, false))
     throw std::runtime_error("the MAP_OBJECTS list was not stored");
 }
 
@@ -67,8 +69,8 @@ bool AddMapObjectTo(std::string& RightsXml, std::int32_t ProgramId, std::int32_t
   if (inner.find("<MAP_OBJECTS>") == std::string::npos) {
     inner += "<MAP_OBJECTS>" + RightsIdElement(ObjectId) + "</MAP_OBJECTS>";
   } else {
-    RightsElementPresent(inner, kRightsMapList, kRightsMapList);
-    RightsStoreMapList(inner, GetTagValueEx(inner, kRightsMapList, kRightsMapList) +
+    RightsElementPresent(inner, kRightsMapListOpen, kRightsMapList);
+    RightsStoreMapList(inner, GetTagValueEx(inner, kRightsMapListOpen, kRightsMapList) +
                                   RightsIdElement(ObjectId));
   }
   RightsStoreBlock(RightsXml, ProgramId, inner);
@@ -80,8 +82,8 @@ bool DelMapObjectFrom(std::string& RightsXml, std::int32_t ProgramId, std::int32
   std::string inner;
   if (!RightsProgramBlock(RightsXml, ProgramId, inner)) return false;
   if (inner.find("<MAP_OBJECTS>") == std::string::npos) return false;
-  RightsElementPresent(inner, kRightsMapList, kRightsMapList);
-  std::string list = GetTagValueEx(inner, kRightsMapList, kRightsMapList);
+  RightsElementPresent(inner, kRightsMapListOpen, kRightsMapList);
+  std::string list = GetTagValueEx(inner, kRightsMapListOpen, kRightsMapList);
   const std::string id = RightsIdElement(ObjectId);
   const std::size_t at = list.find(id);
   if (list.empty() || at == std::string::npos) return false;
@@ -99,8 +101,8 @@ std::string haveAdditionalRightFor(const std::string& RightsXml, std::int32_t Pr
     std::string inner;
     if (!RightsProgramBlock(RightsXml, ProgramId, inner)) return {};
     const std::string name = RightsListName(List);
-    if (!RightsElementPresent(inner, name, name)) return {};
-    return GetTagValueEx(inner, name, name);
+    if (!RightsElementPresent(inner, name + ">", name)) return {};
+    return GetTagValueEx(inner, name + ">", name);
   } catch (const std::exception& E) {
     KrnLogError("haveAdditionalRightFor", E.what());
     return {};

@@ -60,6 +60,19 @@ TEST(RightsXml, AbsentListsAndBlocksGiveEmptyText) {
   EXPECT_EQ(haveAdditionalRightFor("", 12, TAdditionalRightList::CARS), "");
 }
 
+TEST(RightsXml, ListStartTagsMatchWhole) {
+  std::string rights =
+      R"(<PROGRAM ID="18"><MAP_OBJECTSX><ID>5</ID></MAP_OBJECTSX><CARSX>1</CARSX></PROGRAM>)";
+  EXPECT_EQ(haveAdditionalRightFor(rights, 18, TAdditionalRightList::MAP_OBJECTS), "");
+  EXPECT_EQ(haveAdditionalRightFor(rights, 18, TAdditionalRightList::CARS), "");
+  EXPECT_TRUE(addRight4MapObject(rights, 7));
+  EXPECT_EQ(haveAdditionalRightFor(rights, 18, TAdditionalRightList::MAP_OBJECTS), "<ID>7</ID>");
+  EXPECT_TRUE(delRight4MapObject(rights, 7));
+  EXPECT_EQ(rights,
+            R"(<PROGRAM ID="18"><MAP_OBJECTSX><ID>5</ID></MAP_OBJECTSX><CARSX>1</CARSX>)"
+            R"(<MAP_OBJECTS></MAP_OBJECTS></PROGRAM>)");
+}
+
 TEST(RightsXml, MalformedTextStaysAsItWas) {
   for (const std::string& rights : std::vector<std::string>{
            kBlock12 + R"(<PROGRAM ID="18"><MAP_OBJECTS><ID>5</ID>)",
