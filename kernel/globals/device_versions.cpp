@@ -41,16 +41,16 @@ const TRegex& LoaderVersionShape() {
   return shape;
 }
 
-bool Taken(const TGroups& Groups, std::size_t Index) {
+bool GroupTaken(const TGroups& Groups, std::size_t Index) {
   return Index < Groups.size() && Groups[Index].has_value();
 }
 
 void TakeNumber(const TGroups& Groups, std::size_t Index, std::int32_t& Field) {
-  if (Taken(Groups, Index)) Field = StrToInt(*Groups[Index]);
+  if (GroupTaken(Groups, Index)) Field = StrToInt(*Groups[Index]);
 }
 
 void TakeText(const TGroups& Groups, std::size_t Index, std::string& Field) {
-  if (Taken(Groups, Index)) Field = *Groups[Index];
+  if (GroupTaken(Groups, Index)) Field = *Groups[Index];
 }
 
 bool IsCapital(char C) { return C >= 'A' && C <= 'Z'; }
@@ -119,7 +119,7 @@ void tryToGetVersionDevice(TDeviceVersionInfo& Info, std::string_view Text) {
     return;
   }
   if (const auto g = DottedVersionShape().SearchGroups(Text)) {
-    if (!Taken(*g, 4)) {
+    if (!GroupTaken(*g, 4)) {
       TakeNumber(*g, 1, Info.major);
       TakeNumber(*g, 2, Info.minor);
       TakeNumber(*g, 3, Info.rel);
