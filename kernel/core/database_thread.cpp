@@ -242,7 +242,7 @@ void TGlobalThread::UpdateDB_AttachmentID() {
   std::lock_guard lock(fModuleLock);
   if (!fDM || !fDM->DbConnected()) return;
   const std::int64_t id = fDM->GetAttachmentId();
-  if (id > 0) RegisterDBAttachment(id, NameThr());
+  if (id > 0) RegisterDBAttachment(static_cast<std::int32_t>(id), NameThr());
 }
 
 void TGlobalThread::SetEnableExecWoDBConnect(bool Value) {

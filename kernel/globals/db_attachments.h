@@ -1,17 +1,21 @@
-// The kernel's table of database attachments: which thread owns which attachment id, so
-// that a list of the database's attachments can name the kernel thread behind each.
+// Which kernel thread owns which database attachment: every database thread registers its
+// attachment when it connects, and the statistics request reports the registered ones the
+// server no longer lists.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace qardoa::krn {
 
-// Records that ThreadName owns the attachment AttachmentId; a later call for the same id
-// replaces the owner.
-void RegisterDBAttachment(std::int64_t AttachmentId, std::string_view ThreadName);
-// The thread that registered the id, empty when none did.
-std::string DBAttachmentOwner(std::int64_t AttachmentId);
+// True when stored (Id above 0); a registered id gets the new name.
+bool RegisterDBAttachment(std::int32_t Id, std::string_view ThreadName);
+bool GetDBAttachmentName(std::int32_t Id, std::string& ThreadName);
+// "**Kernel thread attachments <n>" with the number of ActiveIds when there are any, then
+// one sorted line per registered attachment the server does not list. True when the
+// registry is not empty.
+bool GetAttachmentsReport(std::string& Text, std::span<const std::int32_t> ActiveIds);
 
 }  // namespace qardoa::krn

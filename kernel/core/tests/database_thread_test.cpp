@@ -17,6 +17,12 @@
 namespace qardoa::krn {
 namespace {
 
+std::string AttachmentOwner(std::int64_t Id) {
+  std::string name;
+  GetDBAttachmentName(static_cast<std::int32_t>(Id), name);
+  return name;
+}
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::KernelThreadTest;
@@ -129,7 +135,7 @@ TEST_F(DatabaseThread, ConnectedAndAllowedGoesOnAndRegistersItsAttachment) {
     ASSERT_TRUE(WaitUntil([&] { return thread->Cycles.load() > 0; }));
     const std::int64_t id = AttachmentId(*thread);
     EXPECT_GT(id, 0);
-    EXPECT_EQ(DBAttachmentOwner(id), "DbGo");
+    EXPECT_EQ(AttachmentOwner(id), "DbGo");
     EXPECT_FALSE(thread->GateEnded);
   }
   EXPECT_EQ(GlobalDBThreadCount.load(), threadsBefore);
@@ -304,10 +310,10 @@ TEST_F(DatabaseThread, UpdateConnectionWaitsForTheRunningKernel) {
   auto thread = TThread::Create<TStuckThread>(*fMain, "DbIdle");
   thread->UpdateConnection();  // not running: not even the attachment is registered
   const std::int64_t id = AttachmentId(*thread);
-  EXPECT_EQ(DBAttachmentOwner(id), "");
+  EXPECT_EQ(AttachmentOwner(id), "");
   KrnRunning.store(true);
   thread->UpdateConnection();
-  EXPECT_EQ(DBAttachmentOwner(id), "DbIdle");
+  EXPECT_EQ(AttachmentOwner(id), "DbIdle");
 }
 
 TEST_F(DatabaseThread, PooledDefinitionIsChosenForThreadsWithoutDatabase) {
