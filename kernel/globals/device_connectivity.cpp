@@ -1,6 +1,7 @@
 #include "kernel/globals/device_connectivity.h"
 
 #include <algorithm>
+#include <mutex>
 #include <shared_mutex>
 
 namespace qardoa::krn {
