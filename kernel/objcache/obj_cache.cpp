@@ -1,0 +1,92 @@
+#include "kernel/objcache/obj_cache.h"
+
+#include <cstring>
+#include <exception>
+
+#include "framework/base/sync.h"
+#include "kernel/globals/kernel_log_calls.h"
+#include "kernel/objcache/index_trace.h"
+
+namespace qardoa::krn {
+
+std::atomic<TkrnObjCh*> kc{nullptr};
+
+TkrnObjCh::TkrnObjCh(bool, std::int32_t InitialCapacity)
+    : TkrnObjCh(InitialCapacity, TObjCacheParts{}) {}
+
+TkrnObjCh::TkrnObjCh(std::int32_t InitialCapacity, TObjCacheParts Parts)
+    : fStore(InitialCapacity, Parts.MaxPages),
+      fTrelxConTable(Parts.TrelxConTable ? std::move(Parts.TrelxConTable)
+                                         : std::make_unique<TTrelxConTable>()),
+      fVekraSections(Parts.VekraSections ? std::move(Parts.VekraSections)
+                                         : std::make_unique<TVekraSections>()),
+      fSelections(Parts.MakeSelections ? Parts.MakeSelections(*this)
+                                       : std::make_unique<TObjSelections>(*this)) {}
+
+TkrnObjCh::~TkrnObjCh() {
+  TkrnObjCh* self = this;
+  kc.compare_exchange_strong(self, nullptr);
+}
+
+PKrnConfigTreeNodeRec2 TkrnObjCh::Get_ObjectById(std::int32_t ObjId, std::string_view) {
+  if (ObjId <= 0 && ObjId != -112) return nullptr;
+  try {
+    const SyncReadGuard guard(fStore.Lock());
+    return fStore.iGet_ObjectById(ObjId);
+  } catch (const std::exception& e) {
+    KrnLogError("TkrnObjCh.Get_ObjectById", e.what());
+    return nullptr;
+  }
+}
+
+bool TkrnObjCh::Get_ObjectById2(std::int32_t ObjId, TKrnConfigTreeNodeRec2* buf,
+                                std::string_view ThreadName) {
+  if (ObjId <= 0 || buf == nullptr) return false;
+  std::memset(static_cast<void*>(buf), 0, sizeof(*buf));
+  try {
+    const TObjIdxTrace trace(ThreadName, "Get_ObjectById2", "Id", ObjId);
+    const SyncReadGuard guard(fStore.Lock());
+    const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
+    if (node == nullptr) return false;
+    NodeToRec(*node, *buf);
+    return true;
+  } catch (const std::exception& e) {
+    KrnLogError("TkrnObjCh.Get_ObjectById2", e.what());
+    return false;
+  }
+}
+
+PKrnConfigTreeNodeRec2 TkrnObjCh::iAddObject(const TKrnConfigTreeNodeRec2& Obj,
+                                             std::string_view ThreadName) {
+  try {
+    const SyncWriteGuard guard(fStore.Lock());
+    bool luidCleared = false;
+    const PKrnConfigTreeNodeRec2 node = fStore.iAddNode(Obj, luidCleared);
+    // A node that leaves its Trelx module leaves the channel table too.
+    if (luidCleared) iDelFromTrelxConTable(Obj.id, ThreadName);
+    return node;
+  } catch (const std::exception& e) {
+    KrnLogError("TkrnObjCh.iAddObject", e.what());
+    return nullptr;
+  }
+}
+
+bool TkrnObjCh::iDelObject(std::int32_t ObjId, std::string_view) { return fStore.iDelObject(ObjId); }
+
+void InitKrnCache(std::int32_t InitialCapacity) {
+  DoneKrnCache();
+  try {
+    kc.store(std::make_unique<TkrnObjCh>(false, InitialCapacity).release());
+  } catch (const std::exception& e) {
+    KrnLogError("TkrnObjCh.InitKrnCache", e.what());
+  }
+}
+
+void DoneKrnCache() {
+  const std::unique_ptr<TkrnObjCh> cache(kc.exchange(nullptr));
+}
+
+// pending: kernel settings
+std::int32_t CacheObjectsStartVol() { return 5000; }
+
+}  // namespace qardoa::krn

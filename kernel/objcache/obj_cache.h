@@ -1,0 +1,332 @@
+// The object configuration cache: the kernel's whole configuration tree in memory. One
+// instance per process, `kc`. TkrnObjCh is a facade: each concern is a component of its
+// own (the node store with its indices and lock, the key lookups, the tree queries, and
+// the side tables), and the facade answers for all of them under the names the rest of
+// the kernel calls.
+//
+// Lock order: the object-index lock "krnObjIdxAccessSynchronizer" comes before the side
+// tables' locks and the customer cache's lock. A thread that reads may read again, also
+// while a writer waits. Routines whose name starts with "i" expect the caller to hold the
+// lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/objcache/cache_callbacks.h"
+#include "kernel/objcache/key_lookups.h"
+#include "kernel/objcache/node_store.h"
+#include "kernel/objcache/object_node.h"
+#include "kernel/objcache/object_selections.h"
+#include "kernel/objcache/tree_queries.h"
+#include "kernel/objcache/tree_walk_guard.h"
+#include "kernel/objcache/trelx_channel_table.h"
+#include "kernel/objcache/vekra_sections.h"
+#include "kernel/types/config_tree_node.h"
+#include "kernel/types/id_lists.h"
+
+namespace qardoa::krn {
+
+// What a test may put in place of the store's limit and of the side tables that are
+// still pending.
+struct TObjCacheParts {
+  std::int32_t MaxPages = kObjMaxPages;
+  std::unique_ptr<TTrelxConTable> TrelxConTable;
+  std::unique_ptr<TVekraSections> VekraSections;
+  std::function<std::unique_ptr<TObjSelections>(TkrnObjCh&)> MakeSelections;
+};
+
+class TkrnObjCh {
+ public:
+  // InitAfterCreate has no effect; InitialCapacity sizes the free list of the node store.
+  TkrnObjCh(bool InitAfterCreate, std::int32_t InitialCapacity);
+  TkrnObjCh(std::int32_t InitialCapacity, TObjCacheParts Parts);
+  ~TkrnObjCh();
+  TkrnObjCh(const TkrnObjCh&) = delete;
+  TkrnObjCh& operator=(const TkrnObjCh&) = delete;
+
+  TObjNodeStore& Store() noexcept { return fStore; }
+  TTreeCycleLog& CycleLog() noexcept { return fCycleLog; }
+
+  // --- The node store.
+  // Ids neither above 0 nor -112 give null without a search.
+  PKrnConfigTreeNodeRec2 Get_ObjectById(std::int32_t ObjId, std::string_view ThreadName);
+  // A consistent copy of the node; only ids above 0. With such an id and a buffer, the
+  // buffer is zeroed first, so a missing node leaves it zero.
+  bool Get_ObjectById2(std::int32_t ObjId, TKrnConfigTreeNodeRec2* buf, std::string_view ThreadName);
+  PKrnConfigTreeNodeRec2 iGet_ObjectById(std::int32_t ObjId) noexcept {
+    return fStore.iGet_ObjectById(ObjId);
+  }
+  // Takes the lock in write mode itself.
+  PKrnConfigTreeNodeRec2 iAddObject(const TKrnConfigTreeNodeRec2& Obj, std::string_view ThreadName);
+  // The caller holds the lock in write mode.
+  bool iDelObject(std::int32_t ObjId, std::string_view ThreadName);
+  bool GetFreeKCTNR_Ptr(PKrnConfigTreeNodeRec2& Node) noexcept { return fStore.GetFreeKCTNR_Ptr(Node); }
+  bool AllocObjIndices(std::int32_t NewCapacity) noexcept { return fStore.AllocObjIndices(NewCapacity); }
+
+  std::int32_t ObjIdx_FindById(std::int32_t ObjId) const noexcept { return fStore.ObjIdx_FindById(ObjId); }
+  std::int32_t ObjIdx_FindFirstByParId(std::int32_t ParId) const noexcept {
+    return fStore.ObjIdx_FindFirstByParId(ParId);
+  }
+  std::int32_t ObjIdx_FindByParIdAndId(std::int32_t ParId, std::int32_t ObjId) const noexcept {
+    return fStore.ObjIdx_FindByParIdAndId(ParId, ObjId);
+  }
+  std::int32_t ObjIdx_GetMinChildLA(std::int32_t Pos, std::int32_t ObjType,
+                                    std::int32_t ObjSubtype) const noexcept {
+    return fStore.ObjIdx_GetMinChildLA(Pos, ObjType, ObjSubtype);
+  }
+  std::int32_t ObjIdx_FindFirstByType(std::int32_t ObjType, std::int32_t ObjSubtype) const noexcept {
+    return fStore.ObjIdx_FindFirstByType(ObjType, ObjSubtype);
+  }
+  std::int32_t ObjIdx_FindByTypeAndId(std::int32_t ObjType, std::int32_t ObjSubtype,
+                                      std::int32_t ObjId) const noexcept {
+    return fStore.ObjIdx_FindByTypeAndId(ObjType, ObjSubtype, ObjId);
+  }
+  std::int32_t ObjIdx_FindFirstByCustId(std::int32_t CustId) const noexcept {
+    return fStore.ObjIdx_FindFirstByCustId(CustId);
+  }
+  std::int32_t ObjIdx_FindByCustIdAndId(std::int32_t CustId, std::int32_t ObjId) const noexcept {
+    return fStore.ObjIdx_FindByCustIdAndId(CustId, ObjId);
+  }
+  std::int32_t ObjIdx_FindByLUID(std::int32_t LUID) const noexcept { return fStore.ObjIdx_FindByLUID(LUID); }
+  std::int32_t ObjIdx_FindByLUIDAndId(std::int32_t LUID, std::int32_t ObjId) const noexcept {
+    return fStore.ObjIdx_FindByLUIDAndId(LUID, ObjId);
+  }
+  std::int32_t ObjIdx_FindFirstWithLUID() const noexcept { return fStore.ObjIdx_FindFirstWithLUID(); }
+  std::int32_t ObjIdx_FindFirstByAccount(std::int32_t AccNum) const noexcept {
+    return fStore.ObjIdx_FindFirstByAccount(AccNum);
+  }
+  std::int32_t ObjIdx_FindByAccountAndId(std::int32_t AccNum, std::int32_t ObjId) const noexcept {
+    return fStore.ObjIdx_FindByAccountAndId(AccNum, ObjId);
+  }
+
+  // --- Side tables this part of the cache calls.
+  std::int32_t TrelxCon_FindById(std::int32_t ObjId) { return fTrelxConTable->TrelxCon_FindById(ObjId); }
+  bool iDelFromTrelxConTable(std::int32_t ObjId, std::string_view ThreadName) {
+    return fTrelxConTable->iDelFromTrelxConTable(ObjId, ThreadName);
+  }
+  bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
+  Tabc Get_ObjectsIdsByType(std::int32_t objType, std::string_view ThreadName) {
+    return fSelections->Get_ObjectsIdsByType(objType, ThreadName);
+  }
+  Tabc Get_ObjectsIdsByTypeSubTypes(std::int32_t objType, const std::vector<std::int32_t>& objSubType,
+                                    std::string_view ThreadName) {
+    return fSelections->Get_ObjectsIdsByTypeSubTypes(objType, objSubType, ThreadName);
+  }
+  std::string Get_CustNumByObjId(std::int32_t ObjId) { return fSelections->Get_CustNumByObjId(ObjId); }
+
+  // --- Key lookups.
+  std::int32_t Get_ObjType(std::int32_t ObjId, std::string_view ThreadName) {
+    return fLookups.Get_ObjType(ObjId, ThreadName);
+  }
+  bool Get_ObjTypeSubtype(std::int32_t ObjId, std::int32_t& ObjType_, std::int16_t& ObjSubtype_,
+                          std::string_view ThreadName) {
+    return fLookups.Get_ObjTypeSubtype(ObjId, ObjType_, ObjSubtype_, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ParentObjectById(std::int32_t ObjId, std::string_view ThreadName) {
+    return fLookups.Get_ParentObjectById(ObjId, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByCustId(std::int32_t custId, std::string_view ThreadName) {
+    return fLookups.Get_ObjectByCustId(custId, ThreadName);
+  }
+  std::int32_t Get_ObjIdByCustId(std::int32_t custId, std::string_view ThreadName) {
+    return fLookups.Get_ObjIdByCustId(custId, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByCustIdAndFunc(std::int32_t custId, const TGetChildsFunc& func,
+                                                   std::string_view ThreadName) {
+    return fLookups.Get_ObjectByCustIdAndFunc(custId, func, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByLUID(std::int32_t LUID, std::string_view ThreadName) {
+    return fLookups.Get_ObjectByLUID(LUID, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByAccNum(std::int32_t AccNum, std::string_view ThreadName) {
+    return fLookups.Get_ObjectByAccNum(AccNum, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_CIdDeviceByAccount(std::int32_t Account) {
+    return fLookups.Get_CIdDeviceByAccount(Account);
+  }
+  std::int32_t Get_FirstObjIdByTypeSubtypeLA(std::int32_t objType, std::int32_t objSubType,
+                                             std::int32_t LA, std::string_view ThreadName) {
+    return fLookups.Get_FirstObjIdByTypeSubtypeLA(objType, objSubType, LA, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByPhone(const std::string& Phone) {
+    return fLookups.Get_ObjectByPhone(Phone);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByQZEPHIndex(std::int32_t index) {
+    return fLookups.Get_ObjectByQZEPHIndex(index);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByCarId(const std::string& CarId) {
+    return fLookups.Get_ObjectByCarId(CarId);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByName(const std::string& ObjName, Tabc& AllMatches,
+                                          bool DoContinueScan) {
+    return fLookups.Get_ObjectByName(ObjName, AllMatches, DoContinueScan);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByIP(std::int32_t IPAddr, bool Only011) {
+    return fLookups.Get_ObjectByIP(IPAddr, Only011);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectBySocket(std::int32_t IPAddr, std::int32_t Port, bool Only011) {
+    return fLookups.Get_ObjectBySocket(IPAddr, Port, Only011);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByGPSID(const std::string& GPSID) {
+    return fLookups.Get_ObjectByGPSID(GPSID);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByCustNum(std::int32_t CustNum) {
+    return fLookups.Get_ObjectByCustNum(CustNum);
+  }
+  PKrnConfigTreeNodeRec2 Get_ObjectByLaAndType(std::int32_t ParentId, std::int32_t LA,
+                                               std::int32_t TYPE_, std::string_view ThreadName) {
+    return fLookups.Get_ObjectByLaAndType(ParentId, LA, TYPE_, ThreadName);
+  }
+  std::int32_t Get_ObjIdByLaAndType(std::int32_t ParentId, std::int32_t LA, std::int32_t TYPE_,
+                                    std::string_view ThreadName) {
+    return fLookups.Get_ObjIdByLaAndType(ParentId, LA, TYPE_, ThreadName);
+  }
+  std::int32_t Get_ParentIdWithTypeSubtypeById(std::int32_t ObjId, const TGetChildsFunc& func,
+                                                bool AddOnlyActive, std::string_view ThreadName) {
+    return fLookups.Get_ParentIdWithTypeSubtypeById(ObjId, func, AddOnlyActive, ThreadName);
+  }
+  std::int32_t Get_ParentIdWithTypeSubtypeById(std::int32_t ObjId, std::int32_t ObjType,
+                                                std::int32_t ObjSubtype, std::string_view ThreadName) {
+    return fLookups.Get_ParentIdWithTypeSubtypeById(ObjId, ObjType, ObjSubtype, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ParentObjectByNCN(std::int32_t tOpId, std::int32_t tNCNType,
+                                               std::string_view ThreadName) {
+    return fLookups.Get_ParentObjectByNCN(tOpId, tNCNType, ThreadName);
+  }
+  std::int32_t Get_ParentIdWithSections(std::int32_t ObjId, std::string_view ThreadName) {
+    return fLookups.Get_ParentIdWithSections(ObjId, ThreadName);
+  }
+  std::string Get_ObjCardNumOrName(std::int32_t ObjId) { return fLookups.Get_ObjCardNumOrName(ObjId); }
+  std::string Get_ObjectCustNumStrById(std::int32_t ObjId) {
+    return fLookups.Get_ObjectCustNumStrById(ObjId);
+  }
+  std::string Get_ObjectByIdInfoStr(std::int32_t ObjId) { return fLookups.Get_ObjectByIdInfoStr(ObjId); }
+
+  // --- Tree queries.
+  std::int32_t Get_ChildCount(std::int32_t ObjId, std::string_view ThreadName) {
+    return fTree.Get_ChildCount(ObjId, ThreadName);
+  }
+  std::int32_t Get_ChildCountByTypeSubtype(std::int32_t ObjId, std::int32_t ChildType,
+                                           std::int32_t ChildSubtype, std::string_view ThreadName) {
+    return fTree.Get_ChildCountByTypeSubtype(ObjId, ChildType, ChildSubtype, ThreadName);
+  }
+  std::int32_t Get_ChildByLa(std::int32_t ObjId, std::int32_t LA, std::string_view ThreadName) {
+    return fTree.Get_ChildByLa(ObjId, LA, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildByLa2(std::int32_t ObjId, std::int32_t LA, std::string_view ThreadName) {
+    return fTree.Get_ChildByLa2(ObjId, LA, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildBySiblIdx(std::int32_t ObjId, std::int32_t SiblIdx,
+                                            std::int32_t FirstIdx, std::string_view ThreadName) {
+    return fTree.Get_ChildBySiblIdx(ObjId, SiblIdx, FirstIdx, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildByExtModAdr(std::int32_t ObjId, std::int32_t EMA,
+                                              std::string_view ThreadName) {
+    return fTree.Get_ChildByExtModAdr(ObjId, EMA, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildByZoneId(std::int32_t ObjId, std::int32_t ZoneId,
+                                           std::string_view ThreadName) {
+    return fTree.Get_ChildByZoneId(ObjId, ZoneId, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildNextBy(std::int32_t ObjId, std::int32_t CurChildId,
+                                         std::string_view ThreadName) {
+    return fTree.Get_ChildNextBy(ObjId, CurChildId, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_LowestLAChild(std::int32_t ObjId, std::int32_t ChildType,
+                                           std::int32_t ChildSubtype, std::string_view ThreadName) {
+    return fTree.Get_LowestLAChild(ObjId, ChildType, ChildSubtype, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_FirstChildByType(std::int32_t ObjId, std::int32_t ChildType,
+                                              std::int32_t SubType, std::string_view ThreadName) {
+    return fTree.Get_FirstChildByType(ObjId, ChildType, SubType, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_FirstEnabledShleif(std::int32_t ObjId, bool ifNotRele,
+                                                std::string_view ThreadName) {
+    return fTree.Get_FirstEnabledShleif(ObjId, ifNotRele, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildByLaAndType(std::int32_t ObjId, std::int32_t LA, std::int32_t TYPE_,
+                                              std::string_view ThreadName) {
+    return fTree.Get_ChildByLaAndType(ObjId, LA, TYPE_, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildByRemotePortAndTypeSubtype(std::int32_t ObjId, std::int32_t RemotePort,
+                                                             std::int32_t TYPE_, std::int32_t subtype_,
+                                                             std::string_view ThreadName) {
+    return fTree.Get_ChildByRemotePortAndTypeSubtype(ObjId, RemotePort, TYPE_, subtype_, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildByTypeWithMaxLA(std::int32_t ObjId, std::int32_t TYPE_,
+                                                  std::int32_t subtype_, std::string_view ThreadName) {
+    return fTree.Get_ChildByTypeWithMaxLA(ObjId, TYPE_, subtype_, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_FirstChild(std::int32_t ObjId, std::string_view ThreadName) {
+    return fTree.Get_FirstChild(ObjId, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ChildByType(std::int32_t ObjId, std::int32_t ChildType, std::int32_t SubType,
+                                         std::string_view ThreadName) {
+    return fTree.Get_ChildByType(ObjId, ChildType, SubType, ThreadName);
+  }
+  Tabc Get_iChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA) {
+    return fTree.Get_iChildsIdsByObjID(ObjId, DoSortByLA);
+  }
+  Tabc Get_ChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA, std::string_view ThreadName) {
+    return fTree.Get_ChildsIdsByObjID(ObjId, DoSortByLA, ThreadName);
+  }
+  Tabc Get_ChildsIdsByObjID2(std::int32_t ObjId, bool DoSortByLA, bool DoCheckIsActiveFlag,
+                             std::string_view ThreadName, bool UseSync) {
+    return fTree.Get_ChildsIdsByObjID2(ObjId, DoSortByLA, DoCheckIsActiveFlag, ThreadName, UseSync);
+  }
+  Tabc Get_ChildsByTypeSubtype(std::int32_t ObjId, std::int32_t ChildType, std::int32_t ChildSubtype,
+                               bool DoSortByLA, std::string_view ThreadName) {
+    return fTree.Get_ChildsByTypeSubtype(ObjId, ChildType, ChildSubtype, DoSortByLA, ThreadName);
+  }
+  Tabc Get_ChildsByFunction(std::int32_t ObjId, const TGetChildsFunc& func, bool DoSortByLA,
+                            std::string_view ThreadName) {
+    return fTree.Get_ChildsByFunction(ObjId, func, DoSortByLA, ThreadName);
+  }
+  Tabc Get_ChildsIdsByObjIDandType(std::int32_t ObjId, std::int32_t objType, std::string_view ThreadName) {
+    return fTree.Get_ChildsIdsByObjIDandType(ObjId, objType, ThreadName);
+  }
+  Tabc Get_ChildsIdsByObjID_WithCustsOnly(std::int32_t ObjId, std::string_view ThreadName,
+                                          bool AddZorviZones) {
+    return fTree.Get_ChildsIdsByObjID_WithCustsOnly(ObjId, ThreadName, AddZorviZones);
+  }
+  Tabc Get_ChildsCustIdsByObjID(std::int32_t ObjId) { return fTree.Get_ChildsCustIdsByObjID(ObjId); }
+  Tabc Get_ChildsCustIdByObjIDandType(std::int32_t ObjId, std::int32_t objType, std::int32_t getAllCusts) {
+    return fTree.Get_ChildsCustIdByObjIDandType(ObjId, objType, getAllCusts);
+  }
+  std::int32_t Get_AllCustForDO(std::int32_t CustId, Tabc& CustList) {
+    return fTree.Get_AllCustForDO(CustId, CustList);
+  }
+  Tabc Get_iAllSiblings(std::int32_t ObjId) { return fTree.Get_iAllSiblings(ObjId); }
+  Tabc Get_AllSiblings(std::int32_t ObjId, std::string_view ThreadName) {
+    return fTree.Get_AllSiblings(ObjId, ThreadName);
+  }
+
+ private:
+  TObjNodeStore fStore;
+  TTreeCycleLog fCycleLog;
+  std::unique_ptr<TTrelxConTable> fTrelxConTable;
+  std::unique_ptr<TVekraSections> fVekraSections;
+  std::unique_ptr<TObjSelections> fSelections;
+  TObjKeyLookups fLookups{*this};
+  TObjTreeQueries fTree{*this};
+};
+
+// The process's object cache; null before InitKrnCache and after DoneKrnCache.
+extern std::atomic<TkrnObjCh*> kc;
+
+// Creates the cache into kc; a failure is logged and kc stays null.
+void InitKrnCache(std::int32_t InitialCapacity);
+// Clears kc, then frees the cache.
+void DoneKrnCache();
+
+// The kernel setting that sizes the store's free list at creation.
+// pending: kernel settings
+std::int32_t CacheObjectsStartVol();
+
+}  // namespace qardoa::krn
