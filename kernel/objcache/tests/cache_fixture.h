@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/base/date_time.h"
+#include "framework/base/sync.h"
 #include "framework/testing/test_files.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/objcache/obj_cache.h"
@@ -68,6 +71,50 @@ inline std::string ErrorLog() {
   return test::ReadFile(TestLogFolder() + "/" + day + "/err_" + day + ".log");
 }
 
+// Selections read straight from the type index, and a fixed card number text.
+class IndexSelections : public TObjSelections {
+ public:
+  explicit IndexSelections(TkrnObjCh& Cache, std::string CustNum = {})
+      : TObjSelections(Cache), fCustNum(std::move(CustNum)) {}
+
+  Tabc Get_ObjectsIdsByType(std::int32_t objType, std::string_view) override {
+    return Run(objType, -1);
+  }
+  Tabc Get_ObjectsIdsByTypeSubTypes(std::int32_t objType, const std::vector<std::int32_t>& Subtypes,
+                                    std::string_view) override {
+    Tabc ids;
+    for (const std::int32_t subtype : Subtypes) {
+      const Tabc run = Run(objType, subtype);
+      ids.insert(ids.end(), run.begin(), run.end());
+    }
+    return ids;
+  }
+  std::string Get_CustNumByObjId(std::int32_t) override { return fCustNum; }
+
+ private:
+  Tabc Run(std::int32_t ObjType, std::int32_t Subtype) {
+    Tabc ids;
+    const SyncReadGuard guard(fCache.Store().Lock());
+    for (std::int32_t pos = fCache.ObjIdx_FindFirstByType(ObjType, Subtype);
+         pos >= 0 && pos < fCache.Store().Count(); ++pos) {
+      const PKrnConfigTreeNodeRec2 node = fCache.Store().ByType(pos);
+      if (node->objType != ObjType || (Subtype >= 0 && node->ObjSubtype != Subtype)) break;
+      ids.push_back(node->id);
+    }
+    return ids;
+  }
+
+  std::string fCustNum;
+};
+
+inline TObjCacheParts WithSelections(std::string CustNum = {}) {
+  TObjCacheParts parts;
+  parts.MakeSelections = [CustNum](TkrnObjCh& Cache) {
+    return std::make_unique<IndexSelections>(Cache, CustNum);
+  };
+  return parts;
+}
+
 class CacheTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TestLogFolder(); }
@@ -80,6 +127,14 @@ class CacheTest : public ::testing::Test {
 
   PKrnConfigTreeNodeRec2 Add(const NodeSpec& Spec) {
     return cache->iAddObject(*MakeRec(Spec), "test");
+  }
+
+  // A node with fields the spec does not cover, set by Fill.
+  template <class TFill>
+  PKrnConfigTreeNodeRec2 AddWith(const NodeSpec& Spec, TFill Fill) {
+    auto rec = MakeRec(Spec);
+    Fill(*rec);
+    return cache->iAddObject(*rec, "test");
   }
 
   void AddAll(const std::vector<NodeSpec>& Specs) {
