@@ -42,7 +42,7 @@ std::string LookupQuoted(std::string_view Text) { return "\"" + std::string(Text
 std::int32_t TObjKeyLookups::Get_ObjType(std::int32_t ObjId, std::string_view) {
   if (ObjId <= 0 && ObjId != -112) return -1;
   return LookupGuarded("Get_ObjType", -1, [&] {
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     const PKrnConfigTreeNodeRec2 node = fCache.Store().iGet_ObjectById(ObjId);
     return node ? node->objType : -1;
   });
@@ -55,7 +55,7 @@ bool TObjKeyLookups::Get_ObjTypeSubtype(std::int32_t ObjId, std::int32_t& ObjTyp
   if (ObjId <= 0) return false;
   return LookupGuarded("Get_ObjTypeSubtype", false, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ObjTypeSubtype", "Id", ObjId);
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     const PKrnConfigTreeNodeRec2 node = fCache.Store().iGet_ObjectById(ObjId);
     if (node == nullptr) return false;
     ObjType_ = node->objType;
@@ -68,7 +68,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_ParentObjectById(std::int32_t ObjId,
                                                             std::string_view ThreadName) {
   return LookupGuarded("Get_ParentObjectById", PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ParentObjectById", "Id", ObjId);
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     const PKrnConfigTreeNodeRec2 node = fCache.Store().iGet_ObjectById(ObjId);
     return node ? fCache.Store().iGet_ObjectById(node->parID) : nullptr;
   });
@@ -79,7 +79,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_ObjectByCustId(std::int32_t custId,
   if (custId <= 0) return nullptr;
   return LookupGuarded("Get_ObjectByCustId", PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ObjectByCustId");
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     const std::int32_t pos = fCache.Store().ObjIdx_FindFirstByCustId(custId);
     return pos < 0 ? nullptr : fCache.Store().ByCust(pos);
   });
@@ -98,7 +98,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_ObjectByCustIdAndFunc(std::int32_t cu
                        [&]() -> PKrnConfigTreeNodeRec2 {
     const TObjIdxTrace trace(ThreadName, "Get_ObjectByCustIdAndFunc");
     TObjNodeStore& store = fCache.Store();
-    const SyncReadGuard guard(store.Lock());
+    const TObjReadGuard guard(store);
     std::int32_t pos = store.ObjIdx_FindFirstByCustId(custId);
     if (pos < 0) return nullptr;
     while (pos > 0 && store.ByCust(pos - 1)->cust_id == custId) --pos;
@@ -114,7 +114,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_ObjectByLUID(std::int32_t LUID, std::
   if (LUID <= 0) return nullptr;
   return LookupGuarded("Get_ObjectByLUID", PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ObjectByLUID", "LUID", LUID);
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     const std::int32_t pos = fCache.Store().ObjIdx_FindByLUID(LUID);
     return pos < 0 ? nullptr : fCache.Store().ByLUID(pos);
   });
@@ -125,7 +125,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_ObjectByAccNum(std::int32_t AccNum,
   if (AccNum <= 0) return nullptr;
   return LookupGuarded("Get_ObjectByAccNum", PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ObjectByAccNum", "AccNum", AccNum);
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     const std::int32_t pos = fCache.Store().ObjIdx_FindFirstByAccount(AccNum);
     return pos < 0 ? nullptr : fCache.Store().ByAccount(pos);
   });
@@ -135,7 +135,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_CIdDeviceByAccount(std::int32_t Accou
   return LookupGuarded("Get_CIdDeviceByAccount", PKrnConfigTreeNodeRec2{nullptr},
                        [&]() -> PKrnConfigTreeNodeRec2 {
     TObjNodeStore& store = fCache.Store();
-    const SyncReadGuard guard(store.Lock());
+    const TObjReadGuard guard(store);
     std::int32_t pos = store.ObjIdx_FindFirstByType(kAccountObjType, kAccountObjSubtype);
     if (pos < 0) return nullptr;
     for (; pos < store.Count(); ++pos) {
@@ -153,7 +153,7 @@ std::int32_t TObjKeyLookups::Get_FirstObjIdByTypeSubtypeLA(std::int32_t objType,
   if (objSubType < 0) return -1;
   return LookupGuarded("Get_FirstObjIdByTypeSubtypeLA", -1, [&] {
     TObjNodeStore& store = fCache.Store();
-    const SyncReadGuard guard(store.Lock());
+    const TObjReadGuard guard(store);
     std::int32_t pos = store.ObjIdx_FindFirstByType(objType, objSubType);
     if (pos < 0) return -1;
     for (; pos < store.Count(); ++pos) {
@@ -168,7 +168,7 @@ std::int32_t TObjKeyLookups::Get_FirstObjIdByTypeSubtypeLA(std::int32_t objType,
 template <class TMatch>
 PKrnConfigTreeNodeRec2 TObjKeyLookups::ScanById(TMatch Match) {
   TObjNodeStore& store = fCache.Store();
-  const SyncReadGuard guard(store.Lock());
+  const TObjReadGuard guard(store);
   for (std::int32_t pos = 0; pos < store.Count(); ++pos) {
     const PKrnConfigTreeNodeRec2 node = store.ById(pos);
     if (Match(node)) return node;
@@ -333,7 +333,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_ParentObjectByNCN(std::int32_t tOpId,
   if (tOpId < 1) return nullptr;
   return LookupGuarded("Get_ParentObjectByNCN", PKrnConfigTreeNodeRec2{nullptr},
                        [&]() -> PKrnConfigTreeNodeRec2 {
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     TTreeWalkGuard walk(fCache.CycleLog(), LookupPlace("Get_ParentObjectByNCN"));
     if (!walk.Enter(tOpId)) return nullptr;
     // Each step reads through the locked lookup, nesting a read inside this one.
@@ -350,7 +350,7 @@ PKrnConfigTreeNodeRec2 TObjKeyLookups::Get_ParentObjectByNCN(std::int32_t tOpId,
 std::int32_t TObjKeyLookups::Get_ParentIdWithSections(std::int32_t ObjId, std::string_view) {
   if (ObjId < 1) return 0;
   return LookupGuarded("Get_ParentIdWithSections", 0, [&] {
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     TTreeWalkGuard walk(fCache.CycleLog(), LookupPlace("Get_ParentIdWithSections"));
     std::int32_t current = ObjId;
     while (walk.Enter(current)) {
@@ -374,7 +374,7 @@ std::string TObjKeyLookups::Get_ObjCardNumOrName(std::int32_t ObjId) {
 
 std::string TObjKeyLookups::Get_ObjectCustNumStrById(std::int32_t ObjId) {
   return LookupGuarded("Get_ObjectCustNumStrById", std::string(), [&] {
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     TkrnCustsCh* custs = kcusts.load();
     if (custs == nullptr) return std::string();
     const PKrnConfigTreeNodeRec2 node = fCache.iGet_ObjectById(ObjId);
@@ -385,7 +385,7 @@ std::string TObjKeyLookups::Get_ObjectCustNumStrById(std::int32_t ObjId) {
 
 std::string TObjKeyLookups::Get_ObjectByIdInfoStr(std::int32_t ObjId) {
   return LookupGuarded("Get_ObjectByIdInfoStr", std::string(), [&] {
-    const SyncReadGuard guard(fCache.Store().Lock());
+    const TObjReadGuard guard(fCache.Store());
     const PKrnConfigTreeNodeRec2 node = fCache.iGet_ObjectById(ObjId);
     if (node == nullptr) return "\"Id=" + std::to_string(ObjId) + "\"";
     TkrnCustsCh* custs = kcusts.load();

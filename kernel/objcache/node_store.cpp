@@ -102,7 +102,24 @@ std::int32_t StoreRunStart(const std::vector<PKrnConfigTreeNodeRec2>& Index, std
   return Pos;
 }
 
+thread_local std::int32_t StoreReadHolds = 0;
+
 }  // namespace
+
+TObjReadGuard::TObjReadGuard(TObjNodeStore& Store) : fStore(Store) {
+  fStore.Lock().BeginRead();
+  ++StoreReadHolds;
+}
+
+TObjReadGuard::~TObjReadGuard() {
+  --StoreReadHolds;
+  try {
+    fStore.Lock().EndRead();
+  } catch (...) {  // a lock this guard holds is released; nothing left to report
+  }
+}
+
+bool TObjReadGuard::ThreadReads() noexcept { return StoreReadHolds > 0; }
 
 TObjNodeStore::TObjNodeStore(std::int32_t InitialCapacity, std::int32_t MaxPages)
     : fMaxPages(std::clamp(MaxPages, 1, kObjMaxPages)) {

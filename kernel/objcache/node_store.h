@@ -132,4 +132,21 @@ class TObjNodeStore {
   std::int32_t krnObjAccIdxCount = 0;
 };
 
+// Holds the object-index lock for reading and counts the holds of the calling thread, so
+// that a routine called under it (a lookup's callback) cannot take the lock for writing
+// and hang its own thread.
+class TObjReadGuard {
+ public:
+  explicit TObjReadGuard(TObjNodeStore& Store);
+  ~TObjReadGuard();
+  TObjReadGuard(const TObjReadGuard&) = delete;
+  TObjReadGuard& operator=(const TObjReadGuard&) = delete;
+
+  // Whether the calling thread holds an object-index lock for reading.
+  static bool ThreadReads() noexcept;
+
+ private:
+  TObjNodeStore& fStore;
+};
+
 }  // namespace qardoa::krn

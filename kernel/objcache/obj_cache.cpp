@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "framework/base/format.h"
 #include "framework/base/sync.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/objcache/index_trace.h"
@@ -31,7 +32,7 @@ TkrnObjCh::~TkrnObjCh() {
 PKrnConfigTreeNodeRec2 TkrnObjCh::Get_ObjectById(std::int32_t ObjId, std::string_view) {
   if (ObjId <= 0 && ObjId != -112) return nullptr;
   try {
-    const SyncReadGuard guard(fStore.Lock());
+    const TObjReadGuard guard(fStore);
     return fStore.iGet_ObjectById(ObjId);
   } catch (const std::exception& e) {
     KrnLogError("TkrnObjCh.Get_ObjectById", e.what());
@@ -45,7 +46,7 @@ bool TkrnObjCh::Get_ObjectById2(std::int32_t ObjId, TKrnConfigTreeNodeRec2* buf,
   std::memset(static_cast<void*>(buf), 0, sizeof(*buf));
   try {
     const TObjIdxTrace trace(ThreadName, "Get_ObjectById2", "Id", ObjId);
-    const SyncReadGuard guard(fStore.Lock());
+    const TObjReadGuard guard(fStore);
     const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
     if (node == nullptr) return false;
     NodeToRec(*node, *buf);
@@ -58,6 +59,13 @@ bool TkrnObjCh::Get_ObjectById2(std::int32_t ObjId, TKrnConfigTreeNodeRec2* buf,
 
 PKrnConfigTreeNodeRec2 TkrnObjCh::iAddObject(const TKrnConfigTreeNodeRec2& Obj,
                                              std::string_view ThreadName) {
+  // A routine running under this thread's read hold (a lookup's callback) would wait for
+  // its own hold to end.
+  if (TObjReadGuard::ThreadReads()) {
+    KrnLogError("TkrnObjCh.iAddObject",
+                Format("Запись в кэш объектов во время чтения отклонена (Id=%d)", Obj.id));
+    return nullptr;
+  }
   try {
     const SyncWriteGuard guard(fStore.Lock());
     bool luidCleared = false;

@@ -65,6 +65,8 @@ TObjNodeStore& TObjTreeQueries::Store() { return fCache.Store(); }
 
 template <class TVisit>
 void TObjTreeQueries::ForEachChild(std::int32_t ObjId, TVisit Visit) {
+  // No id names the roots: their parID of 0 means none.
+  if (ObjId <= 0 && ObjId != -112) return;
   TObjNodeStore& store = Store();
   std::int32_t pos = store.ObjIdx_FindFirstByParId(ObjId);
   if (pos < 0) return;
@@ -77,7 +79,7 @@ void TObjTreeQueries::ForEachChild(std::int32_t ObjId, TVisit Visit) {
 std::int32_t TObjTreeQueries::Get_ChildCount(std::int32_t ObjId, std::string_view ThreadName) {
   return TreeGuarded("Get_ChildCount", 0, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ChildCount", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     std::int32_t count = 0;
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2) { return ++count, true; });
     return count;
@@ -89,7 +91,7 @@ std::int32_t TObjTreeQueries::Get_ChildCountByTypeSubtype(std::int32_t ObjId, st
                                                           std::string_view ThreadName) {
   return TreeGuarded("Get_ChildCountByTypeSubtype", 0, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ChildCountByTypeSubtype", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     std::int32_t count = 0;
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
       if (child->objType == ChildType && (ChildSubtype < 0 || child->ObjSubtype == ChildSubtype)) {
@@ -105,7 +107,7 @@ std::int32_t TObjTreeQueries::Get_ChildByLa(std::int32_t ObjId, std::int32_t LA,
                                             std::string_view ThreadName) {
   return TreeGuarded("Get_ChildByLa", -1, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ChildByLa", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     std::int32_t found = -1;
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
       if (LA != -2 && child->LA != LA) return true;
@@ -120,7 +122,7 @@ PKrnConfigTreeNodeRec2 TObjTreeQueries::Get_ChildByLa2(std::int32_t ObjId, std::
                                                        std::string_view ThreadName) {
   return TreeGuarded("Get_ChildByLa2", PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ChildByLa2", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     PKrnConfigTreeNodeRec2 found = nullptr;
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
       if (child->LA != LA) return true;
@@ -137,7 +139,7 @@ PKrnConfigTreeNodeRec2 TObjTreeQueries::Get_ChildBySiblIdx(std::int32_t ObjId, s
   return TreeGuarded("Get_ChildBySiblIdx", PKrnConfigTreeNodeRec2{nullptr},
                      [&]() -> PKrnConfigTreeNodeRec2 {
     const TObjIdxTrace trace(ThreadName, "Get_ChildBySiblIdx", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     bool any = false;
     std::int32_t least = -1;
     std::int32_t most = -1;
@@ -167,7 +169,7 @@ PKrnConfigTreeNodeRec2 TObjTreeQueries::Get_ChildByExtModAdr(std::int32_t ObjId,
                                                              std::string_view ThreadName) {
   return TreeGuarded("Get_ChildByExtModAdr", PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ChildByExtModAdr", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     PKrnConfigTreeNodeRec2 found = nullptr;
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
       if (child->objType != kTreeDeviceType || IsAccountNode(child->objType, child->ObjSubtype) ||
@@ -185,7 +187,7 @@ PKrnConfigTreeNodeRec2 TObjTreeQueries::Get_ChildByZoneId(std::int32_t ObjId, st
                                                           std::string_view ThreadName) {
   return TreeGuarded("Get_ChildByZoneId", PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ChildByZoneId", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     PKrnConfigTreeNodeRec2 found = nullptr;
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
       if (ZoneId > 0 && child->ZONE_ID != ZoneId) return true;
@@ -202,7 +204,7 @@ PKrnConfigTreeNodeRec2 TObjTreeQueries::Get_ChildNextBy(std::int32_t ObjId, std:
                      [&]() -> PKrnConfigTreeNodeRec2 {
     const TObjIdxTrace trace(ThreadName, "Get_ChildNextBy", "Id", ObjId);
     TObjNodeStore& store = Store();
-    const SyncReadGuard guard(store.Lock());
+    const TObjReadGuard guard(store);
     const std::int32_t pos = store.ObjIdx_FindByParIdAndId(ObjId, CurChildId);
     if (pos < 0 || pos + 1 >= store.Count()) return nullptr;
     const PKrnConfigTreeNodeRec2 next = store.ByParent(pos + 1);
@@ -215,7 +217,7 @@ PKrnConfigTreeNodeRec2 TObjTreeQueries::LowestLAMatch(std::int32_t ObjId, std::s
                                                       std::string_view ThreadName, TMatch Match) {
   return TreeGuarded(Name, PKrnConfigTreeNodeRec2{nullptr}, [&] {
     const TObjIdxTrace trace(ThreadName, Name, "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     PKrnConfigTreeNodeRec2 best = nullptr;
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
       // Only a strictly smaller address replaces the choice: ties go to the lowest id.
@@ -359,8 +361,8 @@ Tabc TObjTreeQueries::CollectChildren(std::int32_t ObjId, bool DoSortByLA, bool 
     TLaPairs pairs;
     {
       const TObjIdxTrace trace(ThreadName, Name, "Id", ObjId);
-      std::optional<SyncReadGuard> guard;
-      if (UseSync) guard.emplace(Store().Lock());
+      std::optional<TObjReadGuard> guard;
+      if (UseSync) guard.emplace(Store());
       ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
         if (Accept(child->objType, child->ObjSubtype)) pairs.emplace_back(child->LA, child->id);
         return true;
@@ -394,8 +396,8 @@ Tabc TObjTreeQueries::Get_ChildsIdsByObjID2(std::int32_t ObjId, bool DoSortByLA,
     TLaPairs pairs;
     {
       const TObjIdxTrace trace(ThreadName, "Get_ChildsIdsByObjID2", "Id", ObjId);
-      std::optional<SyncReadGuard> guard;
-      if (UseSync) guard.emplace(Store().Lock());
+      std::optional<TObjReadGuard> guard;
+      if (UseSync) guard.emplace(Store());
       ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
         if ((NodeLoad(child->isActive) & 0x01) != 0) pairs.emplace_back(child->LA, child->id);
         return true;
@@ -491,7 +493,7 @@ Tabc TObjTreeQueries::Get_ChildsIdsByObjID_WithCustsOnly(std::int32_t ObjId, std
                                                          bool AddZorviZones) {
   return TreeGuarded("Get_ChildsIdsByObjID_WithCustsOnly", Tabc{}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_ChildsIdsByObjID_WithCustsOnly", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     bool panelMode = false;
     if (AddZorviZones) {
       const PKrnConfigTreeNodeRec2 panel = Store().iGet_ObjectById(ObjId);
@@ -506,7 +508,7 @@ Tabc TObjTreeQueries::Get_ChildsIdsByObjID_WithCustsOnly(std::int32_t ObjId, std
 Tabc TObjTreeQueries::Get_ChildsCustIdsByObjID(std::int32_t ObjId) {
   TLaPairs pairs;
   try {
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
       if (child->cust_id <= 0) return false;
       pairs.emplace_back(child->LA, child->cust_id);
@@ -524,7 +526,7 @@ Tabc TObjTreeQueries::Get_ChildsCustIdByObjIDandType(std::int32_t ObjId, std::in
   return TreeGuarded("Get_ChildsCustIdByObjIDandType", Tabc{}, [&] {
     TLaPairs pairs;
     {
-      const SyncReadGuard guard(Store().Lock());
+      const TObjReadGuard guard(Store());
       ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
         if (child->cust_id <= 0) return false;
         if (child->objType == objType &&
@@ -586,7 +588,7 @@ Tabc TObjTreeQueries::Get_iAllSiblings(std::int32_t ObjId) {
 Tabc TObjTreeQueries::Get_AllSiblings(std::int32_t ObjId, std::string_view ThreadName) {
   return TreeGuarded("Get_AllSiblings", Tabc{}, [&] {
     const TObjIdxTrace trace(ThreadName, "Get_AllSiblings", "Id", ObjId);
-    const SyncReadGuard guard(Store().Lock());
+    const TObjReadGuard guard(Store());
     return Get_iAllSiblings(ObjId);
   });
 }

@@ -29,6 +29,9 @@ TEST_F(TreeQueries, ChildByAddress) {
   EXPECT_EQ(cache->Get_ChildByLa2(1, -2, "t"), nullptr);
   EXPECT_EQ(cache->Get_ChildCount(1, "t"), 3);
   EXPECT_EQ(cache->Get_ChildCount(14, "t"), 0);
+  // Roots are nobody's children.
+  EXPECT_EQ(cache->Get_ChildCount(0, "t"), 0);
+  EXPECT_EQ(cache->Get_ChildsIdsByObjID(0, false, "t"), Tabc{});
   EXPECT_EQ(IdOf(cache->Get_ChildNextBy(1, 12, "t")), 13);
   EXPECT_EQ(cache->Get_ChildNextBy(1, 14, "t"), nullptr);
   EXPECT_EQ(cache->Get_ChildNextBy(1, 30, "t"), nullptr);

@@ -144,6 +144,22 @@ TEST_F(WalksAndLocking, NestedReadWhileAWriterWaits) {
   EXPECT_NE(cache->Get_ObjectById(4, "t"), nullptr);
 }
 
+TEST_F(WalksAndLocking, CallbackUnderTheReadLockCannotWrite) {
+  AddAll({Node(1).Cust(5)});
+  PKrnConfigTreeNodeRec2 added = nullptr;
+  RunWithDeadline({[&] {
+                    cache->Get_ObjectByCustIdAndFunc(5, [&](std::int32_t, std::int32_t) {
+                      added = cache->iAddObject(*testing::MakeRec(Node(2)), "callback");
+                      return true;
+                    }, "outer");
+                  }},
+                  std::chrono::seconds(60));
+  EXPECT_EQ(added, nullptr);
+  EXPECT_EQ(cache->Get_ObjectById(2, "t"), nullptr);
+  EXPECT_THAT(testing::ErrorLog(), ::testing::HasSubstr("Запись в кэш объектов во время чтения отклонена (Id=2)"));
+  EXPECT_NE(cache->iAddObject(*testing::MakeRec(Node(2)), "after"), nullptr);
+}
+
 TEST_F(WalksAndLocking, IndexTraceLinesWhenSwitchedOn) {
   Add(Node(7));
   auto copy = std::make_unique<TKrnConfigTreeNodeRec2>();
