@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -158,6 +159,21 @@ TEST_F(WalksAndLocking, CallbackUnderTheReadLockCannotWrite) {
   EXPECT_EQ(cache->Get_ObjectById(2, "t"), nullptr);
   EXPECT_THAT(testing::ErrorLog(), ::testing::HasSubstr("Запись в кэш объектов во время чтения отклонена (Id=2)"));
   EXPECT_NE(cache->iAddObject(*testing::MakeRec(Node(2)), "after"), nullptr);
+}
+
+TEST_F(WalksAndLocking, FailingCallbackIsLoggedAndLetsGoOfTheLock) {
+  AddAll({Node(1).Cust(5), Node(2).Par(1)});
+  const auto failing = [](std::int32_t, std::int32_t) -> bool { throw std::runtime_error("callback broke"); };
+  EXPECT_EQ(cache->Get_ObjectByCustIdAndFunc(5, failing, "t"), nullptr);
+  EXPECT_EQ(cache->Get_ChildsByFunction(1, failing, true, "t"), Tabc{});
+  EXPECT_EQ(cache->Get_ParentIdWithTypeSubtypeById(2, failing, false, "t"), -1);
+  const std::string log = testing::ErrorLog();
+  EXPECT_THAT(log, ::testing::HasSubstr("TkrnObjCh.Get_ObjectByCustIdAndFunc callback broke"));
+  EXPECT_THAT(log, ::testing::HasSubstr("TkrnObjCh.Get_ChildsByFunction callback broke"));
+  EXPECT_THAT(log, ::testing::HasSubstr("TkrnObjCh.Get_ParentIdWithTypeSubtypeById callback broke"));
+  EXPECT_FALSE(TObjReadGuard::ThreadReads());
+  RunWithDeadline({[&] { EXPECT_NE(cache->iAddObject(*testing::MakeRec(Node(3)), "after"), nullptr); }},
+                  std::chrono::seconds(60));
 }
 
 TEST_F(WalksAndLocking, IndexTraceLinesWhenSwitchedOn) {
