@@ -5,19 +5,25 @@
 
 namespace qardoa::krn {
 
-void TTreeCycleLog::Report(std::string_view Where, std::int32_t ObjId) {
+void TTreeCycleLog::Report(std::string_view Where, std::int32_t ObjId, bool Cycle) {
   {
     const std::lock_guard lock(fLock);
     if (!fReported.insert(ObjId).second) return;
   }
-  KrnLogError(Where, Format("Круговая ссылка в дереве объектов!!!(Id=%d)", ObjId));
+  if (Cycle) {
+    KrnLogError(Where, Format("Круговая ссылка в дереве объектов!!!(Id=%d)", ObjId));
+  } else {
+    KrnLogError(Where, Format("Ветвь дерева объектов глубже %d уровней!!!(Id=%d)",
+                              kTreeWalkMaxLevels, ObjId));
+  }
 }
 
 bool TTreeWalkGuard::Enter(std::int32_t ObjId) {
   if (fBroken) return false;
-  if (fVisited.contains(ObjId) || fLevel >= kTreeWalkMaxLevels) {
+  const bool cycle = fVisited.contains(ObjId);
+  if (cycle || fLevel >= kTreeWalkMaxLevels) {
     fBroken = true;
-    fLog.Report(fWhere, ObjId);
+    fLog.Report(fWhere, ObjId, cycle);
     return false;
   }
   fVisited.insert(ObjId);

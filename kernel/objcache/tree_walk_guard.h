@@ -19,7 +19,8 @@ inline constexpr std::int32_t kTreeWalkMaxLevels = 64;
 // does not fill the log.
 class TTreeCycleLog {
  public:
-  void Report(std::string_view Where, std::int32_t ObjId);
+  // Cycle: the walk met ObjId again; otherwise it went deeper than the level limit there.
+  void Report(std::string_view Where, std::int32_t ObjId, bool Cycle);
 
  private:
   std::mutex fLock;

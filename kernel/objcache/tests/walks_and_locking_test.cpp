@@ -85,6 +85,8 @@ TEST_F(WalksAndLocking, WalksStopAfterSixtyFourLevels) {
   EXPECT_EQ(cache->Get_ParentObjectByNCN(2040, 152, "t")->id, 2000);
   EXPECT_EQ(cache->Get_ChildsIdsByObjIDandType(2000, 157, "t"), Tabc{});
   EXPECT_EQ(cache->Get_ChildsIdsByObjIDandType(2030, 157, "t").size(), 40u);
+  EXPECT_THAT(testing::ErrorLog(), ::testing::HasSubstr("TkrnObjCh.Get_ParentObjectByNCN Ветвь дерева "
+                                                        "объектов глубже 64 уровней!!!(Id=2005)"));
 }
 
 TEST_F(WalksAndLocking, ReadersRunWhileAWriterAddsAndRemoves) {
