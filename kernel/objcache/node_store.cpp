@@ -1,6 +1,7 @@
 #include "kernel/objcache/node_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -120,6 +121,14 @@ TObjReadGuard::~TObjReadGuard() {
 }
 
 bool TObjReadGuard::ThreadReads() noexcept { return StoreReadHolds > 0; }
+
+void TObjNodeStore::TPageFree::operator()(TKrnObjNode* Page) const noexcept { std::free(Page); }
+
+TObjNodeStore::TPage TObjNodeStore::NewPage() {
+  void* bytes = std::calloc(kObjPageSlots, sizeof(TKrnObjNode));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return TPage(static_cast<TKrnObjNode*>(bytes));
+}
 
 TObjNodeStore::TObjNodeStore(std::int32_t InitialCapacity, std::int32_t MaxPages)
     : fMaxPages(std::clamp(MaxPages, 1, kObjMaxPages)) {
@@ -296,7 +305,7 @@ bool TObjNodeStore::GetFreeKCTNR_Ptr(PKrnConfigTreeNodeRec2& Node) noexcept {
                            kObjMaxNodes));
         return false;
       }
-      if (!krnObjPages[next]) krnObjPages[next] = std::make_unique<TKrnObjNode[]>(kObjPageSlots);
+      if (!krnObjPages[next]) krnObjPages[next] = NewPage();
       krnObjPageNo = next;
       krnObjPageUsed = 0;
     }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "framework/base/sync.h"
@@ -32,6 +33,8 @@ inline constexpr std::int32_t kAccountObjSubtype = 411;
 inline bool IsAccountNode(std::int32_t ObjType, std::int32_t ObjSubtype) noexcept {
   return ObjType == kAccountObjType && ObjSubtype == kAccountObjSubtype;
 }
+
+static_assert(std::is_aggregate_v<TKrnObjNode> && std::is_trivially_destructible_v<TKrnObjNode>);
 
 class TObjNodeStore {
  public:
@@ -113,7 +116,15 @@ class TObjNodeStore {
   TSyncMREW fLock{"krnObjIdxAccessSynchronizer"};
 
   const std::int32_t fMaxPages;
-  std::array<std::unique_ptr<TKrnObjNode[]>, kObjMaxPages> krnObjPages;
+  // A page is taken whole from zeroed memory; nodes are aggregates, so the zero bytes are
+  // zero nodes.
+  struct TPageFree {
+    void operator()(TKrnObjNode* Page) const noexcept;
+  };
+  using TPage = std::unique_ptr<TKrnObjNode[], TPageFree>;
+  static TPage NewPage();
+
+  std::array<TPage, kObjMaxPages> krnObjPages;
   std::int32_t krnObjPageNo = -1;
   std::int32_t krnObjPageUsed = kObjPageSlots;
 
