@@ -41,7 +41,7 @@ inline bool IsType162Active(std::int32_t ObjType, std::int32_t Subtype, bool Che
   return !CheckKind || (Subtype != 11 && Subtype != 15);
 }
 
-inline bool IsType162CustLoop(std::int32_t ObjType, std::int32_t Subtype) noexcept {
+inline bool IsNotExcludedLoopSubtype(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   if (ObjType != 162) return true;
   switch (Subtype) {
     case 5: case 7: case 11: case 13: case 15: case 16: case 17: case 20: case 21:

@@ -22,7 +22,7 @@ using pending_kinds::IsDevSubtype700to702;
 using pending_kinds::IsDevSubtype700to722Ex;
 using pending_kinds::IsStateBitInTable;
 using pending_kinds::IsType162Active;
-using pending_kinds::IsType162CustLoop;
+using pending_kinds::IsNotExcludedLoopSubtype;
 
 constexpr std::int32_t kTreeLoopType = 162;
 constexpr std::int32_t kTreeDeviceType = 157;
@@ -530,7 +530,7 @@ Tabc TObjTreeQueries::Get_ChildsCustIdByObjIDandType(std::int32_t ObjId, std::in
       ForEachChild(ObjId, [&](PKrnConfigTreeNodeRec2 child) {
         if (child->cust_id <= 0) return false;
         if (child->objType == objType &&
-            (getAllCusts > 0 || IsType162CustLoop(child->objType, child->ObjSubtype))) {
+            (getAllCusts > 0 || IsNotExcludedLoopSubtype(child->objType, child->ObjSubtype))) {
           pairs.emplace_back(child->LA, child->cust_id);
         }
         return true;
