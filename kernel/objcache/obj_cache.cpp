@@ -59,6 +59,8 @@ bool TkrnObjCh::Get_ObjectById2(std::int32_t ObjId, TKrnConfigTreeNodeRec2* buf,
 
 PKrnConfigTreeNodeRec2 TkrnObjCh::iAddObject(const TKrnConfigTreeNodeRec2& Obj,
                                              std::string_view ThreadName) {
+  // No lookup could find a node stored under such an id.
+  if (Obj.id <= 0 && Obj.id != -112) return nullptr;
   // A routine running under this thread's read hold (a lookup's callback) would wait for
   // its own hold to end.
   if (TObjReadGuard::ThreadReads()) {

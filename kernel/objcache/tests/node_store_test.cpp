@@ -192,7 +192,11 @@ TEST_F(NodeStore, RemovedSlotIsTheNextHandedOutZeroFilled) {
 
 TEST_F(NodeStore, LookupByIdRules) {
   AddAll({Node(-112).Type(30), Node(4).Type(31)});
-  for (const std::int32_t id : {0, -5}) EXPECT_EQ(cache->Get_ObjectById(id, "t"), nullptr) << id;
+  for (const std::int32_t id : {0, -5}) {
+    EXPECT_EQ(cache->Get_ObjectById(id, "t"), nullptr) << id;
+    EXPECT_EQ(Add(Node(id)), nullptr) << id;
+  }
+  EXPECT_EQ(cache->Store().Count(), 2);
   EXPECT_EQ(cache->Get_ObjectById(-112, "t")->objType, 30);
   EXPECT_EQ(cache->Get_ObjType(-112, "t"), 30);
 
