@@ -415,6 +415,7 @@ void reset_netnode_state() {
   s.started = false;
   s.running = false;
   s.table_absent = false;
+  s.table_updating = false;
   s.availability_armed = false;
   s.candidate_report_requested = false;
   g_descriptor.type = netnode_device_type;

@@ -34,6 +34,7 @@ struct plugin_state {
   std::atomic<bool> started{false};
   std::atomic<bool> running{false};  // the servers
   bool table_absent = false;
+  std::atomic<bool> table_updating{false};  // while the table file is applied
   std::atomic<bool> availability_armed{false};
   std::atomic<int64_t> availability_since{0};  // seconds
   std::atomic<bool> candidate_report_requested{false};
