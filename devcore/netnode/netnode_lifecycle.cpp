@@ -269,7 +269,7 @@ int32_t netnode_initialize() {
     return r;
   }
   nn_log("netnode: register_dev() ok.\n");
-  init_file_store();
+  init_updates();
   return 0;
 }
 

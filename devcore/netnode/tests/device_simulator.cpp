@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "devcore/netnode/crc_register.h"
 #include "devcore/netnode/device_table.h"
 #include "devcore/netnode/packet_buffers.h"
 #include "devcore/netnode/packet_cipher.h"
@@ -27,7 +28,7 @@ std::optional<server_packet> device_simulator::open(const bytes& datagram) const
   return open_server_packet(datagram, session ? session_keys_ : keys_);
 }
 
-std::vector<server_packet> device_simulator::send_raw(const bytes& datagram, uint64_t received_at) {
+void device_simulator::hand_over(const bytes& datagram, uint64_t received_at) {
   pkt_buf* buf = buffers()->take();
   if (!datagram.empty())
     std::memcpy(buf->data, datagram.data(), std::min<std::size_t>(datagram.size(), buf->capacity));
@@ -38,11 +39,45 @@ std::vector<server_packet> device_simulator::send_raw(const bytes& datagram, uin
   buf->peer.sin_port = htons(port_);
   buf->received_at = received_at ? received_at : now_ms();
   process_packet(buf);
-  std::vector<server_packet> out;
+}
+
+std::vector<bytes> device_simulator::queued() {
+  std::vector<bytes> out;
   while (pkt_buf* sent = buffers()->take_full()) {
-    const bytes b(sent->data, sent->data + sent->length);
+    out.emplace_back(sent->data, sent->data + sent->length);
     buffers()->give_back(sent);
+  }
+  return out;
+}
+
+std::vector<server_packet> device_simulator::send_raw(const bytes& datagram, uint64_t received_at) {
+  hand_over(datagram, received_at);
+  std::vector<server_packet> out;
+  for (const bytes& b : queued())
     if (auto p = open(b)) out.push_back(*p);
+  return out;
+}
+
+std::vector<bytes> device_simulator::update(const bytes& message, bool good_crc) {
+  bytes payload = message;
+  uint32_t crc = crc_register(message.data(), message.size());
+  if (!good_crc) crc ^= 1;
+  for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  std::array<uint8_t, 8> seed{};
+  for (auto& b : seed) b = seed_++;
+  hand_over(device_clear_packet({id_field, 0x5501, 0, 0x0101, 0}, payload, seed), 0);
+  return take_updates();
+}
+
+std::vector<bytes> device_simulator::take_updates() {
+  update_datagrams = queued();
+  std::vector<bytes> out;
+  for (const bytes& datagram : update_datagrams) {
+    const bytes p = unscrambled(datagram);
+    if (p.size() < 28 || (p[12] | p[13] << 8) != 0x5501) continue;
+    const std::size_t length = static_cast<std::size_t>(p[16] | p[17] << 8);
+    if (p.size() != 24 + length || crc_register(&p[24], length) != 0) continue;
+    out.emplace_back(p.begin() + 24, p.end() - 4);
   }
   return out;
 }

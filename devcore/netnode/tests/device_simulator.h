@@ -27,6 +27,14 @@ class device_simulator {
   std::vector<server_packet> send(uint16_t type, const bytes& payload, uint64_t received_at = 0);
   std::vector<server_packet> send_raw(const bytes& datagram, uint64_t received_at = 0);
 
+  // An update message (protocol 0x5501) with its CRC trailer, or a wrong
+  // one; the update messages the server queued, trailers checked and cut.
+  std::vector<bytes> update(const bytes& message, bool good_crc = true);
+  // The update messages the server queued on its own.
+  std::vector<bytes> take_updates();
+  // The datagrams of the last update() or take_updates(), as sent.
+  std::vector<bytes> update_datagrams;
+
   // The exchanges of the link layer; each returns the answers.
   std::vector<server_packet> register_with(const bytes& serial = {1, 2, 3, 4, 5, 6, 7, 8});
   std::vector<server_packet> open_session(uint8_t flags = 0);
@@ -47,6 +55,8 @@ class device_simulator {
 
  private:
   std::optional<server_packet> open(const bytes& datagram) const;
+  void hand_over(const bytes& datagram, uint64_t received_at);
+  static std::vector<bytes> queued();
 
   key_block64 keys_{};
   key16 session_key_{};
