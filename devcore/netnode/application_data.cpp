@@ -469,7 +469,7 @@ bool receive_udata(netnode_device& d, pkt_buf& buf) {
       nn_log("filter_udata(%d %d %d): %d\n", static_cast<int>(id), kUdataForward,
              static_cast<int>(size), 0);
     } else {
-      const int32_t f = filter_udata(d, udata, size);
+      const int32_t f = filter_udata(d, type, udata, size);
       nn_log("filter_udata(%d %d %d): %d\n", static_cast<int>(id), type, static_cast<int>(size), f);
       if (f != 0) {
         report_bytes head{0x13};

@@ -23,6 +23,7 @@
 #include "devcore/netnode/plugin_state.h"
 #include "devcore/netnode/random_bytes.h"
 #include "devcore/netnode/update_protocol.h"
+#include "devcore/netnode/video_files.h"
 
 namespace qardoa::devcore::netnode {
 namespace {
@@ -597,6 +598,7 @@ void init_updates() {
 }
 
 void end_file_store() {
+  stop_video_threads();
   delete_mx(mx_xfile, nullptr);
   nn_log("netnode: unregister_handler(): %d\n", unregister_handler(packet_type_xfile, xfile_packet));
   store_lock guard;

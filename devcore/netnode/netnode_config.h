@@ -11,7 +11,12 @@ namespace qardoa::devcore::netnode {
 struct server_list;
 struct adapter_list;
 
-enum debug_bits : uint32_t { debug_udp_dumps = 1, debug_packet_dumps = 2, debug_file_dumps = 0x100 };
+enum debug_bits : uint32_t {
+  debug_udp_dumps = 1,
+  debug_packet_dumps = 2,
+  debug_file_dumps = 0x100,
+  debug_video = 0x200,
+};
 
 struct netnode_settings {
   std::atomic<int> verbosity{0};

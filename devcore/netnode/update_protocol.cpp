@@ -506,7 +506,7 @@ int32_t up_get_version(uint64_t device_id, uint16_t parameter) {
 }
 
 int32_t up_get_file(uint64_t device_id, uint32_t offset, uint32_t count, const char* name,
-                    file_record** made) {
+                    file_record** made, bool held) {
   if (made) *made = nullptr;
   store_lock guard;
   netnode_device* d = up_device(device_id);
@@ -524,6 +524,7 @@ int32_t up_get_file(uint64_t device_id, uint32_t offset, uint32_t count, const c
     return xs_no_slot;
   }
   f->from_device = 1;
+  f->held = held ? 1 : 0;
   f->state = file_receiving;
   f->file_id = next_file_id();
   f->activity = now_ms();

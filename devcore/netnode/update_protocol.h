@@ -67,9 +67,9 @@ int32_t update_handler(pkt_buf* buf);
 int32_t up_start(uint64_t device_id, const ucb& block);
 int32_t up_get_version(uint64_t device_id, uint16_t parameter);
 // Starts a download of the named file: the status, with the new record in
-// *made when one was created.
+// *made when one was created. A held file gets no host notices 8 and 9.
 int32_t up_get_file(uint64_t device_id, uint32_t offset, uint32_t count, const char* name,
-                    file_record** made);
+                    file_record** made, bool held = false);
 
 // Ends an update with notice 6, or gives a download up with notice 10.
 void end_update(ucb* block, int16_t status);
