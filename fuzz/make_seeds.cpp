@@ -17,6 +17,7 @@
 #include "devcore/core/conf_record.h"
 #include "devcore/core/pconfig_store.h"
 #include "devcore/core/runtime_log.h"
+#include "devcore/netnode/crc_register.h"
 #include "devcore/netnode/key_store.h"
 #include "devcore/netnode/packet_cipher.h"
 #include "devcore/netnode/packet_format.h"
@@ -311,6 +312,85 @@ void DevcoreSeeds() {
 
 }  // namespace
 
+// The table file, xfile requests, update messages and clip announcements of the netnode
+// file targets; file ids 1 and 2 are those of the update and download fixtures.
+void NetnodeFileSeeds() {
+  namespace nn = devcore::netnode;
+  auto le32 = [](TBytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  TBytes table{'Q', 'R', 'D', 1};
+  le32(table, 24 + 2 * 30 + 4);
+  le32(table, 2);
+  le32(table, 30);
+  table.resize(24, 0);
+  for (std::uint32_t id : {5u, 0x7F000006u}) {
+    le32(table, id);
+    for (int i = 0; i < 16; ++i) table.push_back(id == 5 ? static_cast<std::uint8_t>(i + 1) : 0);
+    le32(table, 60);
+    for (int i = 0; i < 6; ++i) table.push_back(static_cast<std::uint8_t>(0xA0 + i));
+  }
+  le32(table, nn::crc_register(table.data(), table.size()));
+  Seed("netnode_table", "two_records", table);
+  TBytes preamble(2048, 0x55);
+  Append(preamble, table);
+  Seed("netnode_table", "preamble", preamble);
+
+  auto request = [&](std::uint16_t type, std::uint32_t id, std::uint32_t w8, std::uint32_t w12,
+                     const TBytes& tail, std::uint8_t room) {
+    TBytes b{room, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(type >> 8), 0, 0};
+    le32(b, id);
+    le32(b, w8);
+    le32(b, w12);
+    Append(b, tail);
+    return b;
+  };
+  TBytes create(16, 0x11);
+  Append(create, Of(std::string("x/new.bin") + '\0'));
+  Seed("netnode_xfile", "create_file", request(2, 9, 0, 4, create, 0));
+  Seed("netnode_xfile", "read", request(4, 1, 1, 100, {}, 200));
+  Seed("netnode_xfile", "write_image", request(6, 7, 0, 2, {1, 2}, 0));
+  Seed("netnode_xfile", "close", request(10, 7, 0, 0, {}, 0));
+  Seed("netnode_xfile", "start", request(12, 7, 0, 0, {}, 0));
+  Seed("netnode_xfile", "get_version", request(14, 7, 0, 0, {}, 0));
+  Seed("netnode_xfile", "get_device_file", request(16, 7, 0, 10, Of(std::string("a.avi") + '\0'), 0));
+  Seed("netnode_xfile", "file_size", request(18, 1, 0, 0, {}, 0));
+
+  auto message = [&](std::uint16_t type, std::uint16_t status, std::uint32_t file, std::uint32_t w8,
+                     std::uint32_t w12, std::uint32_t w16, const TBytes& data) {
+    TBytes b{0, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(type >> 8),
+             static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(status >> 8)};
+    le32(b, file);
+    le32(b, w8);
+    le32(b, w12);
+    le32(b, w16);
+    Append(b, data);
+    return b;
+  };
+  Seed("netnode_update", "echo", message(0, 0, 0, 0, 0, 0, {}));
+  Seed("netnode_update", "file_query", message(2, 0, 1, 0, 0, 0, {}));
+  Seed("netnode_update", "fragment", message(4, 0, 1, 0, 3, 0xFFFFFFFF, {}));
+  Seed("netnode_update", "read", message(6, 0, 1, 1, 2000, 0xFFFFFFFF, {}));
+  Seed("netnode_update", "start_reply", message(9, 0, 1, 0, 0, 0, {}));
+  Seed("netnode_update", "completed", message(10, 0, 0, 0, 0, 0, {}));
+  Seed("netnode_update", "version", message(13, 0, 0x302E31, 0, 0, 0, {}));
+  Seed("netnode_update", "get_file_reply", message(15, 0, 2, 0, 0, 4, {1, 2, 3, 4}));
+  Seed("netnode_update", "write", message(16, 0, 2, 0, 4, 0, {1, 2, 3, 4}));
+  Seed("netnode_update", "write_complete", message(18, 0, 2, 4, 0x12345678, 0, {}));
+  Seed("netnode_update", "spoilt", TBytes{1, 0, 0, 0, 0, 0, 0, 0, 0});
+
+  TBytes clip{2, 0};
+  TBytes udata(60, 0);
+  udata[7] = 0x78;
+  udata[9] = 54;
+  udata[10] = 0x86;
+  udata[11] = 3;
+  const std::string name = "clip0001.avi";
+  std::copy(name.begin(), name.end(), udata.begin() + 38);
+  Append(clip, udata);
+  Seed("netnode_video", "announcement", clip);
+}
+
 // Datagrams of a device whose key is 0x10 to 0x1F, as the netnode target opens them.
 void NetnodeSeeds() {
   namespace nn = devcore::netnode;
@@ -379,6 +459,7 @@ void NetnodeSeeds() {
        Of("-vv -z -ani -dcm\nverbose 1\nbind 127.0.0.1\nserver 4000 bind=127.0.0.1 rcvbuf=65536 "
           "sndbuf=65536 deadtime=2\nserver 4001\nhttp 8080\ntime 100\ndelay 5\ndebug 3\n"
           "maxreq 256\ndeadtime 5\nofftimeout 30\nbuffermaxdelay 40000\nmaxcandidates 10\n"));
+  NetnodeFileSeeds();
   Seed("netnode_config", "bad_port", Of("server 70000\nserver 0\nSERVER 65535 deadtime=x\n"));
   Seed("netnode_config", "huge_times", Of("buffermaxdelay 99999999999999999999\ndeadtime 99999999999999999999\n"
                                           "server 4000 deadtime -99999999999999999999\n"));

@@ -438,6 +438,7 @@ void file_store::clear() {
   free_head_ = 0;
   blocks_.clear();
   file_timeout_ms = default_file_timeout_ms;
+  max_transfer = default_max_transfer;
 }
 
 ucb* file_store::take_ucb() {
@@ -546,6 +547,17 @@ uint64_t parse_file_timeout(const char* text) {
   return n * unit;
 }
 
+uint32_t parse_transfer_limit(const char* text) {
+  if (!text || !*text) return default_max_transfer;
+  uint64_t n = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return default_max_transfer;
+    n = n * 10 + static_cast<uint64_t>(*p - '0');
+    if (n > 0xFFFFFFFFull) return default_max_transfer;
+  }
+  return n == 0 ? default_max_transfer : static_cast<uint32_t>(n);
+}
+
 int32_t run_xfile(uint8_t* buffer, int32_t length, int32_t capacity) {
   if (!buffer || length < 4) {
     nn_log("xfile: received msg too small\n");
@@ -554,7 +566,14 @@ int32_t run_xfile(uint8_t* buffer, int32_t length, int32_t capacity) {
   capacity = std::max(capacity, length);
   store_lock guard;
   if (!files().ready()) return xf_answer(buffer, static_cast<uint16_t>(le16_at(buffer) + 1), xs_no_slot, 4);
-  return xf_dispatch(buffer, length, capacity);
+  if (static_cast<std::size_t>(capacity) >= xf::name) return xf_dispatch(buffer, length, capacity);
+  // A block shorter than the head of the longest answer: its fields past the
+  // end read as 0, and the answer ends with the block.
+  uint8_t small[xf::name] = {};
+  std::memcpy(small, buffer, static_cast<std::size_t>(capacity));
+  const int32_t n = std::min(xf_dispatch(small, length, capacity), capacity);
+  if (n > 0) std::memcpy(buffer, small, static_cast<std::size_t>(n));
+  return n;
 }
 
 void log_ucb_list() {
@@ -594,6 +613,9 @@ void init_updates() {
   const char* text = get_pconfig_value(path.c_str(), "files", "timeout");
   nn_log("get_profile_string(%s,%s): %s\n", "files", "timeout", text ? text : "");
   s.file_timeout_ms = parse_file_timeout(text);
+  const char* limit = get_pconfig_value(path.c_str(), "files", "maxsize");
+  nn_log("get_profile_string(%s,%s): %s\n", "files", "maxsize", limit ? limit : "");
+  s.max_transfer = parse_transfer_limit(limit);
   if (!s.allocate()) nn_log("init_updates(): no memory for ucbs\n");
 }
 

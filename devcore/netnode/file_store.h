@@ -187,6 +187,11 @@ uint32_t next_file_id();
 // h or d; anything else gives the default.
 uint64_t parse_file_timeout(const char* text);
 
+// "maxsize" of section "files": the most bytes a file of the store may
+// hold when its size comes from outside; a whole number of bytes above 0,
+// else the default of 64 MiB.
+uint32_t parse_transfer_limit(const char* text);
+
 // Runs one request in place: buffer holds length bytes of request and
 // offers capacity bytes for the answer. The answer length, or -1 for no
 // answer.

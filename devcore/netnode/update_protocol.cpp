@@ -311,7 +311,7 @@ bool grow(file_record& f, uint32_t end) {
     if (f.data.empty())
       nn_log("mallocx(%p): error %d\n", static_cast<void*>(nullptr), ENOMEM);
     else
-      nn_log("reallocx(%p,%p): error %d\n", static_cast<void*>(f.data.data()), nullptr, ENOMEM);
+      nn_log("reallocx(%p,%p): error %d\n", static_cast<void*>(f.data.data()), static_cast<void*>(nullptr), ENOMEM);
     return false;
   }
   f.size = end;

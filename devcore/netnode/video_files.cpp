@@ -38,7 +38,6 @@ constexpr uint8_t kVideoMark = 0x86;
 constexpr uint8_t kVideoVersion = 3;
 constexpr std::size_t kFolderLimit = 259;
 constexpr std::size_t kProgramLimit = 255;
-constexpr int32_t kNameRefused = -10;
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 constexpr mode_t kClipMode = 0640;
 constexpr mode_t kFolderMode = 0750;
@@ -201,7 +200,7 @@ bool clip_name(const uint8_t* udata, std::size_t length, std::string& name) {
   return clean;
 }
 
-int32_t filter_udata(netnode_device& device, uint16_t type, const uint8_t* udata, std::size_t length) {
+int32_t check_announcement(uint16_t type, const uint8_t* udata, std::size_t length, std::string& name) {
   const netnode_settings& s = state().settings;
   if (!s.udata_filter) return refuse("filter_udata(): flag=0\n", -1);
   if (type != s.filter_type) return refuse("filter_udata(): type %d != %d\n", -2, type, s.filter_type);
@@ -218,8 +217,13 @@ int32_t filter_udata(netnode_device& device, uint16_t type, const uint8_t* udata
                   kVideoVersion);
   if (udata[video_tag::size] < video_min_tag)
     return refuse("filter_udata(): tagsize %d < %d\n", -8, udata[video_tag::size], video_min_tag);
+  if (!clip_name(udata, length, name)) return video_name_refused;
+  return 0;
+}
+
+int32_t filter_udata(netnode_device& device, uint16_t type, const uint8_t* udata, std::size_t length) {
   download_context c;
-  if (!clip_name(udata, length, c.name)) return kNameRefused;
+  if (const int32_t r = check_announcement(type, udata, length, c.name); r != 0) return r;
   c.device_id = device.id;
   try {
     start_worker("download_file", [c] { download_file(c); });

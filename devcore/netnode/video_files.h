@@ -29,6 +29,12 @@ constexpr uint8_t video_min_tag = 54;
 constexpr uint64_t video_idle_ms = 20000;
 constexpr const char* file_handler_name = "fhandler";
 
+constexpr int32_t video_name_refused = -10;
+
+// The checks of an announcement: 0 with the clip's name, else the negative
+// reason (logged).
+int32_t check_announcement(uint16_t type, const uint8_t* udata, std::size_t length, std::string& name);
+
 // 0 when the record announced a clip whose download started (the record
 // then does not reach the host), else a negative reason.
 int32_t filter_udata(netnode_device& device, uint16_t type, const uint8_t* udata, std::size_t length);

@@ -202,6 +202,26 @@ TEST_F(FileStore, NamesAndSizesFromTheHostAreChecked) {
   EXPECT_STREQ(files().update_of(8)->file->base_name(), "img.bin");
 }
 
+TEST_F(FileStore, TheTransferLimitIsASetting) {
+  const std::vector<std::pair<const char*, uint32_t>> cases = {
+      {"1048576", 1048576}, {nullptr, default_max_transfer}, {"", default_max_transfer},
+      {"0", default_max_transfer}, {"12k", default_max_transfer}, {"4294967296", default_max_transfer},
+  };
+  for (const auto& [text, limit] : cases) EXPECT_EQ(parse_transfer_limit(text), limit) << (text ? text : "none");
+  end_file_store();
+  set_pconfig_value((dir_ / "netnode.dat").c_str(), "files", "maxsize", "100");
+  init_updates();
+  EXPECT_TRUE(log_.contains("get_profile_string(files,maxsize): 100\n"));
+  EXPECT_EQ(status_of(xfile(xrequest(2, 7, 0, 101, bytes(16, 0)))), -6);
+  EXPECT_EQ(status_of(xfile(xrequest(2, 7, 0, 100, bytes(16, 0)))), 0);
+}
+
+TEST_F(FileStore, AnswersEndWithTheBlock) {
+  const bytes a = xfile({10, 0, 0, 0, 7, 0});
+  EXPECT_EQ(a.size(), 6u);
+  EXPECT_EQ(status_of(a), -12);
+}
+
 TEST_F(FileStore, FileIdsComeFromTheProfileCounter) {
   const std::string profile = dir_ / "netnode.dat";
   set_pconfig_int(profile.c_str(), "files", "cookie", 41);
