@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "devcore/bip/frame_format.h"
+
 // The plug-in's file store: files the host pushes to devices (updates) and
 // files fetched from devices (downloads), the update control blocks that
 // tie a device to a file, and the host's file requests (xfile) on packet
@@ -31,8 +33,9 @@ constexpr uint64_t default_file_timeout_ms = 3600000;
 constexpr uint32_t default_max_transfer = 64u << 20;
 constexpr int32_t packet_type_xfile = 129;
 constexpr int32_t mx_xfile = 97;
-// A request on packet type 129 is answered from a buffer of this size.
-constexpr std::size_t xfile_packet_capacity = 4096;
+// A request on packet type 129 is answered from a buffer that a frame of
+// the host's transport can carry whole.
+constexpr std::size_t xfile_packet_capacity = bip::max_received_payload;
 
 namespace xf {
 constexpr std::size_t type = 0, status = 2, id = 4, word8 = 8, word12 = 12, data = 16, name = 32;

@@ -20,7 +20,6 @@
 namespace qardoa::devcore::netnode {
 namespace {
 
-constexpr uint32_t kUpIdMask = 0xFFFFFF;
 constexpr std::size_t kUpTrailer = 4;
 constexpr std::size_t kUpMinMessage = 8;  // with its trailer
 constexpr uint16_t kUnknownStatus = 2;
@@ -576,7 +575,8 @@ int32_t update_handler(pkt_buf* buf) {
   }
   if (file_dumps()) log_hex_line("netnode: up rx", p + pkt_head_size, length);
   if (length < kUpMinMessage) return -1;
-  const uint64_t device = le32_at(p + pkt_off_id) & kUpIdMask;
+  // The record the processor found: a factory device keeps its high bit.
+  const uint64_t device = d.id;
   message m{p + pkt_head_size, length - kUpTrailer};
   store_lock guard;
   return up_dispatch(*buf, m, device);

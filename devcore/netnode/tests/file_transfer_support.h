@@ -33,6 +33,8 @@ class file_transfer_test : public netnode_host_test {
   netnode_server* server_ = nullptr;
 };
 
+constexpr uint16_t packet_type_xfile_frame = 129;
+
 bytes xrequest(uint16_t type, uint32_t id, uint32_t w8 = 0, uint32_t w12 = 0, const bytes& tail = {},
                uint16_t w2 = 0);
 // A create_file request for the content.

@@ -17,8 +17,10 @@
 
 #include "devcore/core/tests/bip_test_client.h"
 #include "devcore/core/tests/test_support.h"
+#include "devcore/netnode/crc_register.h"
 #include "devcore/netnode/packet_cipher.h"
 #include "devcore/netnode/tests/device_codec.h"
+#include "devcore/netnode/tests/file_transfer_support.h"
 #include "devcore/netnode/tests/netnode_test_support.h"
 #include "framework/testing/test_paths.h"
 
@@ -173,6 +175,8 @@ TEST(NetnodeProcess, DevhostStartsThePluginReceivesDatagramsAndStopsOnSigterm) {
 using bytes = std::vector<uint8_t>;
 
 // A device on a UDP socket of its own, talking to one server of the plug-in.
+int get16(const bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+
 class udp_device {
  public:
   udp_device(uint32_t id, const key16& key, uint16_t server_port) : id_(id) {
@@ -200,6 +204,32 @@ class udp_device {
     return test::open_server_packet(answer, session ? session_keys_ : keys_);
   }
 
+  // An update message with its CRC trailer, and the answer's message; none
+  // when nothing came or its trailer is wrong.
+  std::optional<bytes> update(const bytes& message) {
+    bytes payload = message;
+    const uint32_t crc = crc_register(message.data(), message.size());
+    for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    const bytes p = test::device_clear_packet({id_, 0x5501, 0, 0x0303, 0}, payload);
+    ::sendto(fd_, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+    return receive_update();
+  }
+
+  // The next update message the server sends.
+  std::optional<bytes> receive_update() {
+    for (int tries = 0; tries < 20; ++tries) {
+      uint8_t in[2048];
+      const ssize_t n = ::recv(fd_, in, sizeof in, 0);
+      if (n <= 0) return std::nullopt;
+      const bytes plain = test::unscrambled(bytes(in, in + n));
+      if (plain.size() < 28 || get16(plain, 12) != 0x5501) continue;
+      const std::size_t length = static_cast<std::size_t>(get16(plain, 16));
+      if (plain.size() != 24 + length || crc_register(&plain[24], length) != 0) return std::nullopt;
+      return bytes(plain.begin() + 24, plain.end() - 4);
+    }
+    return std::nullopt;
+  }
+
   void registered(const bytes& server_random, const bytes& device_random) {
     aes128_encrypt_block(server_random.data(), device_random.data(), session_key_.data());
     derive_key_block(session_key_, session_keys_);
@@ -215,8 +245,6 @@ class udp_device {
   key_block64 session_keys_{};
   bool registered_ = false;
 };
-
-int get16(const bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
 bytes dioc(int subcode, int a, int b) {
   return {8, 0, static_cast<uint8_t>(subcode), 0, static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
@@ -283,6 +311,154 @@ TEST(NetnodeProcess, ADevicesMessageReachesTheHostAndIsAcknowledged) {
   EXPECT_TRUE(devcore::test::wait_until([&] { return host.logged("Message #1 confirmed"); }, 60s))
       << host.log();
   EXPECT_EQ(host.stop(60s), 0);
+}
+
+// A device of the installation in session with a host peer that takes host
+// messages: the peer confirms every message it reads.
+struct file_session {
+  devhost_with_netnode host;
+  std::unique_ptr<devcore::test::bip_test_client> peer;
+  std::unique_ptr<udp_device> device;
+  static constexpr uint32_t id = 0x80000321u;
+
+  bool open() {
+    if (!host.started() ||
+        !devcore::test::wait_until([&] { return host.logged("server started @"); }, 120s))
+      return false;
+    peer = std::make_unique<devcore::test::bip_test_client>(host.tcp_port(), bip::cipher_none);
+    if (!peer->connected() || !peer->next(30s, true) || !peer->send(5, dioc(5, 2, 1))) return false;
+    if (!devcore::test::wait_until([&] { return host.logged("HMSG ENABLED"); }, 60s)) return false;
+    key16 master{};
+    for (std::size_t i = 0; i < master.size(); ++i) master[i] = static_cast<uint8_t>(i * 0x11);
+    device = std::make_unique<udp_device>(id, derive_key(master, id), host.udp_port(0));
+    bytes rreq(16, 0x44);
+    const auto reply = device->exchange(0x32, rreq);
+    if (!reply || reply->head.type != 0x33) return false;
+    device->registered(bytes(reply->payload.begin(), reply->payload.begin() + 16), rreq);
+    const auto sack = device->exchange(0x42, {1, 2, 3, 4});
+    return sack && sack->head.type == 0x43;
+  }
+
+  // The answer to one file request on packet type 129.
+  std::optional<bytes> xfile(const bytes& request) {
+    if (!peer->send(test::packet_type_xfile_frame, request)) return std::nullopt;
+    for (;;) {
+      const auto f = peer->next(30s);
+      if (!f) return std::nullopt;
+      if (f->header.type == test::packet_type_xfile_frame) return f->payload;
+      confirm(*f);
+    }
+  }
+
+  // Reads host messages until the file notice with the event arrives: its body.
+  std::optional<bytes> notice(uint8_t event) {
+    for (;;) {
+      const auto f = peer->next(30s);
+      if (!f) return std::nullopt;
+      if (const auto body = confirm(*f); body && !body->empty() && (*body)[0] == event) return body;
+    }
+  }
+
+ private:
+  std::optional<bytes> confirm(const devcore::test::bip_frame& f) {
+    if (f.header.type != 5 || get16(f.payload, 2) != 3) return std::nullopt;
+    const int number = get16(f.payload, 4);
+    const int length = get16(f.payload, 6);
+    const bytes msg(f.payload.begin() + 8, f.payload.begin() + 8 + length);
+    peer->send(5, dioc(4, number, 0));
+    if (msg.size() < 8 || msg[0] != 0x12 || msg[5] != 0xFF || msg[6] != 0 || msg[7] != 0x31)
+      return std::nullopt;
+    return bytes(msg.begin() + 8, msg.end());
+  }
+};
+
+TEST(NetnodeProcess, AHostPushesAnUpdateThatTheDevicePullsWithContinuedCrcs) {
+  file_session s;
+  ASSERT_TRUE(s.open()) << s.host.log();
+  const bytes content = test::content_of(4500);
+  const uint32_t crc = crc_register(content.data(), content.size());
+  auto a = s.xfile(test::create_request(file_session::id, content, "fw\\image.bin"));
+  ASSERT_TRUE(a) << s.host.log();
+  ASSERT_EQ(test::status_of(*a), 0);
+  // The runtime takes frames of a few kilobytes: the content goes in pieces.
+  for (uint32_t at = 0; at < 4500; at += 1500) {
+    a = s.xfile(test::xrequest(6, file_session::id, at, 1500,
+                               bytes(content.begin() + at, content.begin() + at + 1500)));
+    ASSERT_TRUE(a && test::status_of(*a) == 0) << s.host.log();
+  }
+  a = s.xfile(test::xrequest(10, file_session::id));
+  ASSERT_TRUE(a && test::status_of(*a) == 0) << s.host.log();
+  a = s.xfile(test::xrequest(12, file_session::id));
+  ASSERT_TRUE(a && test::status_of(*a) == 0) << s.host.log();
+
+  const auto start = s.device->receive_update();
+  ASSERT_TRUE(start) << s.host.log();
+  ASSERT_EQ(get16(*start, 0), 8);
+  const uint32_t file = test::u32(*start, 4);
+  EXPECT_EQ(test::u32(*start, 8), 4500u);
+  EXPECT_EQ(test::u32(*start, 12), crc);
+  EXPECT_EQ(bytes(start->begin() + 16, start->end()), (bytes{'i', 'm', 'a', 'g', 'e', '.', 'b', 'i', 'n', 0}));
+  ASSERT_TRUE(s.device->update(test::umsg(9, 0, file)));
+
+  uint32_t running = crc_register_start;
+  bytes received;
+  while (received.size() < content.size()) {
+    const auto r = s.device->update(test::umsg(6, 0, file, static_cast<uint32_t>(received.size()), 2000, running));
+    ASSERT_TRUE(r && get16(*r, 0) == 7) << s.host.log();
+    const uint32_t n = test::u32(*r, 12);
+    ASSERT_GT(n, 0u);
+    running = crc_register(r->data() + 20, n, running);
+    ASSERT_EQ(test::u32(*r, 16), running);
+    received.insert(received.end(), r->begin() + 20, r->end());
+  }
+  EXPECT_EQ(received, content);
+  const auto done = s.device->update(test::umsg(10, 0, file));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(*done, (bytes{11, 0, 0, 0}));
+  const auto ended = s.notice(6);
+  ASSERT_TRUE(ended) << s.host.log();
+  EXPECT_EQ(*ended, (bytes{6, 0}));
+  EXPECT_EQ(s.host.stop(60s), 0);
+}
+
+TEST(NetnodeProcess, AHostFetchesAFileFromTheDeviceWithItsSizeAndCrcChecked) {
+  file_session s;
+  ASSERT_TRUE(s.open()) << s.host.log();
+  const bytes name = {'l', 'o', 'g', '.', 't', 'x', 't', 0};
+  const auto a = s.xfile(test::xrequest(16, file_session::id, 0, 0xFFFFFFFF, name));
+  ASSERT_TRUE(a) << s.host.log();
+  ASSERT_EQ(test::status_of(*a), 0);
+  const uint32_t file = test::u32(*a, 4);
+  const auto ask = s.device->receive_update();
+  ASSERT_TRUE(ask) << s.host.log();
+  ASSERT_EQ(get16(*ask, 0), 14);
+  EXPECT_EQ(test::u32(*ask, 4), file);
+  EXPECT_EQ(bytes(ask->begin() + 16, ask->end()), name);
+
+  const bytes content = test::content_of(3000, 9);
+  const uint32_t crc = crc_register(content.data(), content.size());
+  s.device->update(test::umsg(15, 0, file, 0, 0, 3000, test::le32(crc)));  // no answer
+  for (uint32_t at = 0; at < 3000; at += 1000) {
+    const auto w = s.device->update(test::umsg(16, 0, file, at, 1000, 0,
+                                               bytes(content.begin() + at, content.begin() + at + 1000)));
+    ASSERT_TRUE(w) << s.host.log();
+    EXPECT_EQ(*w, test::umsg(17, 0, file, at, 1000, 0));
+  }
+  const auto done = s.device->update(test::umsg(18, 0, file, 3000, crc));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(*done, test::cat({19, 0, 0, 0}, test::le32(file)));
+  const auto complete = s.notice(9);
+  ASSERT_TRUE(complete) << s.host.log();
+  EXPECT_EQ(*complete, test::cat(test::cat({9, 0}, test::le32(file)), test::le32(3000)));
+  // Read back in pieces that fit the transport's frames.
+  bytes back;
+  while (back.size() < content.size()) {
+    const auto r = s.xfile(test::xrequest(4, file, static_cast<uint32_t>(back.size()), 3000));
+    ASSERT_TRUE(r && r->size() > 16) << s.host.log();
+    back.insert(back.end(), r->begin() + 16, r->end());
+  }
+  EXPECT_EQ(back, content);
+  EXPECT_EQ(s.host.stop(60s), 0);
 }
 
 }  // namespace
