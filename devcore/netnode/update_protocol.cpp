@@ -244,19 +244,19 @@ int32_t on_completed(pkt_buf& buf, message& m, uint64_t device) {
 }
 
 int32_t on_version_reply(pkt_buf& buf, message& m, uint64_t device) {
-  std::vector<uint8_t> body{fe_version};
   const uint16_t status = m.word16(um::status);
-  body.push_back(static_cast<uint8_t>(status));
-  body.push_back(static_cast<uint8_t>(status >> 8));
   const uint8_t* text = m.bytes + 4;
   const std::size_t rest = m.length > 4 ? m.length - 4 : 0;
   const void* end = std::memchr(text, 0, rest);
-  std::size_t n = end ? static_cast<const uint8_t*>(end) - text + 1 : rest;
+  std::size_t n = end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - text) + 1 : rest;
   n = std::min<std::size_t>(n, kVersionTextLimit);
-  body.push_back(static_cast<uint8_t>(n));
-  body.insert(body.end(), text, text + n);
-  body.push_back(0);
-  if ((n + 1) % 2) body.push_back(0);
+  // [7][status][n][n text bytes][0], and one more 0 when n + 1 is odd.
+  std::vector<uint8_t> body(4 + n + 1 + ((n + 1) % 2), 0);
+  body[0] = fe_version;
+  body[1] = static_cast<uint8_t>(status);
+  body[2] = static_cast<uint8_t>(status >> 8);
+  body[3] = static_cast<uint8_t>(n);
+  if (n > 0) std::memcpy(body.data() + 4, text, n);
   queue_file_notice(device, std::move(body));
   return up_release(buf);
 }

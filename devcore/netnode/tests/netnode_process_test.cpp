@@ -323,7 +323,8 @@ struct file_session {
 
   bool open() {
     if (!host.started() ||
-        !devcore::test::wait_until([&] { return host.logged("server started @"); }, 120s))
+        !devcore::test::wait_until([&] { return host.logged("dev init netnode: 0\n"); }, 120s) ||
+        !devcore::test::wait_until([&] { return host.logged("server started @"); }, 60s))
       return false;
     peer = std::make_unique<devcore::test::bip_test_client>(host.tcp_port(), bip::cipher_none);
     if (!peer->connected() || !peer->next(30s, true) || !peer->send(5, dioc(5, 2, 1))) return false;

@@ -47,9 +47,11 @@ class VideoFiles : public test::file_transfer_test {
 
   // The record as it comes in a session packet of the device.
   void announce(device_simulator& sim, const bytes& data, uint16_t type = 2) {
-    bytes record = {3, 0, number_++, 0, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
-                    static_cast<uint8_t>(data.size()), 0};
-    record.insert(record.end(), data.begin(), data.end());
+    bytes record(8 + data.size());
+    const uint8_t head[8] = {3, 0, number_++, 0, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
+                             static_cast<uint8_t>(data.size()), 0};
+    std::copy(head, head + 8, record.begin());
+    std::copy(data.begin(), data.end(), record.begin() + 8);
     sim.session(0x49, record);
   }
 
