@@ -8,21 +8,15 @@
 
 #include "framework/base/format.h"
 #include "framework/base/sync.h"
+#include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/objcache/index_trace.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/objcache/pending_device_kinds.h"
 
 namespace qardoa::krn {
 namespace {
 
-using pending_kinds::isVekraAEx;
-using pending_kinds::IsDevSubtype700to702;
-using pending_kinds::IsDevSubtype700to722Ex;
-using pending_kinds::IsStateBitInTable;
-using pending_kinds::IsType162Active;
-using pending_kinds::IsNotExcludedLoopSubtype;
 
 constexpr std::int32_t kTreeLoopType = 162;
 constexpr std::int32_t kTreeDeviceType = 157;
