@@ -213,6 +213,20 @@ class TTemporaryCopy {
   std::string fPath;
 };
 
+// The library's notices reach its log only while a copy is updated.
+class TLibraryLogOpen {
+ public:
+  TLibraryLogOpen() { TLog::Mute(QrddbupdateLogName, LoggerMuteOff); }
+  ~TLibraryLogOpen() {
+    try {
+      TLog::Mute(QrddbupdateLogName, LoggerMuteFull);
+    } catch (...) {  // no such log: nothing to close
+    }
+  }
+  TLibraryLogOpen(const TLibraryLogOpen&) = delete;
+  TLibraryLogOpen& operator=(const TLibraryLogOpen&) = delete;
+};
+
 std::vector<std::string> Attachments(const std::string& dbhost, const std::string& dbpath,
                                      const std::string& dbport, const std::string& dbusername,
                                      const std::string& dbpassword) {
@@ -534,7 +548,7 @@ std::int32_t DBUpCopyUpdateExecute(const std::string& dbhost, const std::string&
     throw ESystemException("chown", owned,
                            {Quoted(output), std::to_string(st.st_uid), std::to_string(st.st_gid)});
   Say(Format(rsGoalDBUpCopyUpdate_Updating, output, dbver));
-  TLog::Mute(QrddbupdateLogName, 0);
+  TLibraryLogOpen open;
   if (!TQrddbupdate::GetInstance().UpdateDBEx(dbhost, dbport, output, dbusername, dbpassword,
                                               DBUpSettings().ClientFolder, appver, dbver)) {
     Say(Format(rsGoalDBUpCopyUpdate_UpdatingFailed, QrddbupdateLogName));
