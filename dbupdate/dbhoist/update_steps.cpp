@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -251,27 +252,29 @@ std::string ConnectionLine(const std::string& Entry) {
   return Format("%s (%s; PID=%s) ", fields[5], fields[6], fields[3]);
 }
 
-// The connections found: logged and, with an output path, written one per line.
-void ReportConnections(const std::vector<std::string>& List, const std::string& Output) {
-  Say(rsGoalDBUpCopyUpdate_ActiveConnectionsDetected);
-  std::unique_ptr<TFd> file;
-  if (!Output.empty()) {
-    file = std::make_unique<TFd>(
-        ::open(Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file->Get() < 0) throw ESystemException("open", -1, {Quoted(Output)});
-  }
+// The list file of the connections found; none without an output path.
+std::unique_ptr<TFd> OpenListFile(const std::string& Output) {
+  if (Output.empty()) return nullptr;
+  auto file =
+      std::make_unique<TFd>(::open(Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (file->Get() < 0) throw ESystemException("open", -1, {Quoted(Output)});
+  return file;
+}
+
+// Each connection logged and, with a file, written as one line.
+void ReportConnections(const std::vector<std::string>& List, TFd* File, const std::string& Output) {
   std::exception_ptr failure;
   try {
     for (const auto& entry : List) {
       const std::string line = ConnectionLine(entry);
       Say(line);
-      if (file) WriteAll(file->Get(), line + "\n", Output);
+      if (File) WriteAll(File->Get(), line + "\n", Output);
     }
   } catch (...) {
     failure = std::current_exception();
   }
   try {
-    if (file) file->Close(Output);
+    if (File) File->Close(Output);
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
@@ -517,10 +520,10 @@ std::int32_t DBUpCopyUpdateExecute(const std::string& dbhost, const std::string&
   const std::vector<std::string> list =
       Attachments(dbhost, dbpath, dbport, dbusername, dbpassword);
   if (!list.empty()) {
+    Say(rsGoalDBUpCopyUpdate_ActiveConnectionsDetected);
+    const auto file = OpenListFile(output);
     try {
-      ReportConnections(list, output);
-    } catch (const ESystemException&) {
-      throw;  // the list file could not be made
+      ReportConnections(list, file.get(), output);
     } catch (const std::exception& E) {
       Fail(E, "DBUpCopyUpdateExecute");
       return dbupNothing;
@@ -616,7 +619,8 @@ std::int32_t DBUpDoitExecute(const std::string& dbhost, const std::string& dbpat
     const std::vector<std::string> late =
         Attachments(dbhost, dbpath, dbport, dbusername, dbpassword);
     if (!late.empty()) {
-      ReportConnections(late, {});
+      Say(rsGoalDBUpCopyUpdate_ActiveConnectionsDetected);
+      ReportConnections(late, nullptr, {});
       return dbupConnectionsFound;
     }
     std::string backup;

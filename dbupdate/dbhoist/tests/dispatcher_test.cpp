@@ -148,8 +148,9 @@ TEST_F(DispatcherTest, ConfgetWritesTheConfiguredConnectionForTheOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(run.LogText("app").find("masterkey"), std::string::npos);
 
-  const auto printed = run.Run({"dbup.confget", "-SILENT"});
-  EXPECT_NE(printed.Output.find("masterkey"), std::string::npos) << printed.Output;
+  const auto printed = run.Run({"dbup.confget", "-SILENT", "-coff"});
+  EXPECT_EQ(printed.Output, "local\n\n" + (run.Data() / "db" / "main.fdb").string() +
+                                "\n3050\nSYSDBA\nmasterkey\n");
 }
 
 TEST_F(DispatcherTest, CheckoutOnARemoteHostReadsTheVersionWithAnEmptyFirstLine) {

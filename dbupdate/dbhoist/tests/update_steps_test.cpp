@@ -196,6 +196,28 @@ TEST_F(UpdateStepsTest, CopyUpdateToAGivenPathOverwritesItWithTheFilesMode) {
                                 "|/opt/firebird/bin/|3050|SYSDBA|3.8.3|1190|640");
 }
 
+TEST_F(UpdateStepsTest, AMissingLibraryIsCaughtByTheStepsAndEscapesCopyUpdate) {
+  THoistRun::CopyTemplateDatabase(db);
+  const fs::path noLibrary = run.Root() / "nolib";
+  fs::create_directories(noLibrary);
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{"dbup.checkout", (run.Root() / "v.txt").string()}, 100},
+      {{"dbup.make", "127.0.0.1", (run.Root() / "n" / "new.fdb").string(), "3050", "SYSDBA",
+        "pw"},
+       100},
+      {{"dbup.doit", "1250"}, 100},
+      {Local({"dbup.copy-update", (run.Root() / "c.fdb").string()}), 1},
+  };
+  for (const auto& [args, code] : cases) {
+    const auto result = run.Run(args, {}, noLibrary.string());
+    EXPECT_EQ(result.Code, code) << args[0] << "\n" << result.Output;
+  }
+  const std::string errors = run.LogText("err");
+  for (const char* context : {"DBUpCheckoutExecute", "DBMkNewExecute"})
+    EXPECT_NE(errors.find(context), std::string::npos) << context << "\n" << errors;
+  EXPECT_FALSE(fs::exists(run.Root() / "c.fdb"));
+}
+
 TEST_F(UpdateStepsTest, DoitAtTheTargetVersionSkipsTheUpdate) {
   THoistRun::CopyTemplateDatabase(db);
   EXPECT_EQ(run.Run({"dbup.doit"}).Code, 101);
@@ -207,6 +229,11 @@ TEST_F(UpdateStepsTest, DoitAtTheTargetVersionSkipsTheUpdate) {
 TEST_F(UpdateStepsTest, DoitRunsTheStepsInOrderAndSwapsTheUpdatedCopyIn) {
   THoistRun::CopyTemplateDatabase(db);
   ::chmod(db.c_str(), 0640);
+  // as root the copy must take the database's owner, not the one running the tool
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0);
+  }
   EXPECT_EQ(RunFake({"dbup.doit", "1250"}).Code, 101);
   const auto calls = Calls();
   ASSERT_EQ(calls.size(), 5u) << ReadText(record);
@@ -225,6 +252,12 @@ TEST_F(UpdateStepsTest, DoitRunsTheStepsInOrderAndSwapsTheUpdatedCopyIn) {
   EXPECT_EQ(names[0], "main.fdb");
   EXPECT_TRUE(IsBackupName(names[1], "main.fdb")) << names[1];
   EXPECT_EQ(ModeOf(db), 0640u);
+  if (root) {
+    struct stat st {};
+    ASSERT_EQ(::stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
 }
 
 TEST_F(UpdateStepsTest, DoitLeavesTheDatabaseInPlaceWhenAClientAttachedDuringTheUpdate) {
