@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,7 +15,6 @@
 #include "framework/base/exceptions.h"
 #include "framework/base/file_names.h"
 #include "framework/base/format.h"
-#include "framework/base/str_array.h"
 #include "framework/config/config.h"
 #include "framework/database/qrddbupdate.h"
 #include "framework/system/app_log.h"
