@@ -10,8 +10,11 @@
 #include "framework/base/date_time.h"
 #include "framework/base/exceptions.h"
 #include "framework/base/root_services.h"
+#include "kernel/globals/alarm_cache.h"
+#include "kernel/globals/big_buffer.h"
 #include "kernel/globals/checksums.h"
 #include "kernel/globals/code_functions.h"
+#include "kernel/globals/db_attachments.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/hex_texts.h"
@@ -113,8 +116,7 @@ void KrnAuxModulesInit(const TKrnAuxSettings& Settings) {
   std::lock_guard lock(state.Lock);
   if (state.LoadCount++ > 0) return;
   state.OneDayPass = std::make_unique<TSyncMREW>("OneDayPassTMREWS");
-  // pending: small kernel services, alarm cache — the lock "BigBufTMREWS", the attachment
-  // registry and the alarm, special-alarm and controller lists join these steps and Done's.
+  CreateBigBufLock();
   ResetLogSwitches();
   ResetParamStarts();
   SetKrnCipherDefaultKey(CipherKeyFromSetting(Settings.CipherKey));
@@ -127,6 +129,9 @@ void KrnAuxModulesDone() {
   std::lock_guard lock(state.Lock);
   if (state.LoadCount == 0 || --state.LoadCount > 0) return;
   state.OneDayPass.reset();
+  FreeBigBuf();
+  ClearDBAttachments();
+  FreeAlarmCaches();
   SetKrnCipherDefaultKey(std::nullopt);
   SetKrnSpecialPin(std::nullopt);
   state.ConfigFolder.Set("");

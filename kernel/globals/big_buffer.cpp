@@ -11,13 +11,17 @@
 namespace qardoa::krn {
 namespace {
 
-std::unique_ptr<TSyncMREW> gBigBufLock = std::make_unique<TSyncMREW>("BigBufTMREWS");
+std::unique_ptr<TSyncMREW> gBigBufLock;
 std::unique_ptr<std::uint8_t[]> gBigBuf;
 std::int32_t gBigBufSize = 0;
 
 }  // namespace
 
 TSyncMREW* BigBufLock() { return gBigBufLock.get(); }
+
+void CreateBigBufLock() {
+  if (!gBigBufLock) gBigBufLock = std::make_unique<TSyncMREW>("BigBufTMREWS");
+}
 
 std::uint8_t* BigBuf() { return gBigBuf.get(); }
 

@@ -9,8 +9,10 @@
 
 namespace qardoa::krn {
 
-// The buffer's lock; null once FreeBigBuf has run.
+// The buffer's lock; null before CreateBigBufLock and once FreeBigBuf has run.
 TSyncMREW* BigBufLock();
+// Makes the lock when there is none (the auxiliary modules' start does).
+void CreateBigBufLock();
 // The block (zero-filled when it grows) and its size in bytes, 0 when there is none.
 std::uint8_t* BigBuf();
 std::int32_t BigBufSize();

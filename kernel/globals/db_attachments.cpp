@@ -29,6 +29,11 @@ bool GetDBAttachmentName(std::int32_t Id, std::string& ThreadName) {
   return true;
 }
 
+void ClearDBAttachments() {
+  const std::lock_guard<std::mutex> lock(gAttachmentsLock);
+  gAttachments.clear();
+}
+
 bool GetAttachmentsReport(std::string& Text, std::span<const std::int32_t> ActiveIds) {
   const std::lock_guard<std::mutex> lock(gAttachmentsLock);
   Text = "**Kernel thread attachments " + std::to_string(gAttachments.size());

@@ -13,6 +13,8 @@ namespace qardoa::krn {
 // True when stored (Id above 0); a registered id gets the new name.
 bool RegisterDBAttachment(std::int32_t Id, std::string_view ThreadName);
 bool GetDBAttachmentName(std::int32_t Id, std::string& ThreadName);
+// Forgets every registered attachment (the auxiliary modules' end does).
+void ClearDBAttachments();
 // "**Kernel thread attachments <n>" with the number of ActiveIds when there are any, then
 // one sorted line per registered attachment the server does not list. True when the
 // registry is not empty.

@@ -96,7 +96,4 @@ void DoneKrnCache() {
   const std::unique_ptr<TkrnObjCh> cache(kc.exchange(nullptr));
 }
 
-// pending: kernel settings
-std::int32_t CacheObjectsStartVol() { return 5000; }
-
 }  // namespace qardoa::krn

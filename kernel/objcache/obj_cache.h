@@ -325,8 +325,4 @@ void InitKrnCache(std::int32_t InitialCapacity);
 // Clears kc, then frees the cache.
 void DoneKrnCache();
 
-// The kernel setting that sizes the store's free list at creation.
-// pending: kernel settings
-std::int32_t CacheObjectsStartVol();
-
 }  // namespace qardoa::krn

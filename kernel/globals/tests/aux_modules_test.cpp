@@ -7,8 +7,10 @@
 #include "framework/base/exceptions.h"
 #include "framework/base/root_services.h"
 #include "framework/testing/test_files.h"
+#include "kernel/globals/big_buffer.h"
 #include "kernel/globals/checksums.h"
 #include "kernel/globals/code_functions.h"
+#include "kernel/globals/db_attachments.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -41,8 +43,14 @@ TEST_F(AuxModules, CountedPairRunsItsStepsOnce) {
   KrnAuxModulesDone();
   EXPECT_EQ(&OneDayPassTMREWS(), &lock);
   EXPECT_TRUE(IsSpecialPin(1234567));
+  ASSERT_NE(BigBufLock(), nullptr);
+  EXPECT_EQ(BigBufLock()->Name(), "BigBufTMREWS");
+  ASSERT_TRUE(RegisterDBAttachment(41, "TAlarmThread"));
   KrnAuxModulesDone();
   EXPECT_EQ(KrnAuxModulesLoadCount(), 0);
+  EXPECT_EQ(BigBufLock(), nullptr);
+  std::string owner;
+  EXPECT_FALSE(GetDBAttachmentName(41, owner));
   EXPECT_THROW(OneDayPassTMREWS(), Exception);
   EXPECT_FALSE(IsSpecialPin(1234567));
   KrnAuxModulesDone();  // unbalanced: nothing happens

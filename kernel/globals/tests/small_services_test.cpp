@@ -139,6 +139,7 @@ TEST(SmallServices, ConnectivityLimits) {
 
 TEST(SmallServices, BigBuffer) {
   (void)testing::TestLogFolder();
+  CreateBigBufLock();
   ASSERT_NE(BigBufLock(), nullptr);
   EXPECT_EQ(BigBufLock()->Name(), "BigBufTMREWS");
   EXPECT_FALSE(InitBigBuf(0));

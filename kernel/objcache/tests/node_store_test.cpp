@@ -273,7 +273,7 @@ TEST_F(NodeStore, SearchesOfTheOtherIndices) {
 
 TEST(ObjectCacheInstance, InitAndDoneKeepTheGlobal) {
   EXPECT_EQ(kc.load(), nullptr);
-  InitKrnCache(CacheObjectsStartVol());
+  InitKrnCache(5000);  // the default of the kernel setting CacheObjectsStartVol
   ASSERT_NE(kc.load(), nullptr);
   EXPECT_EQ(kc.load()->Store().FreeCapacity(), 5000);
   DoneKrnCache();
