@@ -25,6 +25,12 @@ void RegisterConnectionDefinition(std::string_view Name, const TFbConnectParams&
   defs.Named.insert_or_assign(std::string(Name), Params);
 }
 
+bool AddConnectionDefinitionIfMissing(std::string_view Name, const TFbConnectParams& Params) {
+  TConnectionDefinitions& defs = ConnectionDefinitions();
+  std::lock_guard lock(defs.Lock);
+  return defs.Named.try_emplace(std::string(Name), Params).second;
+}
+
 void DeleteConnectionDefinition(std::string_view Name) {
   TConnectionDefinitions& defs = ConnectionDefinitions();
   std::lock_guard lock(defs.Lock);

@@ -13,8 +13,11 @@ namespace qardoa::krn {
 
 inline constexpr std::string_view kQardoDBConnDef = "Qardo_DB_Conn";
 
-// pending: Kernel framework services (the shared connection manager)
+// Looking up, adding and removing are safe from any thread.
 void RegisterConnectionDefinition(std::string_view Name, const TFbConnectParams& Params);
+// Adds the definition unless one of that name exists (its first parameters stay); true
+// when added.
+bool AddConnectionDefinitionIfMissing(std::string_view Name, const TFbConnectParams& Params);
 void DeleteConnectionDefinition(std::string_view Name);
 std::optional<TFbConnectParams> FindConnectionDefinition(std::string_view Name);
 

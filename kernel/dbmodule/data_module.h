@@ -1,5 +1,11 @@
-// The kernel's data module: one database connection of the kernel with its operations.
-// Every database-using kernel thread owns one; the module is used by one thread at a time.
+// The kernel's data module: one Firebird connection with a fixed set of transactions and
+// statements on it, the primitives through which every database operation of the kernel
+// starts, runs and commits, and the typed one-statement routines. Every database-using
+// kernel thread owns one module; the kernel start-up owns the main one ("mdm"). A module
+// is used by one thread at a time and takes no lock of its own.
+//
+// The operation sets of the other database subsystems are companion files of their own
+// directories that take a TDM_44&; they use the statements and primitives declared here.
 #pragma once
 
 #include <atomic>
@@ -8,94 +14,299 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "framework/base/date_time.h"
 #include "framework/database/firebird_client.h"
 
 namespace qardoa::krn {
 
-// A query of the module: the transaction it has open, if any.
-class TKrnQuery {
+// Seconds a transaction waits on a lock conflict before the statement fails.
+inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
+
+// A transaction component of the module, bound to the module's connection.
+class TKrnTransaction {
  public:
+  TKrnTransaction(TFbAttachment& Connection, std::string Name, TFbTransactionOptions Options,
+                  bool AutoStartStop);
+  TKrnTransaction(const TKrnTransaction&) = delete;
+  TKrnTransaction& operator=(const TKrnTransaction&) = delete;
+
+  const std::string& Name() const noexcept { return fName; }
+  bool AutoStartStop() const noexcept { return fAutoStartStop; }
+  const TFbTransactionOptions& Options() const noexcept { return fOptions; }
   bool Active() const noexcept { return fTransaction && fTransaction->Active(); }
-  // Starts a transaction on Connection (the one running is rolled back first).
-  TFbTransaction& StartTransaction(TFbAttachment& Connection);
-  TFbTransaction& Transaction();
+  void Start();
   void Commit();
-  // Forgets the transaction; one still running rolls back.
-  void Close() noexcept;
+  void Rollback();
+  // The running transaction; raises when none runs.
+  TFbTransaction& Handle();
+  // Forgets the transaction; one still running rolls back, errors are dropped.
+  void Drop() noexcept;
 
  private:
+  TFbAttachment& fConnection;
+  std::string fName;
+  TFbTransactionOptions fOptions;
+  bool fAutoStartStop;
   std::optional<TFbTransaction> fTransaction;
+};
+
+// A statement component: its text and parameters, the transaction it is bound to and, once
+// run, its rows (forward only).
+class TKrnQuery {
+ public:
+  TKrnQuery(std::string Name, TKrnTransaction& Transaction, bool FetchAll = false);
+  TKrnQuery(const TKrnQuery&) = delete;
+  TKrnQuery& operator=(const TKrnQuery&) = delete;
+
+  const std::string& Name() const noexcept { return fName; }
+  TKrnTransaction& Transaction() noexcept { return *fTransaction; }
+  // True while the statement's transaction runs.
+  bool Active() const noexcept { return fTransaction->Active(); }
+
+  const std::string& SQL() const noexcept { return fSql; }
+  // A new text; the parameters set before are dropped and the rows closed.
+  void SetSQL(std::string Text);
+  // A value for ":Name" in the current text, bound when the statement runs.
+  void SetParam(std::string_view Name, TFbValue Value);
+
+  // Runs the current text in the bound transaction (started here when it is not running
+  // and the transaction starts by itself). OpenOnly: the text must return rows. Returns
+  // the number of rows changed (0 for a statement that returned rows).
+  std::int64_t Run(bool OpenOnly);
+  // Reads every remaining row now.
+  void FetchAll();
+
+  // Drops the rows; the text and the transaction stay.
+  void Close() noexcept;
+  bool IsOpen() const noexcept { return fOpen; }
+  bool Eof() const noexcept { return !fOpen || fRows.Eof(); }
+  bool Next() { return fOpen && fRows.Next(); }
+  std::size_t RecordCount() const noexcept { return fOpen ? fRows.RecordCount() : 0; }
+  std::size_t FieldCount() const noexcept { return fOpen ? fRows.FieldCount() : 0; }
+  TFbField Field(std::size_t Index) const;
+  TFbField FieldByName(std::string_view Name) const;
+
+ private:
+  std::string fName;
+  TKrnTransaction* fTransaction;
+  bool fFetchAll;
+  std::string fSql;
+  std::vector<std::pair<std::string, TFbValue>> fParams;
+  TFbResultSet fRows;
+  bool fOpen = false;
+};
+
+// The ids an alarm hand-off must reach and the ids it reached.
+struct TWardexAlarmreactCtrl {
+  std::vector<std::int32_t> Target;
+  std::vector<std::int32_t> Sended;
+  // False for an empty Target; otherwise sorts both and compares them.
+  bool AllTargetsSended();
 };
 
 class TDM_44 {
  public:
-  // Creates the module and opens its connection: through the pooled definition when
-  // pooling is on and it is registered, otherwise with the explicit parameters. A failed
-  // open is logged; the module then exists unconnected.
-  static std::unique_ptr<TDM_44> Create(void* AOwner, const std::string& DatabaseName,
-                                        const std::string& UserName,
-                                        const std::string& Password,
-                                        const std::string& ThreadName);
-  TDM_44(const std::string& DatabaseName, const std::string& UserName,
-         const std::string& Password, const std::string& ThreadName);
+  // Builds the module and connects it: through the shared definition when it exists,
+  // otherwise with the given parameters. A connection error reaches the caller.
+  static std::unique_ptr<TDM_44> Create(void* AOwner, const std::string& dbname,
+                                        const std::string& user, const std::string& pswd,
+                                        const std::string& OwnerThreadName);
+  // Builds the module without connecting; Connect or Connect2DB connects it.
+  TDM_44(const std::string& dbname, const std::string& user, const std::string& pswd,
+         const std::string& OwnerThreadName);
+  // The main module: built from the layout alone; Connect2DB connects it.
+  TDM_44();
   virtual ~TDM_44();
   TDM_44(const TDM_44&) = delete;
   TDM_44& operator=(const TDM_44&) = delete;
 
-  // Opens the connection when it is not open; true when it is open afterwards.
-  bool Connect2DB();
-  // True while the module's connection is open.
+  // Connects through the shared definition when it exists, otherwise with the creator's
+  // parameters; raises on failure.
+  void Connect();
+  // Connects with the kernel's database settings; true when connected.
+  bool Connect2DB(bool ShowErrorInfo = false, bool DoRefreshIniFile = false,
+                  const std::string& PreviosFunction = "");
   bool DbConnected() const noexcept;
-  // Closes the connection; true on success.
-  virtual bool disconnect(std::string_view Caller, bool DropManager);
-  // Closes the connection, sets its parameters again and opens it; the caller reads the
-  // connected state afterwards.
-  void Reconnect(const std::string& DatabaseName, const std::string& UserName,
-                 const std::string& Password, std::string_view Caller);
-  // Commits the open transaction of Query; false and logged on error.
-  bool CommitTransaction(TKrnQuery& Query);
-  // The attachment id of the connection ("current_connection"), asked once per
-  // connection; 0 or less when unknown.
-  std::int64_t GetAttachmentId();
-  // True when the connection is open and more than Limit critical errors were counted.
-  bool xDoDBReconnect(std::int32_t Limit);
+  void DoDisconnectFromCurrentDB(const std::string& PreviosFunction);
+  // Reconnects; check DbConnected or offline afterwards.
+  void Reconnect(const std::string& DatabaseName, const std::string& user,
+                 const std::string& pswd, std::string_view PreviosFunction);
+  // Closes the connection; false when closing raised.
+  virtual bool disconnect(std::string_view PreviosFunction, bool DoDropFDManager);
+  // Sends the report of the running transactions to the clients of application code 99.
+  void ShowActiveTransaction(const std::string& PreviosFunction);
+  // The connection was lost: noted in the main log unless the database is being
+  // defragmented.
+  void DB1ConnectionLost();
+  // A database event arrived: handed to the kernel's request queue by name.
+  void FDEventAlerter1Alert(const std::string& EventName);
 
-  // Counts a failure that leaves the connection suspect.
-  void CountCriticalError() noexcept { fCriticalErrors.fetch_add(1, std::memory_order_relaxed); }
-  std::int32_t CriticalErrors() const noexcept {
-    return fCriticalErrors.load(std::memory_order_relaxed);
-  }
-  // The named connection definition to connect through; empty for the explicit parameters.
+  // Statement primitives.
+  bool StartTransaction(TKrnQuery& Query);
+  bool CommitTransaction(TKrnQuery& Query);
+  void RollbackTransaction(TKrnQuery& Query);
+  bool Exec_Query(TKrnQuery& Query, const std::string& SQLstr, bool GoToFirstRecord,
+                  bool DoFetchAll);
+  bool Exec_Query2(TKrnQuery& Query, const std::string& SQLstr, bool GoToFirstRecord,
+                   bool DoFetchAll);
+  bool Exec_SQL(TKrnQuery& Query, const std::string& SQLstr, bool DoClose);
+  bool Exec_SQL(TKrnQuery& Query, const std::string& SQLstr, std::int32_t& AfectedRowsCount,
+                bool DoClose);
+  std::int64_t xGetNextGenValue(const std::string& sqlGetNextGenValue);
+  bool xExecWritingQuery(const std::string& SQLstr);
+
+  // Typed one-statement routines.
+  std::int64_t xGetIntValueTemplateFunc(const std::string& SQLstr, const std::string& FuncName,
+                                        bool& RaiseExp, const std::string& PreviosFunction);
+  std::int64_t xGetIntValueTemplateFunc(const std::string& SQLstr, const std::string& FuncName,
+                                        const std::string& PreviosFunction);
+  std::string xGetStringValueTemplateFunc(const std::string& SQLstr, const std::string& FuncName,
+                                          bool& RaiseExp, const std::string& PreviosFunction);
+  std::string xGetStringValueTemplateFunc(const std::string& SQLstr, const std::string& FuncName,
+                                          const std::string& PreviosFunction);
+  TDateTime xGetDateTimeValueTemplateFunc(const std::string& SQLstr, const std::string& FuncName,
+                                          bool& RaiseExp, const std::string& PreviosFunction);
+  TDateTime xGetDateTimeValueTemplateFunc(const std::string& SQLstr, const std::string& FuncName,
+                                          const std::string& PreviosFunction);
+  std::int32_t xGet1DateTimeValuesTemplateFunc(const std::string& SQLstr, TDateTime& dt,
+                                               const std::string& FuncName,
+                                               const std::string& PreviosFunction);
+  std::int32_t xGet1Int1StrValuesTemplateFunc(const std::string& SQLstr, std::string& s1,
+                                              const std::string& FuncName,
+                                              const std::string& PreviosFunction);
+  std::int32_t xGet2IntValuesTemplateFunc(const std::string& SQLstr, std::int32_t& par2,
+                                          const std::string& FuncName,
+                                          const std::string& PreviosFunction);
+  std::int32_t xGet3IntValuesTemplateFunc(const std::string& SQLstr, std::int32_t& par2,
+                                          std::int32_t& par3, const std::string& FuncName,
+                                          const std::string& PreviosFunction);
+  std::int32_t xGet4IntValuesTemplateFunc(const std::string& SQLstr, std::int32_t& par2,
+                                          std::int32_t& par3, std::int32_t& par4,
+                                          const std::string& FuncName,
+                                          const std::string& PreviosFunction);
+  std::int32_t xGetIntValueTemplateFuncWithExistingQuery(TKrnQuery& q, const std::string& SQLstr,
+                                                         const std::string& FuncName,
+                                                         const std::string& PreviosFunction);
+  bool xGetStrValuesTemplateFunc2List(const std::string& SQLstr, std::vector<std::string>& lst,
+                                      const std::string& FuncName,
+                                      const std::string& PreviosFunction);
+  bool xGetAllStrValuesTemplateFunc2List(const std::string& SQLstr,
+                                         std::vector<std::string>& lst,
+                                         const std::string& FuncName,
+                                         const std::string& PreviosFunction);
+  bool xExecSQL(const std::string& SQLstr, const std::string& ErrInfo,
+                const std::string& PreviosFunction);
+  bool xExecSQLwithRead(const std::string& SQLstr, const std::string& ErrInfo,
+                        const std::string& PreviosFunction);
+  bool xExecSQL(TKrnQuery& q, const std::string& SQLstr, const std::string& ErrInfo,
+                const std::string& PreviosFunction);
+  bool xExecSQL_ByNewParam(const std::string& SQLstr, const std::string& ErrInfo,
+                           const std::string& PreviosFunction);
+  bool xExecSQL_ByNewParam(TKrnQuery& q, const std::string& SQLstr, const std::string& ErrInfo,
+                           const std::string& PreviosFunction);
+  std::string xGetLabelsLabel(std::int32_t LabId, const std::string& PreviosFunction);
+  TDateTime xGetServerTime(const std::string& fName, const std::string& PreviosFunction);
+
+  // The connection check before every transaction start.
+  bool TestConnectActive();
+  // The connection's attachment id, read once per connection; -1 when unknown.
+  std::int64_t GetAttachmentId();
+  // True when the connection is down or more than ErrThreshold primitives failed.
+  bool xDoDBReconnect(std::int32_t ErrThreshold);
+
+  void CountCriticalError() noexcept { FCriticalErrorCount.fetch_add(1); }
+  std::int32_t CriticalErrors() const noexcept { return FCriticalErrorCount.load(); }
+  // The named connection definition to connect through; empty for the own parameters.
   void SetConnectionDefName(std::string Name) { fConnectionDefName = std::move(Name); }
   const std::string& ConnectionDefName() const noexcept { return fConnectionDefName; }
-  const std::string& DatabaseName() const noexcept { return fDatabaseName; }
-  const std::string& UserName() const noexcept { return fUserName; }
-  const std::string& Password() const noexcept { return fPassword; }
+  // The parameters the connection uses (or would use).
+  const std::string& DatabaseName() const noexcept { return fParams.Database; }
+  const std::string& UserName() const noexcept { return fParams.UserName; }
+  const std::string& Password() const noexcept { return fParams.Password; }
+  const TFbConnectParams& ConnectParams() const noexcept { return fParams; }
 
   // Receives parameter 586: whether alarms may be passed to the emergency-dispatch
   // service.
   void ppSetEnableReact112(bool Enable);
   bool EnableReact112() const noexcept { return fEnableReact112.load(std::memory_order_relaxed); }
 
-  // The connection.
+  // The connection and the module's components, in component order.
   TFbAttachment DB1;
-  // The module's status query.
+  TKrnTransaction X1_TA;
+  TKrnTransaction X2_TA;
+  TKrnTransaction xSTA_TA;
+  TKrnTransaction tmpl_TA;
+  TKrnTransaction taxROQuery;
+  TKrnTransaction taxROQuery2;
+  TKrnTransaction taxROQuery3;
+  TKrnTransaction CustQr_TA;
+  TKrnTransaction xtAlarms;
+  TKrnTransaction eventsQ_TA;
+  TKrnTransaction taxWQuery;
+  TKrnTransaction Script_TA;
+  TKrnTransaction Default_RO_TA;
+  TKrnTransaction Default_TA;
+  TKrnQuery X1;
+  TKrnQuery X2;
   TKrnQuery xSTAQuery;
-  // The owning thread's name, for the module's log lines.
+  TKrnQuery xSTA2Query;
+  TKrnQuery tmpl;
+  TKrnQuery xROQuery;
+  TKrnQuery xROQuery2;
+  TKrnQuery xROQuery3;
+  TKrnQuery CustQr;
+  TKrnQuery xqAlarms;
+  TKrnQuery EventsQ;
+  TKrnQuery xWQuery;
+
+  // Fields.
+  std::string fTMS;
+  std::string fOwnerThreadName;
+  TDateTime fLastDTSendXMLInfo = 0;
+  bool FEnableStopWatch = false;
+  bool FLookingForActiveTA = false;
+  std::int32_t fCreatedPointer = 0;
+  std::int32_t fDisposePointer = 0;
+  std::int32_t fCreated = 0;
+  std::int32_t fFree = 0;
+  std::int64_t fAttachmentID = -1;
+  bool fIsDefaultEncodingUTF8 = false;
+  std::uint32_t fLastEventId = 0;
+  std::uint32_t fEventsViewCount = 100;
+  bool fEventsEnable = false;
+  bool FUsingDBEvents = false;
+  bool FUpdating = false;
+  std::atomic<bool> offline{false};
+  TDateTime LastEventSend = 0;
   std::string thrname;
+  std::int32_t US_xo_id = -1;
+  std::int32_t US_Op_id = -1;
+  bool doexit = false;
+  std::atomic<std::int32_t> FCriticalErrorCount{0};
 
  private:
-  TFbConnectParams ConnectParams() const;
-  void LogError(std::string_view Routine, std::string_view Text) const;
+  // Every transaction component in component order.
+  std::vector<TKrnTransaction*> Transactions();
+  // Forgets every transaction and all rows (before the connection closes).
+  void DropStatements() noexcept;
+  // Closes DB1, dropping what its statements hold.
+  void CloseConnection();
+  // The parameters to connect with: the definition's when DB1 uses one, else fParams.
+  TFbConnectParams EffectiveParams() const;
+  void OpenConnection();
+  // Notes a failure of the connection once per connection.
+  void CheckConnectionLost(const std::exception& E);
+  std::string ThreadPlace(std::string_view Routine) const;
+  void LogChainError(std::string_view Routine, const std::exception& E,
+                     const std::string& PreviosFunction) const;
 
-  std::string fDatabaseName;
-  std::string fUserName;
-  std::string fPassword;
+  TFbConnectParams fParams;
   std::string fConnectionDefName;
-  std::int64_t fAttachmentId = 0;
-  std::atomic<std::int32_t> fCriticalErrors{0};
   std::atomic<bool> fEnableReact112{false};
+  std::atomic<bool> fLostNoted{false};
 };
 
 }  // namespace qardoa::krn

@@ -35,8 +35,8 @@ using testing::WaitUntil;
 class TCyclingThread : public TGlobalThread {
  public:
   TCyclingThread(const TDM_44& Main, const std::string& Name, bool TerminateOnFail = false,
-                 bool WithoutDb = false, bool Private = false)
-      : TGlobalThread(Main, nullptr, Name) {
+                 bool WithoutDb = false, bool Private = false, TModuleFactory Factory = {})
+      : TGlobalThread(Main, nullptr, Name, std::move(Factory)) {
     SetTerminateOnFailedDBReconnect(TerminateOnFail);
     if (WithoutDb) SetEnableExecWoDBConnect(true);
     if (Private) SetPrivateConnectEnable(true);
@@ -88,7 +88,7 @@ class TThrowingModule : public TDM_44 {
 std::unique_ptr<TDM_44> MakeThrowingModule(void*, const std::string& Db, const std::string& User,
                                            const std::string& Password, const std::string& Name) {
   auto module = std::make_unique<TThrowingModule>(Db, User, Password, Name);
-  module->Connect2DB();
+  module->Connect();
   return module;
 }
 
@@ -147,7 +147,8 @@ TEST_F(DatabaseThread, HeldOffTheDatabaseCommitsClosesAndComesBack) {
   {
     auto lock = thread->LockModule();
     TDM_44& module = *thread->Module();
-    module.xSTAQuery.StartTransaction(module.DB1).Execute("insert into T values (1)");
+    ASSERT_TRUE(module.StartTransaction(module.xSTAQuery));
+    ASSERT_TRUE(module.Exec_SQL(module.xSTAQuery, "insert into T values (1)", true));
   }
   KrnThreadsDBAllowed.store(false);
   const std::string stop = "******* Поток БД(Останавливаем) : " + thread->FullName();
@@ -193,7 +194,13 @@ TEST_F(DatabaseThread, FailedReconnectGivesUpAfterSixteenAttempts) {
   TDM_44 missing(fDb.Folder().File("missing.fdb"), "SYSDBA", "masterkey", "mdm");
   KrnSetManualClock(EncodeDateTime(2026, 3, 1, 10, 0, 0, 0));
   const TDateTime start = KrnNow();
-  auto thread = TThread::Create<TCyclingThread>(missing, "DbMissing", true);
+  // The database went away after the thread's module was made.
+  auto unconnected = [](void*, const std::string& Db, const std::string& User,
+                        const std::string& Password, const std::string& Name) {
+    return std::make_unique<TDM_44>(Db, User, Password, Name);
+  };
+  auto thread =
+      TThread::Create<TCyclingThread>(missing, "DbMissing", true, false, false, unconnected);
   ASSERT_TRUE(WaitUntil([&] { return thread->GateEnded.load(); }));
   EXPECT_EQ(thread->Cycles.load(), 0);
   EXPECT_EQ(Occurrences(MainLog("app"), "Reconnect к БД Трэд(" + thread->FullName() + ") Start"), 16);
@@ -207,7 +214,8 @@ TEST_F(DatabaseThread, SetofflineClosesItselfWhenTheGateDoesNotRun) {
   ASSERT_TRUE(Connected(*thread));
   TDateTime start = KrnNow();
   thread->Setoffline(true);
-  EXPECT_EQ(MilliSecondsBetween(start, KrnNow()), 10000);
+  // Ten seconds of polls, then the module's close with its pause of 200 ms.
+  EXPECT_EQ(MilliSecondsBetween(start, KrnNow()), 10200);
   EXPECT_FALSE(Connected(*thread));
   EXPECT_EQ(thread->DBCSCEC(), 0);
   EXPECT_TRUE(thread->offline());
@@ -249,7 +257,7 @@ TEST_F(DatabaseThread, FailingCloseLeavesTheErrorCountAndTheName) {
   auto factory = [](void*, const std::string& Db, const std::string& User,
                     const std::string& Password, const std::string& Name) {
     auto module = std::make_unique<TRefusingModule>(Db, User, Password, Name);
-    module->Connect2DB();
+    module->Connect();
     return std::unique_ptr<TDM_44>(std::move(module));
   };
   auto thread = TThread::Create<TStuckThread>(*fMain, "DbRefuse", factory);
