@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -281,6 +282,8 @@ namespace fbdetail {
 
 struct TAttachmentState {
   TFbConnectParams Params;
+  std::function<void()> OnConnectionLost;
+  std::atomic<bool> LostNoticed{false};
   IAttachment* Att = nullptr;
   unsigned CharsetId = 4;
   std::optional<CodePage> Page;  // the attachment's single-byte page, if any
@@ -1303,6 +1306,41 @@ TFbAttachment TFbAttachment::CreateByStatement(std::string_view Sql, unsigned Di
   St.Check();
   return TFbAttachment(std::move(State));
 }
+
+void TFbAttachment::SetConnectionLostHandler(std::function<void()> Handler) {
+  if (!fState) throw EFirebirdException("Database is not connected");
+  fState->OnConnectionLost = std::move(Handler);
+}
+
+bool TFbAttachment::NoteFailure(const std::exception& Error) {
+  if (!IsConnectionLostError(Error)) return false;
+  if (fState && !fState->LostNoticed.exchange(true) && fState->OnConnectionLost)
+    fState->OnConnectionLost();
+  return true;
+}
+
+bool IsConnectionLostError(const std::exception& Error) {
+  const auto* engine = dynamic_cast<const EFirebirdException*>(&Error);
+  if (!engine) return false;
+  switch (engine->GdsCode()) {
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_shutdown:
+    case isc_att_shutdown:
+    case isc_conn_lost:
+    case isc_lost_db_connection:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace fbdetail {
+Firebird::IAttachment* AttachmentHandle(const TFbAttachment& Attachment) {
+  return Attachment.fState ? Attachment.fState->Att : nullptr;
+}
+}  // namespace fbdetail
 
 bool TFbAttachment::Connected() const noexcept { return fState && fState->Att; }
 

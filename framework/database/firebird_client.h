@@ -17,6 +17,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -135,6 +137,11 @@ class TFbValue {
 
 class TFbAttachment;
 class TFbTransaction;
+}  // namespace qardoa
+namespace Firebird {
+class IAttachment;
+}  // namespace Firebird
+namespace qardoa {
 class TFbStatement;
 class TFbResultSet;
 
@@ -278,6 +285,10 @@ class TFbTransaction {
   std::shared_ptr<fbdetail::TTransactionState> fState;
 };
 
+namespace fbdetail {
+Firebird::IAttachment* AttachmentHandle(const TFbAttachment& Attachment);
+}  // namespace fbdetail
+
 // An attachment to one database.
 class TFbAttachment {
  public:
@@ -311,10 +322,22 @@ class TFbAttachment {
   // committed when it succeeds, rolled back when it raises.
   void ExecuteImmediate(std::string_view Sql);
 
+  // The connection-lost notice: Handler runs once per attachment (and again after a new
+  // Open) when NoteFailure is told of an error that means the attachment is gone.
+  void SetConnectionLostHandler(std::function<void()> Handler);
+  // Tells the attachment that an operation on it failed; true when the failure means the
+  // connection is lost (the notice is raised then, the first time).
+  bool NoteFailure(const std::exception& Error);
+
  private:
+  friend Firebird::IAttachment* fbdetail::AttachmentHandle(const TFbAttachment& Attachment);
   explicit TFbAttachment(std::shared_ptr<fbdetail::TAttachmentState> State);
   std::shared_ptr<fbdetail::TAttachmentState> fState;
 };
+
+// True for an engine error that means the attachment is gone: a network failure, a
+// shutdown of the database or the attachment, a connection closed by the server.
+bool IsConnectionLostError(const std::exception& Error);
 
 // Makes sure the process-wide binding to the client library exists (it is created on first
 // use and kept for the life of the process). Safe to call from any thread.
