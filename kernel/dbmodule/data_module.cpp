@@ -50,23 +50,6 @@ std::string TrimBlanks(std::string_view Text) {
 
 const char* BoolText(bool Value) { return Value ? "True" : "False"; }
 
-// Engine codes that mean the attachment is gone: network failures and shutdowns.
-bool IsConnectionLostCode(std::int64_t Gds) {
-  switch (Gds) {
-    case 335544721:  // network_error
-    case 335544726:  // net_read_err
-    case 335544727:  // net_write_err
-    case 335544528:  // shutdown
-    case 335545113:  // att_shutdown
-    case 335544856:  // att_disconnect
-    case 335544648:  // conn_lost
-    case 335545017:  // db_or_attachment_shutdown (connection closed)
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -245,6 +228,7 @@ void TDM_44::DropStatements() noexcept {
 }
 
 void TDM_44::CloseConnection() {
+  if (FDEventAlerter1) FDEventAlerter1->Unregister();
   DropStatements();
   DB1.Close();
 }
@@ -259,8 +243,8 @@ void TDM_44::OpenConnection() {
   CloseConnection();
   const TFbConnectParams params = EffectiveParams();
   DB1 = TFbAttachment::Open(params);
+  DB1.SetConnectionLostHandler([this] { DB1ConnectionLost(); });
   fParams = params;
-  fLostNoted.store(false);
 }
 
 void TDM_44::Connect() {
@@ -441,13 +425,26 @@ void TDM_44::DB1ConnectionLost() {
   KrnLogInfo("Потеря соединения с БД!(\"" + thrname + "\")");
 }
 
-void TDM_44::CheckConnectionLost(const std::exception& E) {
-  const auto* engine = dynamic_cast<const EFirebirdException*>(&E);
-  if (!engine || !IsConnectionLostCode(engine->GdsCode())) return;
-  if (!fLostNoted.exchange(true)) DB1ConnectionLost();
+void TDM_44::CheckConnectionLost(const std::exception& E) noexcept {
+  try {
+    DB1.NoteFailure(E);
+  } catch (...) {  // the notice only writes a log line
+  }
 }
 
 void TDM_44::FDEventAlerter1Alert(const std::string& EventName) { KrnQueueDbEvent(EventName); }
+
+void TDM_44::RegisterEvents(bool DoRegister) {
+  if (!DoRegister) {
+    if (FDEventAlerter1) FDEventAlerter1->Unregister();
+    return;
+  }
+  if (!FDEventAlerter1)
+    FDEventAlerter1 = std::make_unique<TFbEventAlerter>(
+        DB1, std::vector<std::string>{"ADD_BAN_ALARM_INFO", "UPDATE_BAN_ALARM_INFO"},
+        [this](const std::string& Name) { FDEventAlerter1Alert(Name); });
+  FDEventAlerter1->Register();
+}
 
 void TDM_44::ShowActiveTransaction(const std::string& PreviosFunction) {
   if (FLookingForActiveTA) return;

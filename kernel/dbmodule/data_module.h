@@ -19,6 +19,7 @@
 
 #include "framework/base/date_time.h"
 #include "framework/database/firebird_client.h"
+#include "framework/database/firebird_events.h"
 
 namespace qardoa::krn {
 
@@ -136,6 +137,9 @@ class TDM_44 {
                  const std::string& pswd, std::string_view PreviosFunction);
   // Closes the connection; false when closing raised.
   virtual bool disconnect(std::string_view PreviosFunction, bool DoDropFDManager);
+  // Listens (true) or stops listening (false) for the database events "ADD_BAN_ALARM_INFO"
+  // and "UPDATE_BAN_ALARM_INFO"; an error reaches the caller.
+  void RegisterEvents(bool DoRegister);
   // Sends the report of the running transactions to the clients of application code 99.
   void ShowActiveTransaction(const std::string& PreviosFunction);
   // The connection was lost: noted in the main log unless the database is being
@@ -297,8 +301,8 @@ class TDM_44 {
   // The parameters to connect with: the definition's when DB1 uses one, else fParams.
   TFbConnectParams EffectiveParams() const;
   void OpenConnection();
-  // Notes a failure of the connection once per connection.
-  void CheckConnectionLost(const std::exception& E);
+  // Tells the connection of a failure; a lost connection raises its notice once.
+  void CheckConnectionLost(const std::exception& E) noexcept;
   std::string ThreadPlace(std::string_view Routine) const;
   void LogChainError(std::string_view Routine, const std::exception& E,
                      const std::string& PreviosFunction) const;
@@ -306,7 +310,7 @@ class TDM_44 {
   TFbConnectParams fParams;
   std::string fConnectionDefName;
   std::atomic<bool> fEnableReact112{false};
-  std::atomic<bool> fLostNoted{false};
+  std::unique_ptr<TFbEventAlerter> FDEventAlerter1;
 };
 
 }  // namespace qardoa::krn

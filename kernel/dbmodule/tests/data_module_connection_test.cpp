@@ -227,6 +227,52 @@ TEST_F(DataModuleConnection, LostNoticeIsQuietDuringDefragmentation) {
   EXPECT_EQ(CountOf(LogOf(before, MainLogText("app")), "Потеря соединения с БД!"), 0);
 }
 
+TEST_F(DataModuleConnection, BanInsertsArriveAsOneRequestEachUntilUnregistered) {
+  auto dm = Module();
+  dm->RegisterEvents(true);
+  const auto insertBan = [this] {
+    TFbAttachment att = Open();
+    TFbTransaction tra = att.StartTransaction();
+    tra.Execute("insert into BAN_ALARM_INFO (LOGIN, INFO) values (?, ?)", {"op", "x"});
+    tra.Commit();
+  };
+  insertBan();
+  std::vector<TQueuedKrnRequest> queued;
+  ASSERT_TRUE(testing::WaitFor([&] {
+    for (auto& request : TakeQueuedKrnRequests()) queued.push_back(request);
+    return !queued.empty();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (auto& request : TakeQueuedKrnRequests()) queued.push_back(request);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].Text, "<Param>ADD_BAN_ALARM_INFO</Param>");
+  EXPECT_EQ(queued[0].Code, 21);
+  dm->RegisterEvents(false);
+  insertBan();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(TakeQueuedKrnRequests().empty());
+}
+
+TEST_F(DataModuleConnection, KilledConnectionIsNoticedOnce) {
+  auto dm = Module();
+  const std::int64_t id = dm->GetAttachmentId();
+  ASSERT_GT(id, 0);
+  {
+    TFbAttachment killer = Open();
+    TFbTransaction tra = killer.StartTransaction();
+    tra.Execute("delete from mon$attachments where mon$attachment_id = ?", {id});
+    tra.Commit();
+  }
+  const std::string before = MainLogText("app");
+  for (int i = 0; i < 3; ++i) {
+    if (!dm->StartTransaction(dm->X2)) continue;
+    EXPECT_FALSE(dm->Exec_SQL(dm->X2, "update LABELS set LABEL = 'a'", true));
+    dm->CommitTransaction(dm->X2);
+  }
+  EXPECT_EQ(CountOf(LogOf(before, MainLogText("app")), "Потеря соединения с БД!(\"mdm\")"), 1);
+  EXPECT_GT(dm->FCriticalErrorCount.load(), 0);
+}
+
 TEST(AlarmReactCtrl, AllTargetsSended) {
   TWardexAlarmreactCtrl ctrl{{3, 1}, {1, 3}};
   EXPECT_TRUE(ctrl.AllTargetsSended());
