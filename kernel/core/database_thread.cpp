@@ -31,7 +31,11 @@ bool EndsWithOfflineMark(const std::string& Name) {
 TGlobalThread::TGlobalThread(const TDM_44& maindb, void* AOwner, const std::string& NameThread,
                              TModuleFactory Factory)
     : TGTforGlobal(AOwner, NameThread),
-      fFactory(Factory ? std::move(Factory) : TModuleFactory(&TDM_44::Create)),
+      fFactory(Factory ? std::move(Factory)
+                       : TModuleFactory(static_cast<std::unique_ptr<TDM_44> (*)(
+                                            void*, const std::string&, const std::string&,
+                                            const std::string&, const std::string&)>(
+                             &TDM_44::Create))),
       DatabaseName(maindb.DatabaseName()),
       ffuser(maindb.UserName()),
       ffpswr(maindb.Password()) {

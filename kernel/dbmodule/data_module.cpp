@@ -204,6 +204,16 @@ std::unique_ptr<TDM_44> TDM_44::Create(void*, const std::string& dbname, const s
   return module;
 }
 
+std::unique_ptr<TDM_44> TDM_44::Create(void*, const std::string& dbname, const std::string& user,
+                                       const std::string& pswd) {
+  auto module = std::make_unique<TDM_44>();
+  module->fParams.Database = dbname;
+  module->fParams.UserName = user;
+  module->fParams.Password = pswd;
+  module->Connect();
+  return module;
+}
+
 TDM_44::~TDM_44() {
   offline.store(true);
   fTMS.clear();

@@ -115,6 +115,10 @@ class TDM_44 {
   static std::unique_ptr<TDM_44> Create(void* AOwner, const std::string& dbname,
                                         const std::string& user, const std::string& pswd,
                                         const std::string& OwnerThreadName);
+  // The second form: the layout's connection parameters with only the database, user name
+  // and password replaced (no shared definition); a connection error reaches the caller.
+  static std::unique_ptr<TDM_44> Create(void* AOwner, const std::string& dbname,
+                                        const std::string& user, const std::string& pswd);
   // Builds the module without connecting; Connect or Connect2DB connects it.
   TDM_44(const std::string& dbname, const std::string& user, const std::string& pswd,
          const std::string& OwnerThreadName);

@@ -133,6 +133,15 @@ TEST_F(DataModuleConnection, ThreadModulesWithoutDefinitionUseTheirParameters) {
                std::exception);
 }
 
+TEST_F(DataModuleConnection, SecondFormIgnoresTheDefinition) {
+  auto dm = MainModule();
+  ASSERT_TRUE(dm->Connect2DB(false, false, "Start"));
+  std::filesystem::copy_file(testing::SchemaDatabase(), fFolder.File("second.fdb"));
+  auto other = TDM_44::Create(nullptr, fFolder.File("second.fdb"), "SYSDBA", "masterkey");
+  EXPECT_EQ(other->DatabaseName(), fFolder.File("second.fdb"));
+  EXPECT_TRUE(other->fOwnerThreadName.empty());
+}
+
 TEST_F(DataModuleConnection, EightThreadsCreateModulesAtOnce) {
   auto dm = MainModule();
   ASSERT_TRUE(dm->Connect2DB(false, false, "Start"));
