@@ -1,12 +1,15 @@
 // Rows per second of the event row insert through the kernel data module (one row per
 // transaction with xExecWritingQuery, 100 per transaction with Exec_SQL on X2) and
 // generator values per second with xGetNextGenValue. The BM_Raw* cases do the same work
-// straight on the Firebird client's attachment; the ratio of the two is the module's cost.
+// straight on the Firebird client's object API (one attachment, a transaction per batch,
+// execute without a prepared statement kept); the ratio of the two is the module's cost.
 // Runs on an embedded database in a temporary folder, made at start and removed at the end.
 
 #include <benchmark/benchmark.h>
+#include <firebird/Interface.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,13 +73,64 @@ void BM_ModuleInsertOnePerTransaction(benchmark::State& State) {
 }
 BENCHMARK(BM_ModuleInsertOnePerTransaction)->UseRealTime();
 
-void BM_RawInsertOnePerTransaction(benchmark::State& State) {
-  TFbAttachment att = TFbAttachment::Open(Database().Params);
-  for (auto _ : State) {
-    TFbTransaction tra = att.StartTransaction();
-    tra.Execute(kEventInsert);
-    tra.Commit();
+// The client's object API without the framework: attach, run, commit.
+class TRawClient {
+ public:
+  TRawClient() : fMaster(Firebird::fb_get_master_interface()), fStatus(fMaster->getStatus()) {
+    Firebird::IUtil* util = fMaster->getUtilInterface();
+    Firebird::IXpbBuilder* dpb =
+        util->getXpbBuilder(&fStatus, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&fStatus, isc_dpb_user_name, Database().Params.UserName.c_str());
+    dpb->insertString(&fStatus, isc_dpb_password, Database().Params.Password.c_str());
+    Firebird::IProvider* provider = fMaster->getDispatcher();
+    fAtt = provider->attachDatabase(&fStatus, Database().Params.Database.c_str(),
+                                    dpb->getBufferLength(&fStatus), dpb->getBuffer(&fStatus));
+    dpb->dispose();
+    provider->release();
   }
+  ~TRawClient() {
+    fAtt->detach(&fStatus);
+    fStatus.dispose();
+  }
+  Firebird::ITransaction* Start() { return fAtt->startTransaction(&fStatus, 0, nullptr); }
+  void Exec(Firebird::ITransaction* Tra, const std::string& Sql) {
+    fAtt->execute(&fStatus, Tra, 0, Sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+  }
+  std::int64_t NextValue(Firebird::ITransaction* Tra, const std::string& Sql) {
+    struct {
+      ISC_INT64 Value;
+      short Null;
+    } row{};
+    Firebird::IMessageMetadata* meta = nullptr;
+    Firebird::IStatement* statement =
+        fAtt->prepare(&fStatus, Tra, 0, Sql.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    meta = statement->getOutputMetadata(&fStatus);
+    Firebird::IResultSet* rows = statement->openCursor(&fStatus, Tra, nullptr, nullptr, meta, 0);
+    unsigned char buffer[64] = {};
+    rows->fetchNext(&fStatus, buffer);
+    std::memcpy(&row.Value, buffer + meta->getOffset(&fStatus, 0), sizeof row.Value);
+    rows->close(&fStatus);
+    meta->release();
+    statement->free(&fStatus);
+    return row.Value;
+  }
+  void Commit(Firebird::ITransaction* Tra) { Tra->commit(&fStatus); }
+  bool Failed() const { return (fStatus.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+
+ private:
+  Firebird::IMaster* fMaster;
+  Firebird::CheckStatusWrapper fStatus;
+  Firebird::IAttachment* fAtt = nullptr;
+};
+
+void BM_RawInsertOnePerTransaction(benchmark::State& State) {
+  TRawClient raw;
+  for (auto _ : State) {
+    Firebird::ITransaction* tra = raw.Start();
+    raw.Exec(tra, kEventInsert);
+    raw.Commit(tra);
+  }
+  if (raw.Failed()) State.SkipWithError("client error");
   State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_RawInsertOnePerTransaction)->UseRealTime();
@@ -93,12 +147,13 @@ void BM_ModuleInsertHundredPerTransaction(benchmark::State& State) {
 BENCHMARK(BM_ModuleInsertHundredPerTransaction)->UseRealTime();
 
 void BM_RawInsertHundredPerTransaction(benchmark::State& State) {
-  TFbAttachment att = TFbAttachment::Open(Database().Params);
+  TRawClient raw;
   for (auto _ : State) {
-    TFbTransaction tra = att.StartTransaction();
-    for (int i = 0; i < 100; ++i) tra.Execute(kEventInsert);
-    tra.Commit();
+    Firebird::ITransaction* tra = raw.Start();
+    for (int i = 0; i < 100; ++i) raw.Exec(tra, kEventInsert);
+    raw.Commit(tra);
   }
+  if (raw.Failed()) State.SkipWithError("client error");
   State.SetItemsProcessed(State.iterations() * 100);
 }
 BENCHMARK(BM_RawInsertHundredPerTransaction)->UseRealTime();
@@ -111,14 +166,13 @@ void BM_ModuleNextGenValue(benchmark::State& State) {
 BENCHMARK(BM_ModuleNextGenValue)->UseRealTime();
 
 void BM_RawNextGenValue(benchmark::State& State) {
-  TFbAttachment att = TFbAttachment::Open(Database().Params);
+  TRawClient raw;
   for (auto _ : State) {
-    TFbTransaction tra = att.StartTransaction();
-    TFbResultSet rows = tra.Open(kNextEventId);
-    benchmark::DoNotOptimize(rows.Field(0).AsInt64());
-    rows.Close();
-    tra.Commit();
+    Firebird::ITransaction* tra = raw.Start();
+    benchmark::DoNotOptimize(raw.NextValue(tra, kNextEventId));
+    raw.Commit(tra);
   }
+  if (raw.Failed()) State.SkipWithError("client error");
   State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_RawNextGenValue)->UseRealTime();
