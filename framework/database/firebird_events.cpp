@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,29 +49,50 @@ struct TFbEventAlerter::TState {
   IEvents* Events = nullptr;
   std::jthread Worker;
 
+  // What the engine calls, counted by the engine's own references so that it outlives a
+  // late call; once detached it passes nothing on.
   class TEngineCallback : public IEventCallbackImpl<TEngineCallback, CheckStatusWrapper> {
    public:
     explicit TEngineCallback(TState* Owner) : fOwner(Owner) {}
-    void addRef() override {}
-    int release() override { return 1; }
+    void addRef() override { fRefs.fetch_add(1); }
+    int release() override {
+      if (fRefs.fetch_sub(1) == 1) {
+        delete this;
+        return 0;
+      }
+      return 1;
+    }
     void eventCallbackFunction(unsigned int Length, const ISC_UCHAR* Events) override {
+      std::lock_guard guard(fOwnerLock);
+      if (!fOwner) return;
       std::lock_guard lock(fOwner->Lock);
       if (Length > 0 && Events) fOwner->Arrived.assign(Events, Events + Length);
       fOwner->Delivered = true;
       fOwner->Changed.notify_all();
     }
+    void Detach() {
+      std::lock_guard guard(fOwnerLock);
+      fOwner = nullptr;
+    }
 
    private:
+    std::atomic<int> fRefs{1};
+    std::mutex fOwnerLock;
     TState* fOwner;
   };
-  TEngineCallback Callback2{this};
+  TEngineCallback* EngineCallback = new TEngineCallback(this);
+
+  ~TState() {
+    EngineCallback->Detach();
+    EngineCallback->release();
+  }
 
   // Asks the engine for the next delivery against the counts last seen.
   void Queue() {
     IAttachment* att = fbdetail::AttachmentHandle(*Attachment);
     if (!att) throw EFirebirdException("Database is not connected");
     TStatus st;
-    IEvents* events = att->queEvents(&st, &Callback2, static_cast<unsigned>(Counts.size()),
+    IEvents* events = att->queEvents(&st, EngineCallback, static_cast<unsigned>(Counts.size()),
                                      Counts.data());
     st.Check();
     std::lock_guard lock(Lock);
@@ -103,6 +125,7 @@ struct TFbEventAlerter::TState {
     }
   }
 
+  // The engine's request is cancelled outside the lock: a delivery in progress takes it.
   void Cancel() noexcept {
     {
       std::lock_guard lock(Lock);
@@ -110,13 +133,15 @@ struct TFbEventAlerter::TState {
       Changed.notify_all();
     }
     if (Worker.joinable()) Worker.join();
-    std::lock_guard lock(Lock);
-    if (Events) {
-      TStatus st;
-      Events->cancel(&st);
-      if (st.Failed()) Events->release();
-      Events = nullptr;
+    IEvents* events = nullptr;
+    {
+      std::lock_guard lock(Lock);
+      events = std::exchange(Events, nullptr);
     }
+    if (!events) return;
+    TStatus st;
+    events->cancel(&st);
+    if (st.Failed()) events->release();
   }
 };
 
