@@ -3,8 +3,8 @@
 // every 100 ms and stops it in order on SIGTERM or SIGINT.
 //
 // Start: log, configuration, runtime thread, built-in modules (the TCP
-// transport, the plug-in loader), the plug-ins of the "load" lines, the
-// services they registered (their "service" lines), network drivers (their
+// transport, the plug-in loader), the xapi request service, the plug-ins of
+// the "load" lines, the services they registered (their "service" lines), network drivers (their
 // "net" lines, then net_init), device drivers (their "dev" lines, then
 // dev_init), then the configured services. Each poll also polls the services.
 // Stop: the same in reverse.
@@ -38,6 +38,7 @@
 #include "devcore/core/rt_thread.h"
 #include "devcore/core/runtime_log.h"
 #include "devcore/core/service_registry.h"
+#include "devcore/core/xapi_service.h"
 #include "devcore/devhost/host_options.h"
 
 extern "C" {
@@ -78,6 +79,7 @@ struct core_library {
   decltype(&::log_enable) log_enable = nullptr;
   decltype(&::init_rt) init_rt = nullptr;
   decltype(&::init_modules) init_modules = nullptr;
+  decltype(&::init_xapi) init_xapi = nullptr;
   decltype(&::load_plugin) load_plugin = nullptr;
   decltype(&::net_conf) net_conf = nullptr;
   decltype(&::net_init) net_init = nullptr;
@@ -90,6 +92,7 @@ struct core_library {
   decltype(&::poll_log) poll_log = nullptr;
   decltype(&::net_poll) net_poll = nullptr;
   decltype(&::dev_poll) dev_poll = nullptr;
+  decltype(&::exit_xapi) exit_xapi = nullptr;
   decltype(&::dev_exit) dev_exit = nullptr;
   decltype(&::net_exit) net_exit = nullptr;
   decltype(&::cleanup_modules) cleanup_modules = nullptr;
@@ -132,6 +135,7 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "log_enable", core.log_enable) &&
          bind_export(core.handle, "init_rt", core.init_rt) &&
          bind_export(core.handle, "init_modules", core.init_modules) &&
+         bind_export(core.handle, "init_xapi", core.init_xapi) &&
          bind_export(core.handle, "load_plugin", core.load_plugin) &&
          bind_export(core.handle, "net_conf", core.net_conf) &&
          bind_export(core.handle, "net_init", core.net_init) &&
@@ -144,6 +148,7 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "poll_log", core.poll_log) &&
          bind_export(core.handle, "net_poll", core.net_poll) &&
          bind_export(core.handle, "dev_poll", core.dev_poll) &&
+         bind_export(core.handle, "exit_xapi", core.exit_xapi) &&
          bind_export(core.handle, "dev_exit", core.dev_exit) &&
          bind_export(core.handle, "net_exit", core.net_exit) &&
          bind_export(core.handle, "cleanup_modules", core.cleanup_modules) &&
@@ -241,6 +246,7 @@ void poll_until_stopped(const core_library& core) {
 bool start_runtime(const core_library& core, const top_level_settings& settings) {
   if (core.init_rt() != 0) std::fprintf(stderr, "devhost: the runtime thread did not start\n");
   core.init_modules();
+  if (core.init_xapi() != 0) std::fprintf(stderr, "devhost: the xapi service did not start\n");
   for (const std::string& plugin : settings.plugins) {
     if (core.load_plugin(plugin.c_str()) != 0)
       std::fprintf(stderr, "devhost: plug-in '%s' not loaded\n", plugin.c_str());
@@ -265,6 +271,7 @@ bool start_runtime(const core_library& core, const top_level_settings& settings)
 
 void stop_runtime(const core_library& core, bool started) {
   if (started) core.exit_services();
+  core.exit_xapi();
   core.dev_exit();
   core.net_exit();
   core.cleanup_modules();
