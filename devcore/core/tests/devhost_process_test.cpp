@@ -365,5 +365,30 @@ TEST(DevhostProcess, RunsThePluginsServicesThroughEachStepOnce) {
       << all_logs(log);
 }
 
+// The host's xapi request reaches the runtime's mx table through the
+// transport and its answer comes back with the request's tag.
+TEST(DevhostProcess, AnswersXapiRequests) {
+  devhost_with_plugin host(0, "");
+  ASSERT_TRUE(host.process().started());
+  ASSERT_TRUE(wait_until(
+      [&] { return host.logged("ravixtcp: server started @" + std::to_string(host.port()) + "\n"); },
+      60s))
+      << host.log();
+  test::bip_test_client client(host.port(), bip::cipher_none);
+  ASSERT_TRUE(client.connected());
+  // Tag 0x1234, mx 200 (none there), no data.
+  const bytes request = {0x34, 0x12, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(client.send(33033, request));
+  std::optional<test::bip_frame> reply;
+  while (!reply) {
+    const auto f = client.next(30s);
+    ASSERT_TRUE(f) << host.log();
+    if (f->header.type == 33033) reply = f;
+  }
+  EXPECT_EQ(reply->payload, (bytes{0x34, 0x12, 0, 0, 200, 0, 0, 0, 4, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
+  host.process().signal(SIGTERM);
+  EXPECT_EQ(host.process().wait_exit(60s), 0);
+}
+
 }  // namespace
 }  // namespace qardoa::devcore
