@@ -43,6 +43,16 @@ struct xapi_pool {
   int capacity = 0;
   int held = 0;  // queued and running requests
   bool stopping = false;
+
+  // A host that ends without exit_xapi still joins the workers.
+  ~xapi_pool() {
+    {
+      std::lock_guard guard(lock);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : workers) t.join();
+  }
 };
 
 xapi_pool& pool() {
