@@ -12,6 +12,7 @@
 
 #include "devcore/bip/cipher_method.h"
 #include "devcore/bip/frame_format.h"
+#include "devcore/bip/le_bytes.h"
 #include "devcore/core/conf_builder.h"
 #include "devcore/core/conf_json.h"
 #include "devcore/core/conf_record.h"
@@ -308,6 +309,26 @@ void DevcoreSeeds() {
   packet(5, {18, 0, 1, 0, 9, 0, 3, 0, 2, 0, 0xAA, 0xBB, 2, 0, 1, 0, 5, 0});
   packet(5, {8, 0, 4, 0, 0, 0, 0, 0});
   Seed("packet_intake", "requests", packets);
+
+  // xapi: a sized reply, a failing and a missing mx, a short and a header-only request.
+  TBytes xapi;
+  const auto request = [&](std::uint32_t tag, std::uint32_t mx, const TBytes& data,
+                           std::uint32_t n) {
+    TBytes r(12);
+    devcore::put_le32(r.data(), tag);
+    devcore::put_le32(r.data() + 4, mx);
+    devcore::put_le32(r.data() + 8, n);
+    Append(r, data);
+    xapi.push_back(static_cast<std::uint8_t>(r.size()));
+    xapi.push_back(static_cast<std::uint8_t>(r.size() >> 8));
+    Append(xapi, r);
+  };
+  request(1, 1, {8, 0, 1, 2}, 4);
+  request(2, 2, {}, 0);
+  request(3, 200, {9}, 1);
+  request(4, 1, {}, 3);
+  xapi.insert(xapi.end(), {5, 0, 1, 2, 3, 4, 5});
+  Seed("xapi_request", "requests", xapi);
 }
 
 }  // namespace
