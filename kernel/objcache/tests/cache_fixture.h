@@ -129,7 +129,7 @@ class CacheTest : public ::testing::Test {
     return cache->iAddObject(*MakeRec(Spec), "test");
   }
 
-  // A node with fields the spec does not cover, set by Fill.
+  // A node with fields no lookup reads, set by Fill.
   template <class TFill>
   PKrnConfigTreeNodeRec2 AddWith(const NodeSpec& Spec, TFill Fill) {
     auto rec = MakeRec(Spec);
