@@ -267,9 +267,12 @@ std::u16string Utf16Of(const std::string& text) {
 
 void CreateDatabaseFromScript(const fs::path& path) {
   // A copy of its own: a test that has the library loaded keeps its instance, callback and
-  // task latch to itself.
-  const fs::path copy = path.parent_path() / "qrddbupdate-copy.so";
-  fs::copy_file(qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY), copy, fs::copy_options::overwrite_existing);
+  // task latch to itself. The copy lies beside the original, where the libraries it needs
+  // are found, under a name no other process uses.
+  const fs::path original = qardoa::test::BuildPath(QARDOA_QRDDBUPDATE_LIBRARY);
+  const fs::path copy = original.parent_path() /
+                        ("qrddbupdate-copy-" + std::to_string(::getpid()) + ".so");
+  fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
   void* library = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
   fs::remove(copy);
   if (!library) throw std::runtime_error(std::string("cannot load the update library: ") + ::dlerror());
