@@ -174,8 +174,10 @@ extern "C" int32_t delete_port(int32_t port) {
 
   std::lock_guard guard(t.lock);
   if (!t.exists) return 0;  // the table went away meanwhile
-  clear_record(*p);
+  // The id moves on before the fields clear: a sender that still sees the old id then
+  // also sees the old driver and data, never a half-cleared record.
   p->id = static_cast<int32_t>((static_cast<uint32_t>(port) + kGenerationStep) & 0x7FFFFFFFu);
+  clear_record(*p);
   append_free(t, slot);
   return 0;
 }
