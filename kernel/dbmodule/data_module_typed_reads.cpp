@@ -19,23 +19,32 @@ std::string ChainMessage(const std::exception& E, const std::string& PreviosFunc
   return std::string(E.what()) + "\r\nВызовы:" + PreviosFunction;
 }
 
+// The frame every typed read shares: its own transaction on `Query`, the body reads the row,
+// an error is logged under the routine's name and reported through `Raised`; the commit runs
+// in every case.
+template <class Body>
+void TemplateRead(TDM_44& Dm, TKrnQuery& Query, std::string_view Routine,
+                  const std::string& PreviosFunction, bool& Raised, Body&& Read) {
+  Raised = false;
+  try {
+    if (Dm.StartTransaction(Query)) Read();
+  } catch (const std::exception& E) {
+    Raised = true;
+    KrnLogError(TypedPlace(Dm.thrname, Routine), ChainMessage(E, PreviosFunction));
+  }
+  Dm.CommitTransaction(Query);
+}
+
 }  // namespace
 
 std::int64_t TDM_44::xGetIntValueTemplateFunc(const std::string& SQLstr, const std::string&,
                                               bool& RaiseExp,
                                               const std::string& PreviosFunction) {
   std::int64_t result = -1;
-  RaiseExp = false;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, false, false);
-      if (!tmpl.Eof()) result = tmpl.Field(0).AsInt64();
-    }
-  } catch (const std::exception& E) {
-    RaiseExp = true;
-    KrnLogError(TypedPlace(thrname, "xGetIntValueTemplateFunc"), ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
+  TemplateRead(*this, tmpl, "xGetIntValueTemplateFunc", PreviosFunction, RaiseExp, [&] {
+    Exec_Query(tmpl, SQLstr, false, false);
+    if (!tmpl.Eof()) result = tmpl.Field(0).AsInt64();
+  });
   return result;
 }
 
@@ -50,18 +59,10 @@ std::string TDM_44::xGetStringValueTemplateFunc(const std::string& SQLstr, const
                                                 bool& RaiseExp,
                                                 const std::string& PreviosFunction) {
   std::string result;
-  RaiseExp = false;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, false, false);
-      if (!tmpl.Eof()) result = tmpl.Field(0).AsString();
-    }
-  } catch (const std::exception& E) {
-    RaiseExp = true;
-    KrnLogError(TypedPlace(thrname, "xGetStringValueTemplateFunc"),
-                ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
+  TemplateRead(*this, tmpl, "xGetStringValueTemplateFunc", PreviosFunction, RaiseExp, [&] {
+    Exec_Query(tmpl, SQLstr, false, false);
+    if (!tmpl.Eof()) result = tmpl.Field(0).AsString();
+  });
   return result;
 }
 
@@ -76,18 +77,10 @@ TDateTime TDM_44::xGetDateTimeValueTemplateFunc(const std::string& SQLstr, const
                                                 bool& RaiseExp,
                                                 const std::string& PreviosFunction) {
   TDateTime result = 0;
-  RaiseExp = false;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, true, false);
-      if (!tmpl.Eof() && !tmpl.Field(0).AsString().empty()) result = tmpl.Field(0).AsDateTime();
-    }
-  } catch (const std::exception& E) {
-    RaiseExp = true;
-    KrnLogError(TypedPlace(thrname, "xGetDateTimeValueTemplateFunc"),
-                ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
+  TemplateRead(*this, tmpl, "xGetDateTimeValueTemplateFunc", PreviosFunction, RaiseExp, [&] {
+    Exec_Query(tmpl, SQLstr, true, false);
+    if (!tmpl.Eof() && !tmpl.Field(0).AsString().empty()) result = tmpl.Field(0).AsDateTime();
+  });
   return result;
 }
 
@@ -102,19 +95,14 @@ std::int32_t TDM_44::xGet1DateTimeValuesTemplateFunc(const std::string& SQLstr, 
                                                      const std::string&,
                                                      const std::string& PreviosFunction) {
   std::int32_t result = -1;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, false, false);
-      if (!tmpl.Eof()) {
-        result = tmpl.Field(0).AsInteger();
-        dt = tmpl.Field(1).AsDateTime();
-      }
+  bool raised = false;
+  TemplateRead(*this, tmpl, "xGet1DateTimeValuesTemplateFunc", PreviosFunction, raised, [&] {
+    Exec_Query(tmpl, SQLstr, false, false);
+    if (!tmpl.Eof()) {
+      result = tmpl.Field(0).AsInteger();
+      dt = tmpl.Field(1).AsDateTime();
     }
-  } catch (const std::exception& E) {
-    KrnLogError(TypedPlace(thrname, "xGet1DateTimeValuesTemplateFunc"),
-                ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
+  });
   return result;
 }
 
@@ -122,17 +110,12 @@ std::int32_t TDM_44::xGet1Int1StrValuesTemplateFunc(const std::string& SQLstr, s
                                                     const std::string&,
                                                     const std::string& PreviosFunction) {
   std::int32_t result = -1;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, false, false);
-      result = tmpl.Field(0).AsInteger();
-      s1 = tmpl.Field(1).AsString();
-    }
-  } catch (const std::exception& E) {
-    KrnLogError(TypedPlace(thrname, "xGet1Int1StrValuesTemplateFunc"),
-                ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
+  bool raised = false;
+  TemplateRead(*this, tmpl, "xGet1Int1StrValuesTemplateFunc", PreviosFunction, raised, [&] {
+    Exec_Query(tmpl, SQLstr, false, false);
+    result = tmpl.Field(0).AsInteger();
+    s1 = tmpl.Field(1).AsString();
+  });
   return result;
 }
 
@@ -140,17 +123,12 @@ std::int32_t TDM_44::xGet2IntValuesTemplateFunc(const std::string& SQLstr, std::
                                                 const std::string&,
                                                 const std::string& PreviosFunction) {
   std::int32_t result = -1;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, false, false);
-      result = tmpl.Field(0).AsInteger();
-      par2 = tmpl.Field(1).AsInteger();
-    }
-  } catch (const std::exception& E) {
-    KrnLogError(TypedPlace(thrname, "xGet2IntValuesTemplateFunc"),
-                ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
+  bool raised = false;
+  TemplateRead(*this, tmpl, "xGet2IntValuesTemplateFunc", PreviosFunction, raised, [&] {
+    Exec_Query(tmpl, SQLstr, false, false);
+    result = tmpl.Field(0).AsInteger();
+    par2 = tmpl.Field(1).AsInteger();
+  });
   return result;
 }
 
@@ -158,18 +136,13 @@ std::int32_t TDM_44::xGet3IntValuesTemplateFunc(const std::string& SQLstr, std::
                                                 std::int32_t& par3, const std::string&,
                                                 const std::string& PreviosFunction) {
   std::int32_t result = -1;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, false, false);
-      result = tmpl.Field(0).AsInteger();
-      par2 = tmpl.Field(1).AsInteger();
-      par3 = tmpl.Field(2).AsInteger();
-    }
-  } catch (const std::exception& E) {
-    KrnLogError(TypedPlace(thrname, "xGet3IntValuesTemplateFunc"),
-                ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
+  bool raised = false;
+  TemplateRead(*this, tmpl, "xGet3IntValuesTemplateFunc", PreviosFunction, raised, [&] {
+    Exec_Query(tmpl, SQLstr, false, false);
+    result = tmpl.Field(0).AsInteger();
+    par2 = tmpl.Field(1).AsInteger();
+    par3 = tmpl.Field(2).AsInteger();
+  });
   return result;
 }
 
@@ -178,21 +151,15 @@ std::int32_t TDM_44::xGet4IntValuesTemplateFunc(const std::string& SQLstr, std::
                                                 const std::string&,
                                                 const std::string& PreviosFunction) {
   std::int32_t result = -1;
-  try {
-    if (StartTransaction(tmpl)) {
-      Exec_Query(tmpl, SQLstr, false, false);
-      result = tmpl.Field(0).AsInteger();
-      par2 = tmpl.Field(1).AsInteger();
-      par3 = tmpl.Field(2).AsInteger();
-      par4 = tmpl.Field(3).AsInteger();
-    }
-  } catch (const std::exception& E) {
-    result = -1;
-    KrnLogError(TypedPlace(thrname, "xGet4IntValuesTemplateFunc"),
-                ChainMessage(E, PreviosFunction));
-  }
-  CommitTransaction(tmpl);
-  return result;
+  bool raised = false;
+  TemplateRead(*this, tmpl, "xGet4IntValuesTemplateFunc", PreviosFunction, raised, [&] {
+    Exec_Query(tmpl, SQLstr, false, false);
+    result = tmpl.Field(0).AsInteger();
+    par2 = tmpl.Field(1).AsInteger();
+    par3 = tmpl.Field(2).AsInteger();
+    par4 = tmpl.Field(3).AsInteger();
+  });
+  return raised ? -1 : result;
 }
 
 std::int32_t TDM_44::xGetIntValueTemplateFuncWithExistingQuery(TKrnQuery& q,
