@@ -17,6 +17,9 @@
 
 namespace qardoa::krn {
 
+std::atomic<std::int32_t> KrnThisComputerId{0};
+std::atomic<bool> KrnUseOnlyOwnHw{false};
+
 namespace {
 
 constexpr std::uint32_t kIpAddressLimit = 250000;

@@ -4,6 +4,7 @@
 // dotted IPv4 address or a plain host name. No routine raises.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace qardoa::krn {
+
+// This kernel's computer object (the root of its own equipment), found by the start; 0
+// until then.
+extern std::atomic<std::int32_t> KrnThisComputerId;
+// The kernel setting UseOnlyOwnHw, copied by the start: only the branch of this kernel's
+// computer object is its own equipment.
+extern std::atomic<bool> KrnUseOnlyOwnHw;
 
 // This computer's host name (at most 255 characters); empty when it cannot be read.
 std::string GetHostNameStr();

@@ -286,6 +286,26 @@ PKrnConfigTreeNodeRec2 TObjNodeStore::iGet_ObjectById(std::int32_t ObjId) const 
   return pos < 0 ? nullptr : krnObjIdxById[pos];
 }
 
+void TObjNodeStore::iClearAll() noexcept {
+  krnObjIdxCount = 0;
+  krnObjAccIdxCount = 0;
+  std::fill(krnObjFreeNodes.begin(), krnObjFreeNodes.end(), nullptr);
+  krnObjFreeTop = 0;
+  for (TPage& page : krnObjPages) {
+    if (page) std::memset(static_cast<void*>(page.get()), 0, sizeof(TKrnObjNode) * kObjPageSlots);
+  }
+  for (TIndex& index : fIdx) std::fill(index.begin(), index.end(), nullptr);
+  // With page 0 in place the next node takes its first slot; without, the first node
+  // allocates it.
+  if (krnObjPages[0]) {
+    krnObjPageNo = 0;
+    krnObjPageUsed = 0;
+  } else {
+    krnObjPageNo = -1;
+    krnObjPageUsed = kObjPageSlots;
+  }
+}
+
 bool TObjNodeStore::GetFreeKCTNR_Ptr(PKrnConfigTreeNodeRec2& Node) noexcept {
   Node = nullptr;
   try {

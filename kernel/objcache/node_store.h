@@ -95,6 +95,10 @@ class TObjNodeStore {
   // readable until the slot is handed out again.
   bool iDelObject(std::int32_t ObjId) noexcept;
 
+  // Empties the store but keeps its memory: counts 0, free list emptied, every page and
+  // index zero-filled, the next slot the first of page 0.
+  void iClearAll() noexcept;
+
   // A zeroed node slot; false when the store is full.
   bool GetFreeKCTNR_Ptr(PKrnConfigTreeNodeRec2& Node) noexcept;
   // The capacity of the six indices: a negative argument grows by one step, 0 releases.

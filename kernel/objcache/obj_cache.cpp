@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "framework/base/format.h"
 #include "framework/base/sync.h"
+#include "kernel/globals/big_buffer.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/objcache/index_trace.h"
 
@@ -15,18 +17,40 @@ std::atomic<TkrnObjCh*> kc{nullptr};
 TkrnObjCh::TkrnObjCh(bool, std::int32_t InitialCapacity)
     : TkrnObjCh(InitialCapacity, TObjCacheParts{}) {}
 
+namespace {
+
+template <class T>
+std::unique_ptr<T> PartOrDefault(std::unique_ptr<T>& Given) {
+  return Given ? std::move(Given) : std::make_unique<T>();
+}
+
+}  // namespace
+
 TkrnObjCh::TkrnObjCh(std::int32_t InitialCapacity, TObjCacheParts Parts)
     : fStore(InitialCapacity, Parts.MaxPages),
-      fTrelxConTable(Parts.TrelxConTable ? std::move(Parts.TrelxConTable)
-                                         : std::make_unique<TTrelxConTable>()),
-      fVekraSections(Parts.VekraSections ? std::move(Parts.VekraSections)
-                                         : std::make_unique<TVekraSections>()),
-      fSelections(Parts.MakeSelections ? Parts.MakeSelections(*this)
-                                       : std::make_unique<TObjSelections>(*this)) {}
+      fStrings(PartOrDefault(Parts.Strings)),
+      fDevPhones(PartOrDefault(Parts.DevPhones)),
+      fTrelxConTable(PartOrDefault(Parts.TrelxConTable)),
+      fPropsExt(PartOrDefault(Parts.PropsExt)),
+      fVekraSections(PartOrDefault(Parts.VekraSections)) {
+  // A cache without its channel table would fail later on every channel choice; the
+  // creation fails as a whole instead, and what was built is released.
+  if (!fTrelxConTable->InitTrelxConTable(kTrelxConTableRows)) {
+    throw std::runtime_error("Not enough memory for TrelxConTable?");
+  }
+}
 
 TkrnObjCh::~TkrnObjCh() {
+  // Nobody finds the cache any more once its release begins.
   TkrnObjCh* self = this;
   kc.compare_exchange_strong(self, nullptr);
+  try {
+    fTrelxConTable->DoneTrelxConTable();
+    FreeBigBuf();
+    fDevPhones->krnDevPhone_Clear();
+  } catch (const std::exception& e) {
+    KrnLogError("TkrnObjCh.Destroy", e.what());
+  }
 }
 
 PKrnConfigTreeNodeRec2 TkrnObjCh::Get_ObjectById(std::int32_t ObjId, std::string_view) {
@@ -88,7 +112,7 @@ void InitKrnCache(std::int32_t InitialCapacity) {
   try {
     kc.store(std::make_unique<TkrnObjCh>(false, InitialCapacity).release());
   } catch (const std::exception& e) {
-    KrnLogError("TkrnObjCh.InitKrnCache", e.what());
+    KrnLogError("TkrnObjCh.Create", e.what());
   }
 }
 

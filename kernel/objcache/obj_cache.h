@@ -19,14 +19,22 @@
 #include <vector>
 
 #include "kernel/objcache/cache_callbacks.h"
+#include "kernel/objcache/chain_addresses.h"
+#include "kernel/objcache/device_phones.h"
+#include "kernel/objcache/ext_properties.h"
+#include "kernel/objcache/forerunners.h"
 #include "kernel/objcache/key_lookups.h"
+#include "kernel/objcache/mixor_sarnix_addresses.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/object_node.h"
 #include "kernel/objcache/object_selections.h"
+#include "kernel/objcache/object_states.h"
+#include "kernel/objcache/strings_table.h"
 #include "kernel/objcache/tree_queries.h"
 #include "kernel/objcache/tree_walk_guard.h"
 #include "kernel/objcache/trelx_channel_table.h"
 #include "kernel/objcache/vekra_sections.h"
+#include "kernel/types/device_records.h"
 #include "kernel/types/config_tree_node.h"
 #include "kernel/types/id_lists.h"
 
@@ -38,12 +46,26 @@ struct TObjCacheParts {
   std::int32_t MaxPages = kObjMaxPages;
   std::unique_ptr<TTrelxConTable> TrelxConTable;
   std::unique_ptr<TVekraSections> VekraSections;
-  std::function<std::unique_ptr<TObjSelections>(TkrnObjCh&)> MakeSelections;
+  std::unique_ptr<TObjStrings> Strings;
+  std::unique_ptr<TDevPhoneIndex> DevPhones;
+  std::unique_ptr<TObjPropsExt> PropsExt;
 };
+
+// The rows the Trelx channel table is made with.
+inline constexpr std::int32_t kTrelxConTableRows = 8192;
+// One record of the block of all nodes.
+inline constexpr std::int32_t kObjBlockRecSize = static_cast<std::int32_t>(sizeof(TKrnConfigTreeNodeRec2));
+
+// Routines the visits call with a node, under the object-index lock in read mode; they
+// may read the cache but never add or delete nodes. A TDeviceCacheFunc answering false
+// ends the visit.
+using TDeviceCacheProc = std::function<void(PKrnConfigTreeNodeRec2)>;
+using TDeviceCacheFunc = std::function<bool(PKrnConfigTreeNodeRec2)>;
 
 class TkrnObjCh {
  public:
   // InitAfterCreate has no effect; InitialCapacity sizes the free list of the node store.
+  // A step that fails raises, and what was built is released.
   TkrnObjCh(bool InitAfterCreate, std::int32_t InitialCapacity);
   TkrnObjCh(std::int32_t InitialCapacity, TObjCacheParts Parts);
   ~TkrnObjCh();
@@ -52,6 +74,36 @@ class TkrnObjCh {
 
   TObjNodeStore& Store() noexcept { return fStore; }
   TTreeCycleLog& CycleLog() noexcept { return fCycleLog; }
+
+  // The configuration version: raised by every AddObject that reaches the store and by
+  // every node the delete walk handles; 0 after ClearAll.
+  std::uint32_t Version() const noexcept { return fVersion.load(); }
+  void RaiseVersion() noexcept { ++fVersion; }
+  // True while a writer changes the store; the device message pump and the controller
+  // thread take no new work meanwhile.
+  bool UpdateInProgress() const noexcept { return fUpdateInProgress.load(); }
+  void SetUpdateInProgress(bool Value) noexcept { fUpdateInProgress.store(Value); }
+
+  // --- Lifecycle and bulk operations.
+  // Adds the node or replaces the stored node of its id in place; true when stored.
+  bool AddObject(const TKrnConfigTreeNodeRec2& Obj, std::string_view ThreadName);
+  // Removes the node and its whole branch, leaves first; true when a node was removed.
+  bool DelObject(std::int32_t ObjId, std::string_view ThreadName, std::string_view Sender);
+  // DelObject with the notices of the kind of deletion: objCode 1 or 2.
+  void DelObjectWithWrapper(std::int32_t ObjId, std::string_view ThreadName, std::string_view Sender,
+                            std::int32_t objCode);
+  // Empties the store, keeping its memory.
+  void ClearAll();
+  // The block of all nodes: count × 2,446 bytes in ascending id, no header. False for an
+  // empty store, leaving the arguments alone.
+  bool SaveAllObj2MS(std::vector<std::uint8_t>& ms);
+  // The same into the kernel's big shared buffer (the caller holds its lock).
+  bool SaveAllObj2Buf(std::uint8_t*& pbuf, std::int32_t& DataSize);
+  std::int32_t Get_ObjectMaxId();
+  void ProcessDevices(std::string_view thrname, const TDeviceCacheProc& proc, std::int32_t idDevice);
+  void ProcessDevices(std::string_view thrname, const TDeviceCacheProc& proc,
+                      const std::vector<std::int32_t>& idsDevice);
+  void ProcessDevices_Children(std::string_view thrname, const TDeviceCacheFunc& func, std::int32_t idDevice);
 
   // --- The node store.
   // Ids neither above 0 nor -112 give null without a search.
@@ -110,15 +162,168 @@ class TkrnObjCh {
   bool iDelFromTrelxConTable(std::int32_t ObjId, std::string_view ThreadName) {
     return fTrelxConTable->iDelFromTrelxConTable(ObjId, ThreadName);
   }
+  bool IsCurComDevValid(std::int32_t ObjId) {
+    bool traditional = false;
+    return fTrelxConTable->IsCurComDevValid(ObjId, traditional, "");
+  }
   bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
+
+  // --- Object states.
+  std::int32_t IsObjHaveModem(const TKrnObjNode& Node) { return krn::IsObjHaveModem(*this, Node); }
+
+  // --- Selections, server lists and attribute lookups.
+  Tabc Get_AllObjIds() { return fSelections.Get_AllObjIds(); }
+  Tabc Get_ObjectsIdsByZoneId(std::int32_t ZoneId) { return fSelections.Get_ObjectsIdsByZoneId(ZoneId); }
   Tabc Get_ObjectsIdsByType(std::int32_t objType, std::string_view ThreadName) {
-    return fSelections->Get_ObjectsIdsByType(objType, ThreadName);
+    return fSelections.Get_ObjectsIdsByType(objType, ThreadName);
+  }
+  Tabc Get_ObjectsIdsByTypeSubType(std::int32_t objType, std::int32_t objSubType, std::string_view ThreadName) {
+    return fSelections.Get_ObjectsIdsByTypeSubType(objType, objSubType, ThreadName);
   }
   Tabc Get_ObjectsIdsByTypeSubTypes(std::int32_t objType, const std::vector<std::int32_t>& objSubType,
                                     std::string_view ThreadName) {
-    return fSelections->Get_ObjectsIdsByTypeSubTypes(objType, objSubType, ThreadName);
+    return fSelections.Get_ObjectsIdsByTypeSubTypes(objType, objSubType, ThreadName);
   }
-  std::string Get_CustNumByObjId(std::int32_t ObjId) { return fSelections->Get_CustNumByObjId(ObjId); }
+  Tabc Get_ActiveObjIdsByTypeSubType(std::int32_t objType, std::int32_t objSubType, std::string_view ThreadName) {
+    return fSelections.Get_ActiveObjIdsByTypeSubType(objType, objSubType, ThreadName);
+  }
+  Tabc Get_GSM_OPIds(bool AddOnlyActive, std::string_view ThreadName) {
+    return fSelections.Get_GSM_OPIds(AddOnlyActive, ThreadName);
+  }
+  Tabc Get_MobTC_list(bool AddOnlyActive, std::string_view ThreadName) {
+    return fSelections.Get_MobTC_list(AddOnlyActive, ThreadName);
+  }
+  void Get_OpCustsIds(Tabc& CustIds, std::string_view ThreadName) { fSelections.Get_OpCustsIds(CustIds, ThreadName); }
+  PKrnConfigTreeNodeRec2 Get_ProxyByLink(std::uint64_t Link) { return fSelections.Get_ProxyByLink(Link); }
+  std::int32_t Get_AllDevicesWithLUID(Tabc& IdList, bool DoExpandList) {
+    return fSelections.Get_AllDevicesWithLUID(IdList, DoExpandList);
+  }
+  std::int32_t Get_BssServerId(std::int64_t Port, std::string_view ThreadName) {
+    return fSelections.Get_BssServerId(Port, ThreadName);
+  }
+  Tabc Get_BssServerList(std::int64_t Port, std::string_view ThreadName) {
+    return fSelections.Get_BssServerList(Port, ThreadName);
+  }
+  std::int32_t Get_BSSServerIdByIP(std::int32_t IPAddr, std::string_view ThreadName) {
+    return fSelections.Get_BSSServerIdByIP(IPAddr, ThreadName);
+  }
+  Tabc Get_AllravixServerList(bool GetOnlyActive, std::string_view ThreadName) {
+    return fSelections.Get_AllravixServerList(GetOnlyActive, ThreadName);
+  }
+  std::int32_t Get_CustIdByObjId(std::int32_t ObjId) { return fSelections.Get_CustIdByObjId(ObjId); }
+  std::int32_t Get_CustIdZoneIdByObjId(std::int32_t ObjId, std::int32_t& ZoneId) {
+    return fSelections.Get_CustIdZoneIdByObjId(ObjId, ZoneId);
+  }
+  std::int32_t Get_LaByObjId(std::int32_t ObjId, std::string_view ThreadName) {
+    return fSelections.Get_LaByObjId(ObjId, ThreadName);
+  }
+  std::int32_t Get_LUIDbyObjId(std::int32_t ObjId, bool DoScanUp) {
+    return fSelections.Get_LUIDbyObjId(ObjId, DoScanUp);
+  }
+  std::string Get_LabelByObjId(std::int32_t ObjId) { return fSelections.Get_LabelByObjId(ObjId); }
+  std::string Get_CustNumByObjId(std::int32_t ObjId) { return fSelections.Get_CustNumByObjId(ObjId); }
+  std::string Get_CustNumByCustId(std::int32_t custId) { return fSelections.Get_CustNumByCustId(custId); }
+  std::int32_t Get_ObjIdByLabel(const std::string& Label_) { return fSelections.Get_ObjIdByLabel(Label_); }
+  std::int32_t Get_ObjIdByLabelAndNCN(const std::string& Label_, std::int32_t ncn) {
+    return fSelections.Get_ObjIdByLabelAndNCN(Label_, ncn);
+  }
+  std::int32_t Get_ObjIdBySerialNum(std::int32_t inSerialNum) {
+    return fSelections.Get_ObjIdBySerialNum(inSerialNum);
+  }
+  std::int32_t Get_DevNMTWS(std::int32_t DeviceId, PKrnConfigTreeNodeRec2 p1) {
+    return fSelections.Get_DevNMTWS(DeviceId, p1);
+  }
+
+  // --- Forerunners and device checks.
+  PKrnConfigTreeNodeRec2 Get_ForerunnerByObjId(std::int32_t ObjId, std::string_view ThreadName) {
+    return fForerunners.Get_ForerunnerByObjId(ObjId, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ForerunnerByType(std::int32_t ObjId, std::int32_t ForerunnerType,
+                                              std::string_view ThreadName) {
+    return fForerunners.Get_ForerunnerByType(ObjId, ForerunnerType, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ForerunnerByTypeSubtype(std::int32_t ObjId, std::int32_t ForerunnerType,
+                                                     std::int32_t ForerunnerSubtype, std::string_view ThreadName) {
+    return fForerunners.Get_ForerunnerByTypeSubtype(ObjId, ForerunnerType, ForerunnerSubtype, ThreadName);
+  }
+  std::int32_t Get_ForerunnerIdByType(std::int32_t ObjId, std::int32_t ForerunnerType, std::string_view ThreadName) {
+    return fForerunners.Get_ForerunnerIdByType(ObjId, ForerunnerType, ThreadName);
+  }
+  std::int32_t Get_ForerunnerIdByTypeSubtype(std::int32_t ObjId, std::int32_t ForerunnerType,
+                                             std::int32_t ForerunnerSubtype, std::string_view ThreadName) {
+    return fForerunners.Get_ForerunnerIdByTypeSubtype(ObjId, ForerunnerType, ForerunnerSubtype, ThreadName);
+  }
+  PKrnConfigTreeNodeRec2 Get_ForerunnerByTypeFirst(std::int32_t ObjId, std::int32_t ForerunnerType,
+                                                   std::string_view ThreadName) {
+    return fForerunners.Get_ForerunnerByTypeFirst(ObjId, ForerunnerType, ThreadName);
+  }
+  bool Get_IsChildOf(std::int32_t ChildId, std::int32_t ParentId, std::int32_t RecLevel) {
+    return fForerunners.Get_IsChildOf(ChildId, ParentId, RecLevel);
+  }
+  bool Get_IsForerunner(std::int32_t ChildId, std::int32_t ParentId, std::string_view ThreadName) {
+    return fForerunners.Get_IsForerunner(ChildId, ParentId, ThreadName);
+  }
+  bool Get_IsOurDevice(std::int32_t ObjId, std::string_view ThreadName) {
+    return fForerunners.Get_IsOurDevice(ObjId, ThreadName);
+  }
+  bool Get_IsOnlineDevice(std::int32_t ObjId, bool checkStateHw, std::string_view ThreadName) {
+    return fForerunners.Get_IsOnlineDevice(ObjId, checkStateHw, ThreadName);
+  }
+  bool _Get_IsOnlineDevice(std::int32_t ObjId, bool checkStateHw, std::string_view ThreadName) {
+    return fForerunners._Get_IsOnlineDevice(ObjId, checkStateHw, ThreadName);
+  }
+  bool Get_IsOnlineDevice2(std::int32_t ObjId, std::string_view ThreadName) {
+    return fForerunners.Get_IsOnlineDevice2(ObjId, ThreadName);
+  }
+  bool Get_IsActiveDeviceByCustId(std::int32_t custId, std::string_view ThreadName) {
+    return fForerunners.Get_IsActiveDeviceByCustId(custId, ThreadName);
+  }
+  bool Get_IsInTestMode(std::int32_t ObjId, std::int32_t custId) { return fForerunners.Get_IsInTestMode(ObjId, custId); }
+  std::int32_t iGetDeviceComDevId(std::int32_t ObjId) { return fForerunners.iGetDeviceComDevId(ObjId); }
+  std::int32_t Get_DeviceComDevId(std::int32_t ObjId) { return fForerunners.Get_DeviceComDevId(ObjId); }
+  std::int32_t Get_BaseDevIdByDevId(std::int32_t DeviceId) { return fForerunners.Get_BaseDevIdByDevId(DeviceId); }
+
+  // --- Chain addresses.
+  bool Get_DevChainAddress(std::int32_t DevId, addr_t& chain, std::string_view ThreadName) {
+    return fChains.Get_DevChainAddress(DevId, chain, ThreadName);
+  }
+  std::int32_t Get_DevOk_IdByBssIdAndChainAddress(std::int32_t Bss_Id, const addr_t& ChainAddr, std::int32_t& Ok_Id,
+                                                  std::string_view ThreadName) {
+    return fChains.Get_DevOk_IdByBssIdAndChainAddress(Bss_Id, ChainAddr, Ok_Id, ThreadName);
+  }
+  std::int32_t Get_BSidByBSSidAndChainAddress(std::int32_t Bss_Id, const addr_t& ChainAddr, std::int32_t& BS_id,
+                                              std::string_view ThreadName) {
+    return fChains.Get_BSidByBSSidAndChainAddress(Bss_Id, ChainAddr, BS_id, ThreadName);
+  }
+
+  // --- Mixor and Sarnix chain addresses.
+  bool Get_MixorCommTable(std::int32_t ObjId, TBA& buffer, std::int32_t& count, std::int32_t& Port,
+                          bool DoSetEmptyTable, std::string_view ThreadName) {
+    return fMixorSarnix.Get_MixorCommTable(ObjId, buffer, count, Port, DoSetEmptyTable, ThreadName);
+  }
+  bool Get_MixorChainAdrByReceiverId(PKrnConfigTreeNodeRec2 Receiver, std::int32_t& ComDevId, std::int32_t& LA0,
+                                     TBA& ChainAdrBuf, std::int32_t& ChainAdrLen) {
+    return fMixorSarnix.Get_MixorChainAdrByReceiverId(Receiver, ComDevId, LA0, ChainAdrBuf, ChainAdrLen);
+  }
+  std::int32_t Get_MixorCommunicationDeviceId(PKrnConfigTreeNodeRec2 Receiver, std::int32_t& ChainAdrLen) {
+    return fMixorSarnix.Get_MixorCommunicationDeviceId(Receiver, ChainAdrLen);
+  }
+  bool Get_MixorChainAddress(std::int32_t TransportId, const TBA& ba, std::int32_t& ObjId,
+                             std::string_view ThreadName) {
+    return fMixorSarnix.Get_MixorChainAddress(TransportId, ba, ObjId, ThreadName);
+  }
+  bool Build_MixorChainAddress(std::int32_t ObjId, TBA& ba, std::uint8_t& addrlen, std::string_view ThreadName) {
+    return fMixorSarnix.Build_MixorChainAddress(ObjId, ba, addrlen, ThreadName);
+  }
+  bool Get_SarnixChainAdrByReceiverId(std::int32_t ReceiverId, TBA& ChainAdrBuf, std::uint8_t& ChainAdrLen,
+                                      std::string_view ThreadName) {
+    return fMixorSarnix.Get_SarnixChainAdrByReceiverId(ReceiverId, ChainAdrBuf, ChainAdrLen, ThreadName);
+  }
+  bool Get_SarnixSourceIdByChainAddr(std::int32_t PortId, TBA& ChainAdrBuf, std::uint8_t& ChainAdrLen,
+                                     std::int32_t& ObjId, std::string_view ThreadName) {
+    return fMixorSarnix.Get_SarnixSourceIdByChainAddr(PortId, ChainAdrBuf, ChainAdrLen, ObjId, ThreadName);
+  }
+  bool IsSarnixDevice(std::int32_t ObjId) { return fMixorSarnix.IsSarnixDevice(ObjId); }
 
   // --- Key lookups.
   std::int32_t Get_ObjType(std::int32_t ObjId, std::string_view ThreadName) {
@@ -308,19 +513,31 @@ class TkrnObjCh {
   }
 
  private:
+  struct TDeleteWalk;
+  void iDelObjectAndChilds(std::int32_t ObjId, TDeleteWalk& Walk);
+
+  std::atomic<std::uint32_t> fVersion{0};
+  std::atomic<bool> fUpdateInProgress{true};
   TObjNodeStore fStore;
   TTreeCycleLog fCycleLog;
+  std::unique_ptr<TObjStrings> fStrings;
+  std::unique_ptr<TDevPhoneIndex> fDevPhones;
   std::unique_ptr<TTrelxConTable> fTrelxConTable;
+  std::unique_ptr<TObjPropsExt> fPropsExt;
   std::unique_ptr<TVekraSections> fVekraSections;
-  std::unique_ptr<TObjSelections> fSelections;
+  TObjSelections fSelections{*this};
   TObjKeyLookups fLookups{*this};
   TObjTreeQueries fTree{*this};
+  TObjForerunners fForerunners{*this};
+  TObjChainAddresses fChains{*this};
+  TObjMixorSarnix fMixorSarnix{*this};
 };
 
 // The process's object cache; null before InitKrnCache and after DoneKrnCache.
 extern std::atomic<TkrnObjCh*> kc;
 
-// Creates the cache into kc; a failure is logged and kc stays null.
+// Creates the cache into kc; a failure is logged under "TkrnObjCh.Create" and kc stays
+// null.
 void InitKrnCache(std::int32_t InitialCapacity);
 // Clears kc, then frees the cache.
 void DoneKrnCache();

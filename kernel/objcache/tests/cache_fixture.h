@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "framework/base/date_time.h"
-#include "framework/base/sync.h"
 #include "framework/testing/test_files.h"
+#include "kernel/custcache/customer_cache.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/types/config_tree_node.h"
@@ -71,49 +72,30 @@ inline std::string ErrorLog() {
   return test::ReadFile(TestLogFolder() + "/" + day + "/err_" + day + ".log");
 }
 
-// Selections read straight from the type index, and a fixed card number text.
-class IndexSelections : public TObjSelections {
+// A customer cache that knows a few cards and records what it was asked.
+class RecordingCustomerCache : public TkrnCustsCh {
  public:
-  explicit IndexSelections(TkrnObjCh& Cache, std::string CustNum = {})
-      : TObjSelections(Cache), fCustNum(std::move(CustNum)) {}
-
-  Tabc Get_ObjectsIdsByType(std::int32_t objType, std::string_view) override {
-    return Run(objType, -1);
+  std::int32_t Get_CustIdByNum(std::int32_t CustNum, std::int32_t Cust_ZoneNum) override {
+    asked.emplace_back(CustNum, Cust_ZoneNum);
+    const auto it = idByNum.find(CustNum);
+    return it == idByNum.end() ? -1 : it->second;
   }
-  Tabc Get_ObjectsIdsByTypeSubTypes(std::int32_t objType, const std::vector<std::int32_t>& Subtypes,
-                                    std::string_view) override {
-    Tabc ids;
-    for (const std::int32_t subtype : Subtypes) {
-      const Tabc run = Run(objType, subtype);
-      ids.insert(ids.end(), run.begin(), run.end());
-    }
-    return ids;
+  std::string Get_CustNumStrById(std::int32_t custId) override {
+    const auto it = numById.find(custId);
+    return it == numById.end() ? std::string() : it->second;
   }
-  std::string Get_CustNumByObjId(std::int32_t) override { return fCustNum; }
-
- private:
-  Tabc Run(std::int32_t ObjType, std::int32_t Subtype) {
-    Tabc ids;
-    const SyncReadGuard guard(fCache.Store().Lock());
-    for (std::int32_t pos = fCache.ObjIdx_FindFirstByType(ObjType, Subtype);
-         pos >= 0 && pos < fCache.Store().Count(); ++pos) {
-      const PKrnConfigTreeNodeRec2 node = fCache.Store().ByType(pos);
-      if (node->objType != ObjType || (Subtype >= 0 && node->ObjSubtype != Subtype)) break;
-      ids.push_back(node->id);
-    }
-    return ids;
+  std::int32_t Get_CustNumById(std::int32_t ID_CUST, std::int32_t& Cust_ZoneNum) override {
+    const auto it = numAndZoneById.find(ID_CUST);
+    if (it == numAndZoneById.end()) return -1;
+    Cust_ZoneNum = it->second.second;
+    return it->second.first;
   }
 
-  std::string fCustNum;
+  std::map<std::int32_t, std::int32_t> idByNum;
+  std::map<std::int32_t, std::string> numById;
+  std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> numAndZoneById;
+  std::vector<std::pair<std::int32_t, std::int32_t>> asked;
 };
-
-inline TObjCacheParts WithSelections(std::string CustNum = {}) {
-  TObjCacheParts parts;
-  parts.MakeSelections = [CustNum](TkrnObjCh& Cache) {
-    return std::make_unique<IndexSelections>(Cache, CustNum);
-  };
-  return parts;
-}
 
 class CacheTest : public ::testing::Test {
  protected:

@@ -17,23 +17,7 @@ namespace {
 using testing::CacheTest;
 using testing::Node;
 
-// A customer cache that knows a few cards and records what it was asked.
-class RecordingCustomerCache : public TkrnCustsCh {
- public:
-  std::int32_t Get_CustIdByNum(std::int32_t CustNum, std::int32_t Cust_ZoneNum) override {
-    asked.emplace_back(CustNum, Cust_ZoneNum);
-    const auto it = idByNum.find(CustNum);
-    return it == idByNum.end() ? -1 : it->second;
-  }
-  std::string Get_CustNumStrById(std::int32_t custId) override {
-    const auto it = numById.find(custId);
-    return it == numById.end() ? std::string() : it->second;
-  }
-
-  std::map<std::int32_t, std::int32_t> idByNum;
-  std::map<std::int32_t, std::string> numById;
-  std::vector<std::pair<std::int32_t, std::int32_t>> asked;
-};
+using testing::RecordingCustomerCache;
 
 class KeyLookups : public CacheTest {
  protected:
@@ -148,12 +132,11 @@ TEST_F(KeyLookups, AddressAndPortRules) {
   EXPECT_EQ(IdOf(cache->Get_ObjectBySocket(ip, 6000, false)), 2);
   EXPECT_EQ(cache->Get_ObjectByIP(0, false), nullptr);
   EXPECT_EQ(cache->Get_ObjectByIP(ip + 1, false), nullptr);
-  // Only the 011 units: taken from the type selections, which are not built yet.
+  // Only the 011 units: neither node is one.
   EXPECT_EQ(cache->Get_ObjectByIP(ip, true), nullptr);
 }
 
 TEST_F(KeyLookups, OnlyUnitsOf011ByAddress) {
-  MakeCache(testing::WithSelections());
   const std::uint32_t address = 0x0200000A;
   AddWith(Node(1).Type(157).Sub(412), [&](TKrnConfigTreeNodeRec2& r) { r.ObjInfo.IPaddress = address; });
   AddWith(Node(9).Type(157).Sub(415), [&](TKrnConfigTreeNodeRec2& r) { r.ObjInfo.IPaddress = address; });
@@ -163,7 +146,6 @@ TEST_F(KeyLookups, OnlyUnitsOf011ByAddress) {
 }
 
 TEST_F(KeyLookups, AllDigitGpsIdIsTriedAsALuidFirst) {
-  MakeCache(testing::WithSelections());
   AddWith(Node(3).Type(169), [](TKrnConfigTreeNodeRec2& r) { r.ObjInfo.GPSDATA.GPSID.SetValue("77"); });
   AddWith(Node(4).Type(157).Sub(413), [](TKrnConfigTreeNodeRec2& r) { r.ObjInfo.GPSDATA.GPSID.SetValue("A77"); });
   EXPECT_EQ(IdOf(cache->Get_ObjectByGPSID("77")), 3);
@@ -225,7 +207,9 @@ TEST_F(KeyLookups, CardNumberTexts) {
 }
 
 TEST_F(KeyLookups, CardNumberOrNameWithTheCardsNumber) {
-  MakeCache(testing::WithSelections("120.3"));
+  RecordingCustomerCache custs;
+  custs.numAndZoneById[44] = {120, 3};
+  kcusts.store(&custs);
   AddAll({Node(2).Cust(44).Label("Офис")});
   EXPECT_EQ(cache->Get_ObjCardNumOrName(2), "П.Н.120.3 \"Офис\"");
 }

@@ -1,0 +1,8 @@
+#include "kernel/objcache/strings_table.h"
+
+namespace qardoa::krn {
+
+// pending: strings table
+bool TObjStrings::Strings_DeleteStringInfo(std::int32_t, std::int32_t) { return false; }
+
+}  // namespace qardoa::krn

@@ -1,0 +1,16 @@
+// The strings table of the object cache: one text per owning object and string type.
+#pragma once
+
+#include <cstdint>
+
+namespace qardoa::krn {
+
+class TObjStrings {
+ public:
+  virtual ~TObjStrings() = default;
+
+  // Removes the entry; true when there was one.
+  virtual bool Strings_DeleteStringInfo(std::int32_t ID, std::int32_t TYPE_);
+};
+
+}  // namespace qardoa::krn
