@@ -136,6 +136,8 @@ report_bytes notice_report(uint32_t device_id, const uint8_t* body, std::size_t 
   return b;
 }
 
+report_bytes query_answer_report(uint8_t value) { return {0x46, 0x31, 0, 0, 0, value}; }
+
 int32_t send_udata_completion(uint32_t device_id, uint16_t type, uint16_t code) {
   return send_logged(udata_completion_report(device_id, type, code));
 }
@@ -198,5 +200,7 @@ int32_t send_serial_change(const netnode_device& device) {
 int32_t send_notice(uint32_t device_id, const uint8_t* body, std::size_t length) {
   return send(notice_report(device_id, body, length));
 }
+
+int32_t send_query_answer(uint8_t value) { return send(query_answer_report(value)); }
 
 }  // namespace qardoa::devcore::netnode

@@ -18,6 +18,7 @@
 //        event           01, kind, value(4), FF, data
 //        link event      01, 11, 1(4), FF, AA, link code, data
 //        notice          00, 31, body
+//   query answer         46, 31, 0, 0, 0, value
 namespace qardoa::devcore::netnode {
 
 struct netnode_device;
@@ -45,6 +46,8 @@ report_bytes device_event_report(uint32_t device_id, uint8_t kind, uint32_t valu
 report_bytes link_event_report(uint32_t device_id, uint8_t code, const uint8_t* data,
                                std::size_t length);
 report_bytes notice_report(uint32_t device_id, const uint8_t* body, std::size_t length);
+// The answer to the host's query 13/17: one part, the plug-in as source.
+report_bytes query_answer_report(uint8_t value);
 
 int32_t send_udata_completion(uint32_t device_id, uint16_t type, uint16_t code);
 int32_t send_xcmd_failure(const std::vector<uint8_t>& request, uint8_t code);
@@ -61,5 +64,6 @@ int32_t send_session_off(const netnode_device& device);
 int32_t send_address_change(const netnode_device& device);
 int32_t send_serial_change(const netnode_device& device);
 int32_t send_notice(uint32_t device_id, const uint8_t* body, std::size_t length);
+int32_t send_query_answer(uint8_t value);
 
 }  // namespace qardoa::devcore::netnode

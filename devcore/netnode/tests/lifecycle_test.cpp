@@ -163,6 +163,35 @@ TEST_F(NetnodePlugin, AFullStartAndUnloadLeaveNoThreadBehind) {
   }
 }
 
+TEST_F(NetnodePlugin, TheStatusPageServesUntilThePlugInGoes) {
+  const uint16_t http = test::free_port(SOCK_STREAM);
+  conf_install_text("[netnode]\nserver " + std::to_string(test::free_port(SOCK_DGRAM)) +
+                    "\nhttp " + std::to_string(http) + "\n");
+  const int threads_before = threads();
+  ASSERT_EQ(load_plugin("netnode.so"), 0);
+  ASSERT_EQ(configure({"netnode"}), 0);
+  dev_init();
+  ASSERT_TRUE(log_.contains("nhttp launched on port " + std::to_string(http) + "\n")) << log_.text();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = inet_addr("127.0.0.1");
+  to.sin_port = htons(http);
+  const auto connect_page = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (r == 0) ::send(fd, "GET / HTTP/1.0\r\n\r\n", 18, MSG_NOSIGNAL);
+    char buf[16] = {};
+    const ssize_t n = r == 0 ? ::recv(fd, buf, 15, MSG_WAITALL) : -1;
+    ::close(fd);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  };
+  EXPECT_EQ(connect_page(), "HTTP/1.0 200 OK");
+  unload_plugins();
+  EXPECT_EQ(threads(), threads_before);
+  EXPECT_EQ(connect_page(), "") << "the port is closed";
+  dev_exit();
+}
+
 TEST_F(NetnodePlugin, UnloadingARunningDriverStopsItFirst) {
   conf_install_text("[netnode]\nserver " + std::to_string(test::free_port(SOCK_DGRAM)) + "\n");
   const int threads_before = threads();
