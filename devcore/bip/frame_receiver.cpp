@@ -13,7 +13,7 @@ frame_receiver::result frame_receiver::peek(frame_header& header, const uint8_t*
   if (plain_ < frame_header_size) return result::incomplete;
   header = decode_frame_header(buffer_.data());
   const std::size_t length = cipher_.pad(frame_header_size + header.length);
-  if (length > capacity) return result::oversized;
+  if (length > limit_) return result::oversized;
   if (length > plain_) return result::incomplete;
   if (header.number != expected_.number) return result::bad_number;
   if (header.sequence != expected_.sequence) return result::bad_sequence;

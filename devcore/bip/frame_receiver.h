@@ -7,8 +7,8 @@
 #include "devcore/bip/cipher_method.h"
 #include "devcore/bip/frame_format.h"
 
-// The receive side of one bip connection: a 2,048-byte buffer that received
-// bytes are appended to, deciphered as far as they are complete, and from whose
+// The receive side of one bip connection: a buffer of up to 2,048 bytes that
+// received bytes are appended to, deciphered as far as they are complete, and from whose
 // front whole frames are taken in order. Frames must arrive without gaps: each
 // carries the expected frame number and sequence.
 namespace qardoa::devcore::bip {
@@ -25,11 +25,14 @@ class frame_receiver {
     oversized,     // the header announces a frame the buffer can never hold
   };
 
-  explicit frame_receiver(cipher_method& cipher) : cipher_(cipher) {}
+  // limit: the bytes the buffer holds, at most capacity (a DX client holds
+  // fewer than the server); a frame longer than that is oversized.
+  explicit frame_receiver(cipher_method& cipher, std::size_t limit = capacity)
+      : cipher_(cipher), limit_(limit < capacity ? limit : capacity) {}
 
   // Where received bytes go, and how many fit.
   uint8_t* space() { return buffer_.data() + held_; }
-  std::size_t room() const { return capacity - held_; }
+  std::size_t room() const { return limit_ - held_; }
   // count bytes were written into space(); deciphers what became complete.
   void received(std::size_t count);
 
@@ -43,11 +46,13 @@ class frame_receiver {
   uint16_t expected_sequence() const { return expected_.sequence; }
   std::size_t held() const { return held_; }
   std::size_t plaintext() const { return plain_; }
+  std::size_t limit() const { return limit_; }
   // Back to an empty buffer expecting frame 0 (the cipher is reset by its owner).
   void clear();
 
  private:
   cipher_method& cipher_;
+  std::size_t limit_;
   std::array<uint8_t, capacity> buffer_{};
   std::size_t held_ = 0;
   std::size_t plain_ = 0;

@@ -128,5 +128,25 @@ TEST(FrameReceiver, HeaderOfAFrameThatCannotFitIsReportedAtOnce) {
   }
 }
 
+TEST(FrameReceiver, SmallerLimitBoundsTheFrameAndTheRoom) {
+  // A 1,032-byte buffer takes a 1,024-byte payload; one byte more never fits
+  // (1,033 bytes unaligned, 1,040 with the block cipher).
+  for (const cipher_id id : {cipher_none, cipher_block, cipher_stream}) {
+    const auto sender = create_cipher(id, kKey);
+    const auto cipher = create_cipher(id, kKey);
+    frame_counters c;
+    frame_receiver rx(*cipher, 1032);
+    EXPECT_EQ(rx.room(), 1032u);
+    deliver(rx, frame_of(*sender, c, 5, bytes(1024, 2)));
+    frame_header h;
+    const uint8_t* payload = nullptr;
+    ASSERT_EQ(rx.peek(h, payload), frame_receiver::result::frame) << id;
+    rx.take();
+    const bytes too_long = frame_of(*sender, c, 5, bytes(1025, 2));
+    deliver(rx, bytes(too_long.begin(), too_long.begin() + 8));
+    EXPECT_EQ(rx.peek(h, payload), frame_receiver::result::oversized) << id;
+  }
+}
+
 }  // namespace
 }  // namespace qardoa::devcore::bip
