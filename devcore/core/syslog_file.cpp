@@ -9,7 +9,7 @@
 
 namespace qardoa::devcore {
 namespace {
-constexpr std::size_t kPathSize = 256;  // at most 255 characters
+constexpr std::size_t kSyslogPathSize = 256;  // at most 255 characters
 std::atomic<bool> g_dated{false};
 }  // namespace
 
@@ -20,7 +20,7 @@ void reset_syslog_state() { g_dated = false; }
 extern "C" int32_t syslog_printf(const char* format, ...) {
   using namespace qardoa::devcore;
   if (!format) return -1;
-  char path[kPathSize];
+  char path[kSyslogPathSize];
   const int n = std::snprintf(path, sizeof path, "%s/syslog.txt", log_path);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
   std::FILE* f = std::fopen(path, "a+");

@@ -3,7 +3,7 @@
 // every 100 ms and stops it in order on SIGTERM or SIGINT.
 //
 // Start: log, configuration, runtime thread, built-in modules (the TCP
-// transport, the plug-in loader), the xapi request service, the plug-ins of
+// transport, the plug-in loader), the xapi request and confio file services, the plug-ins of
 // the "load" lines, the services they registered (their "service" lines), network drivers (their
 // "net" lines, then net_init), device drivers (their "dev" lines, then
 // dev_init), then the configured services. Each poll also polls the services.
@@ -31,6 +31,7 @@
 #include "devcore/core/conf_scanner.h"
 #include "devcore/core/conf_startup.h"
 #include "devcore/core/conf_text.h"
+#include "devcore/core/confio_service.h"
 #include "devcore/core/dev_drivers.h"
 #include "devcore/core/host_symbols.h"
 #include "devcore/core/net_drivers.h"
@@ -80,6 +81,7 @@ struct core_library {
   decltype(&::init_rt) init_rt = nullptr;
   decltype(&::init_modules) init_modules = nullptr;
   decltype(&::init_xapi) init_xapi = nullptr;
+  decltype(&::init_confio) init_confio = nullptr;
   decltype(&::load_plugin) load_plugin = nullptr;
   decltype(&::net_conf) net_conf = nullptr;
   decltype(&::net_init) net_init = nullptr;
@@ -93,6 +95,7 @@ struct core_library {
   decltype(&::net_poll) net_poll = nullptr;
   decltype(&::dev_poll) dev_poll = nullptr;
   decltype(&::exit_xapi) exit_xapi = nullptr;
+  decltype(&::exit_confio) exit_confio = nullptr;
   decltype(&::dev_exit) dev_exit = nullptr;
   decltype(&::net_exit) net_exit = nullptr;
   decltype(&::cleanup_modules) cleanup_modules = nullptr;
@@ -136,6 +139,7 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "init_rt", core.init_rt) &&
          bind_export(core.handle, "init_modules", core.init_modules) &&
          bind_export(core.handle, "init_xapi", core.init_xapi) &&
+         bind_export(core.handle, "init_confio", core.init_confio) &&
          bind_export(core.handle, "load_plugin", core.load_plugin) &&
          bind_export(core.handle, "net_conf", core.net_conf) &&
          bind_export(core.handle, "net_init", core.net_init) &&
@@ -149,6 +153,7 @@ bool load_core(core_library& core) {
          bind_export(core.handle, "net_poll", core.net_poll) &&
          bind_export(core.handle, "dev_poll", core.dev_poll) &&
          bind_export(core.handle, "exit_xapi", core.exit_xapi) &&
+         bind_export(core.handle, "exit_confio", core.exit_confio) &&
          bind_export(core.handle, "dev_exit", core.dev_exit) &&
          bind_export(core.handle, "net_exit", core.net_exit) &&
          bind_export(core.handle, "cleanup_modules", core.cleanup_modules) &&
@@ -247,6 +252,7 @@ bool start_runtime(const core_library& core, const top_level_settings& settings)
   if (core.init_rt() != 0) std::fprintf(stderr, "devhost: the runtime thread did not start\n");
   core.init_modules();
   if (core.init_xapi() != 0) std::fprintf(stderr, "devhost: the xapi service did not start\n");
+  core.init_confio();
   for (const std::string& plugin : settings.plugins) {
     if (core.load_plugin(plugin.c_str()) != 0)
       std::fprintf(stderr, "devhost: plug-in '%s' not loaded\n", plugin.c_str());
@@ -271,6 +277,7 @@ bool start_runtime(const core_library& core, const top_level_settings& settings)
 
 void stop_runtime(const core_library& core, bool started) {
   if (started) core.exit_services();
+  core.exit_confio();
   core.exit_xapi();
   core.dev_exit();
   core.net_exit();
