@@ -42,6 +42,8 @@ class frame_receiver {
   // Removes the frame peek found and expects the next one.
   void take();
 
+  // The held bytes from the front of the buffer (plaintext first).
+  const uint8_t* front() const { return buffer_.data(); }
   uint16_t expected_number() const { return expected_.number; }
   uint16_t expected_sequence() const { return expected_.sequence; }
   std::size_t held() const { return held_; }
