@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "devcore/bip/cipher_key.h"
 #include "devcore/bip/cipher_method.h"
 #include "devcore/bip/frame_format.h"
 #include "devcore/bip/le_bytes.h"
 #include "devcore/core/conf_builder.h"
 #include "devcore/core/conf_json.h"
 #include "devcore/core/conf_record.h"
+#include "devcore/core/confio_service.h"
+#include "devcore/core/packet_intake.h"
 #include "devcore/core/pconfig_store.h"
 #include "devcore/core/runtime_log.h"
 #include "devcore/netnode/crc_register.h"
@@ -262,6 +265,67 @@ void TextSeeds() {
   Seed("crossfmt", "xml", x);
 }
 
+// confio: a file of the data folder opened, written, read, examined, hashed, renamed and
+// deleted, a temporary file, a name that leaves the folder, a restart and a packet whose
+// CRC the target leaves off. The target's clock fixes the first handle number.
+void ConfioSeeds() {
+  using namespace qardoa::devcore;
+  const std::uint32_t first = (confio_seed(1'750'000'000u) + 1) & 0x7FFFFFFF;
+  TBytes input;
+  const auto packet = [&](std::uint8_t code, const TBytes& fields, bool crc = true) {
+    TBytes p{0x10, 0x20, 0x30, 0x40, code, 0, 0, 0};
+    Append(p, fields);
+    input.push_back(crc ? 1 : 0);
+    input.push_back(static_cast<std::uint8_t>(p.size()));
+    input.push_back(static_cast<std::uint8_t>(p.size() >> 8));
+    Append(input, p);
+  };
+  const auto le32 = [](std::uint32_t v) {
+    TBytes b(4);
+    put_le32(b.data(), v);
+    return b;
+  };
+  const auto with = [](TBytes a, const TBytes& b) {
+    Append(a, b);
+    return a;
+  };
+  packet(confio_open, with({4}, Of(std::string("notes.txt", 10))));
+  packet(confio_write, with(with(with(le32(first), le32(0)), le32(5)), Of("hello")));
+  packet(confio_read, with(with(le32(first), le32(1)), le32(100)));
+  packet(confio_information, le32(first));
+  packet(confio_digest, le32(first));
+  packet(confio_rename, with(with(le32(first), {4}), Of(std::string("moved.txt", 10))));
+  packet(confio_delete, le32(first));
+  packet(confio_new_temporary, {4});
+  packet(confio_open, with({4}, Of(std::string("out/x", 6))));
+  packet(confio_restart, {});
+  packet(confio_open, with({4}, Of("a")), false);
+  Seed("confio_request", "session", input);
+}
+
+// DX client: per cipher method, a keep-alive, a runtime answer and a file request frame in
+// pieces of 5 bytes, with the key the target gives its hosts.
+void DxClientSeeds() {
+  using namespace qardoa::devcore;
+  const bip::cipher_id methods[] = {bip::cipher_none, bip::cipher_block, bip::cipher_chained_block,
+                                    bip::cipher_stream};
+  for (std::uint8_t i = 0; i < 4; ++i) {
+    auto cipher = bip::create_cipher(methods[i], bip::decode_cipher_key("c2VlZC1rZXktMDEyMzQ1Ng=="));
+    bip::frame_counters counters;
+    TBytes input{static_cast<std::uint8_t>(i | (4 << 2))};
+    const TBytes answer(runtime_version_answer, runtime_version_answer + runtime_version_answer_size);
+    const TBytes file(40, 0x33);
+    const std::pair<std::uint16_t, const TBytes*> frames[] = {{0, nullptr}, {1, &answer}, {129, &file}};
+    for (const auto& [type, payload] : frames) {
+      TBytes frame;
+      bip::build_frame(*cipher, counters, type, payload ? payload->data() : nullptr,
+                       payload ? payload->size() : 0, frame);
+      Append(input, frame);
+    }
+    Seed("dx_client_frames", "method_" + std::to_string(methods[i]), input);
+  }
+}
+
 void DevcoreSeeds() {
   using namespace qardoa::devcore;
   for (std::int32_t position = 0; position < 4; ++position) {
@@ -329,6 +393,9 @@ void DevcoreSeeds() {
   request(4, 1, {}, 3);
   xapi.insert(xapi.end(), {5, 0, 1, 2, 3, 4, 5});
   Seed("xapi_request", "requests", xapi);
+
+  ConfioSeeds();
+  DxClientSeeds();
 }
 
 }  // namespace

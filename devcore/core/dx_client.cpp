@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -376,6 +377,15 @@ bool parse_frames(dx_host& h) {
   return true;
 }
 
+// count bytes were written into the receive buffer's free space.
+void dx_received(dx_host& h, std::size_t count) {
+  bip::frame_receiver& rx = *h.rx;
+  rx.received(count);
+  log_printf(2, nullptr, "bip[%d]: rcv %d(%d) bytes\n", h.index, static_cast<int>(count),
+             static_cast<int>(rx.plaintext()));
+  parse_frames(h);
+}
+
 void dx_receive_on(dx_host& h) {
   bip::frame_receiver& rx = *h.rx;
   const ssize_t n = ::recv(h.fd, rx.space(), rx.room(), MSG_DONTWAIT);
@@ -390,10 +400,7 @@ void dx_receive_on(dx_host& h) {
     dx_close_host(h);
     return;
   }
-  rx.received(static_cast<std::size_t>(n));
-  log_printf(2, nullptr, "bip[%d]: rcv %d(%d) bytes\n", h.index, static_cast<int>(n),
-             static_cast<int>(rx.plaintext()));
-  parse_frames(h);
+  dx_received(h, static_cast<std::size_t>(n));
 }
 
 // ---- the client thread --------------------------------------------------------
@@ -467,6 +474,27 @@ void dx_delete_host(int32_t index) {
 }  // namespace
 
 void set_dx_clock(dx_clock_fn clock) { dx_client_state().clock = clock; }
+
+int32_t dx_receive_bytes(int32_t index, const uint8_t* data, std::size_t length, bool fresh) {
+  const host_ptr h = host_at(index);
+  if (!h) return -1;
+  if (fresh) {
+    std::lock_guard guard(h->lock);
+    h->cipher->reset();
+    h->rx->clear();
+    h->state = dx_connected;
+  }
+  std::size_t taken = 0;
+  while (taken < length && h->rx->room() > 0) {
+    const int32_t state = h->state;
+    if (state != dx_connected && state != dx_working) break;
+    const std::size_t n = std::min(length - taken, h->rx->room());
+    std::memcpy(h->rx->space(), data + taken, n);
+    taken += n;
+    dx_received(*h, n);
+  }
+  return static_cast<int32_t>(taken);
+}
 
 }  // namespace qardoa::devcore
 

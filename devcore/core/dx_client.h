@@ -97,4 +97,10 @@ constexpr uint64_t dx_keepalive_ms = 7000;
 using dx_clock_fn = uint64_t (*)();
 void set_dx_clock(dx_clock_fn clock);  // nullptr: the monotonic clock
 
+// Runs bytes through a host's receive side as if its socket had delivered
+// them, on the caller's thread, while the host is connected; for a client
+// whose thread does not run (fuzzing). fresh: a new connection starts first.
+// The bytes taken, or -1 for an empty slot.
+int32_t dx_receive_bytes(int32_t index, const uint8_t* data, std::size_t length, bool fresh);
+
 }  // namespace qardoa::devcore
