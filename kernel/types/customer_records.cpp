@@ -21,7 +21,7 @@ TCustRecord MakeCustRecord(const TCustFormSource& Card) {
   form.LatLon.Lat = Card.LatitudeMicro / 1000000.0;
   form.LatLon.Lon = Card.LongitudeMicro / 1000000.0;
   form.IdRange = Card.RangeId;
-  form.MaskCust = KrnCalcCustMask(Card.Flags, Card.Notification);
+  form.MaskCust = KrnCalcCustMask(Card.Flags, static_cast<std::uint8_t>(Card.FlagCust & 0xFF));
   form.radiusArriveGZ = Card.ArrivalRadius;
   form.ID_SUPPORTFIRM = Card.SupportFirmId;
   form.ID_TECHNIK = Card.TechnicianId;

@@ -70,7 +70,8 @@ struct TCustFormSource {
   std::int32_t TechnicianId = 0;
   std::int32_t ReactionId = 0;
   std::uint8_t Notification = 0;
-  std::int32_t Flags = 0;  // flag word
+  std::int32_t Flags = 0;  // guard-mode flags; bit 0x1000 enters the mask
+  std::uint16_t FlagCust = 0;  // card flag word; bit 0 enters the mask
   std::int32_t SchemeId = 0;
   std::int16_t ArrivalRadius = 0;
   std::int32_t LatitudeMicro = 0;  // millionths of a degree

@@ -21,7 +21,8 @@ TCustFormSource SampleCard() {
   card.Name = "Склад №3";
   card.Info = "короткий";
   card.Flags = 0xFFFF;
-  card.Notification = 3;
+  card.FlagCust = 0x0101;
+  card.Notification = 2;
   card.SchemeId = 77;
   card.ArrivalRadius = 150;
   card.LatitudeMicro = 55000005;
@@ -43,11 +44,18 @@ TEST(CustomerRecords, FormTakesTheCardValues) {
   EXPECT_DOUBLE_EQ(position.Lon, -37.123456);
   EXPECT_EQ(+form.ID_CUST, 12);
   EXPECT_EQ(+form.custNum, 3401);
-  EXPECT_EQ(+form.MaskCust, KrnCalcCustMask(0xFFFF, 3));
-  EXPECT_EQ(+form.CustNotification, 3);
+  EXPECT_EQ(+form.MaskCust, 0x5000);
+  EXPECT_EQ(+form.CustNotification, 2);
   EXPECT_EQ(+form.radiusArriveGZ, 150);
   EXPECT_EQ(+form.ID_SCHEME, 77);
   EXPECT_EQ(form.fcustName.Get(), "Склад №3");
+}
+
+TEST(CustomerRecords, MaskFollowsTheFlagWordNotTheNotification) {
+  TCustFormSource card = SampleCard();
+  card.FlagCust = 0x0100;
+  card.Notification = 3;
+  EXPECT_EQ(+MakeCustRecord(card).MaskCust, 0x1000);
 }
 
 TEST(CustomerRecords, TwoFormsOfOneCardAreByteIdentical) {
