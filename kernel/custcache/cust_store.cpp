@@ -1,0 +1,192 @@
+#include "kernel/custcache/cust_store.h"
+
+#include <cstdint>
+#include <string>
+
+#include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/sorted_arrays.h"
+
+namespace qardoa::krn {
+namespace {
+
+constexpr std::int32_t kCustIdxEntrySize = sizeof(PKrnCustRec);
+
+struct TCustNumKey {
+  std::int32_t Num = 0;
+  std::int32_t Zone = 0;
+  std::int32_t Id = 0;
+};
+
+const TKrnCustRec& CustEntryAt(const void* Element) noexcept {
+  return **static_cast<const PKrnCustRec*>(Element);
+}
+
+std::int32_t CustCmpInts(std::int32_t A, std::int32_t B) noexcept { return A < B ? -1 : (A > B ? 1 : 0); }
+
+// Element: an index entry; key: a card id.
+std::int32_t CustCmpIdKey(const void* Element, const void* Key) {
+  return CustCmpInts(CustEntryAt(Element).ID_CUST, *static_cast<const std::int32_t*>(Key));
+}
+
+// Element: an index entry; key: an index entry.
+std::int32_t CustCmpIdEntry(const void* Element, const void* Key) {
+  return CustCmpInts(CustEntryAt(Element).ID_CUST, CustEntryAt(Key).ID_CUST);
+}
+
+std::int32_t CustCmpNumTriple(const TKrnCustRec& Card, const TCustNumKey& Key) noexcept {
+  if (const std::int32_t c = CustCmpInts(Card.CustNum, Key.Num)) return c;
+  if (const std::int32_t c = CustCmpInts(Card.CustZoneNum, Key.Zone)) return c;
+  return CustCmpInts(Card.ID_CUST, Key.Id);
+}
+
+std::int32_t CustCmpNumEntry(const void* Element, const void* Key) {
+  const TKrnCustRec& key = CustEntryAt(Key);
+  return CustCmpNumTriple(CustEntryAt(Element), {key.CustNum, key.CustZoneNum, key.ID_CUST});
+}
+
+std::int32_t CustCmpNumTripleKey(const void* Element, const void* Key) {
+  return CustCmpNumTriple(CustEntryAt(Element), *static_cast<const TCustNumKey*>(Key));
+}
+
+std::int32_t CustCmpNumZoneKey(const void* Element, const void* Key) {
+  const TKrnCustRec& card = CustEntryAt(Element);
+  const auto& key = *static_cast<const TCustNumKey*>(Key);
+  if (const std::int32_t c = CustCmpInts(card.CustNum, key.Num)) return c;
+  return CustCmpInts(card.CustZoneNum, key.Zone);
+}
+
+std::int32_t CustCmpNumKey(const void* Element, const void* Key) {
+  return CustCmpInts(CustEntryAt(Element).CustNum, *static_cast<const std::int32_t*>(Key));
+}
+
+}  // namespace
+
+TCustStore::TCustStore(std::int32_t MaxPages)
+    : fMaxPages(MaxPages < 1 ? 1 : (MaxPages > kCustMaxPages ? kCustMaxPages : MaxPages)) {
+  fIdxById.assign(kCustPageSlots, nullptr);
+  fIdxByNum.assign(kCustPageSlots, nullptr);
+  fIdxCapacity = kCustPageSlots;
+  OpenPage(0);
+}
+
+TCustStore::~TCustStore() = default;
+
+std::mutex& TCustStore::CardMutex(const TKrnCustRec* Card) noexcept {
+  const auto slot = reinterpret_cast<std::uintptr_t>(Card) / sizeof(TKrnCustRec);
+  return fCardStripes[slot % kCardStripes];
+}
+
+void TCustStore::OpenPage(std::int32_t PageNo) {
+  fPages[static_cast<std::size_t>(PageNo)] = std::make_unique<TKrnCustRec[]>(kCustPageSlots);
+  fPageNo = PageNo;
+  fPageUsed = 0;
+}
+
+bool TCustStore::GetFreeCustRecPtr(PKrnCustRec& Slot) {
+  Slot = nullptr;
+  if (fPageUsed >= kCustPageSlots) {
+    if (fPageNo + 1 >= fMaxPages) {
+      KrnLogError("GetFreeCustRecPtr", "Внимание! Максимальное количество поддерживаемых карточек - " +
+                                           std::to_string(kCustMaxCards) + "!!!");
+      return false;
+    }
+    const auto capacity = static_cast<std::size_t>(kCustPageSlots) * static_cast<std::size_t>(fPageNo + 2);
+    fIdxById.resize(capacity, nullptr);
+    fIdxByNum.resize(capacity, nullptr);
+    fIdxCapacity = static_cast<std::int32_t>(capacity);
+    OpenPage(fPageNo + 1);
+  }
+  Slot = &fPages[static_cast<std::size_t>(fPageNo)][static_cast<std::size_t>(fPageUsed)];
+  ++fPageUsed;
+  return true;
+}
+
+bool TCustStore::InsertById(PKrnCustRec Card, std::int32_t& Count) {
+  return SortedArrayInsert(kCustIdxEntrySize, Count, fIdxCapacity, CustCmpIdEntry, fIdxById.data(),
+                           &Card) >= 0;
+}
+
+bool TCustStore::InsertByNum(PKrnCustRec Card, std::int32_t& Count) {
+  return SortedArrayInsert(kCustIdxEntrySize, Count, fIdxCapacity, CustCmpNumEntry,
+                           fIdxByNum.data(), &Card) >= 0;
+}
+
+bool TCustStore::AddCustIdx(const TKrnCustRec& Cust) {
+  const SyncWriteGuard guard(fLock);
+  const std::int32_t pos = FindById(Cust.ID_CUST);
+  if (pos >= 0) {
+    const PKrnCustRec card = ById(pos);
+    std::int32_t oldNum = 0;
+    std::int32_t oldZone = 0;
+    {
+      const std::lock_guard cardGuard(CardMutex(card));
+      oldNum = card->CustNum;
+      oldZone = card->CustZoneNum;
+      *card = Cust;
+    }
+    if (oldNum != Cust.CustNum || oldZone != Cust.CustZoneNum) ResortByNum(card, oldNum, oldZone);
+    return true;
+  }
+  PKrnCustRec slot = nullptr;
+  if (!GetFreeCustRecPtr(slot)) return false;
+  {
+    const std::lock_guard cardGuard(CardMutex(slot));
+    *slot = Cust;
+  }
+  std::int32_t idCount = fCount;
+  std::int32_t numCount = fCount;
+  const bool stored = InsertById(slot, idCount) && InsertByNum(slot, numCount);
+  fCount = idCount;
+  return stored;
+}
+
+std::int32_t TCustStore::FindNumEntry(PKrnCustRec Card, std::int32_t Num, std::int32_t Zone) const {
+  const TCustNumKey key{Num, Zone, Card->ID_CUST};
+  const std::int32_t pos =
+      SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpNumTripleKey, fIdxByNum.data(), &key);
+  if (pos >= 0 && ByNum(pos) == Card) return pos;
+  for (std::int32_t i = 0; i < fCount; ++i) {
+    if (ByNum(i) == Card) return i;
+  }
+  return -1;
+}
+
+void TCustStore::ResortByNum(PKrnCustRec Card, std::int32_t OldNum, std::int32_t OldZone) {
+  const std::int32_t pos = FindNumEntry(Card, OldNum, OldZone);
+  if (pos < 0) return;
+  std::int32_t count = fCount;
+  ArrayDeleteAt(kCustIdxEntrySize, pos, count, fIdxByNum.data());
+  InsertByNum(Card, count);
+}
+
+void TCustStore::UpdateCustNumIdx(std::int32_t ID_CUST, std::int32_t OldCustNum,
+                                  std::int32_t OldCustZoneNum) {
+  // One write hold for the whole re-sort: between a search under the read side and the
+  // write, another writer could move the entry found.
+  const SyncWriteGuard guard(fLock);
+  const std::int32_t pos = FindById(ID_CUST);
+  if (pos < 0) return;
+  const PKrnCustRec card = ById(pos);
+  {
+    const std::lock_guard cardGuard(CardMutex(card));
+    if (card->CustNum == OldCustNum && card->CustZoneNum == OldCustZoneNum) return;
+  }
+  ResortByNum(card, OldCustNum, OldCustZoneNum);
+}
+
+std::int32_t TCustStore::FindById(std::int32_t Id) const {
+  return SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpIdKey, fIdxById.data(), &Id);
+}
+
+std::int32_t TCustStore::FindByNumAndZone(std::int32_t Num, std::int32_t Zone) const {
+  const TCustNumKey key{Num, Zone, 0};
+  return SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpNumZoneKey, fIdxByNum.data(), &key);
+}
+
+std::int32_t TCustStore::FindFirstByNum(std::int32_t Num) const {
+  std::int32_t pos = SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpNumKey, fIdxByNum.data(), &Num);
+  while (pos > 0 && ByNum(pos - 1)->CustNum == Num) --pos;
+  return pos;
+}
+
+}  // namespace qardoa::krn
