@@ -39,6 +39,8 @@ std::atomic<bool> KrnLogGps{false};
 std::atomic<bool> KrnLogTcpGpr{false};
 std::atomic<bool> KrnLogTimeReplyClients{false};
 std::atomic<bool> KrnLogTMRSWS{false};
+std::atomic<bool> KrnLogCrrActivity{false};
+std::atomic<bool> KrnLogGreatStuff{false};
 std::atomic<bool> DevTraceOn{false};
 std::atomic<bool> SqlTraceOn{false};
 std::atomic<std::uint8_t> UsersRightLogLevel{0};

@@ -39,6 +39,9 @@ extern std::atomic<bool> KrnLogGps;             // "GPSLog"
 extern std::atomic<bool> KrnLogTcpGpr;          // "TCPGPR", no setting turns it on
 extern std::atomic<bool> KrnLogTimeReplyClients;  // "TimeRL"
 extern std::atomic<bool> KrnLogTMRSWS;          // "TMRSWSWritings", no setting turns it on
+// Client requests toggle these two; off at start.
+extern std::atomic<bool> KrnLogCrrActivity;     // "CrrActivity"
+extern std::atomic<bool> KrnLogGreatStuff;      // "GreatStuff"
 // "SQLlog" and "dlllog", "ExtMHl"; both set when the setting MsgHandler is "orvex".
 extern std::atomic<bool> DevTraceOn;
 extern std::atomic<bool> SqlTraceOn;

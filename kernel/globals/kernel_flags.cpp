@@ -10,6 +10,7 @@ TKrnFlag KrnRunning{false};
 TKrnFlag KrnThreadsDBAllowed{true};
 TKrnFlag KrnDBLost{false};
 TKrnFlag KrnDBDefragmenting{false};
+std::atomic<bool> KrnExecWoDBConnect{false};
 std::atomic<std::int32_t> KrnUseConnPool{1};
 
 namespace {

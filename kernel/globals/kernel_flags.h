@@ -38,6 +38,9 @@ extern TKrnFlag KrnThreadsDBAllowed;
 extern TKrnFlag KrnDBLost;
 // The kernel has let go of the database for a defragmentation run.
 extern TKrnFlag KrnDBDefragmenting;
+// Database threads may run while the database connection is down; a client link's
+// handler takes it when the link connects.
+extern std::atomic<bool> KrnExecWoDBConnect;
 // Non-zero: database modules use the pooled connection definition when it is registered.
 extern std::atomic<std::int32_t> KrnUseConnPool;
 

@@ -108,6 +108,23 @@ std::string GetHostAddressText(const std::string& HostName) {
   }
 }
 
+// pending: kernel global parameters and helper routines — the NetBIOS name query after a
+// failed reverse lookup.
+std::string NameToIPAddress(const std::string& Address) {
+  try {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, Address.c_str(), &in.sin_addr) != 1) return {};
+    std::array<char, NI_MAXHOST> host{};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&in), sizeof in, host.data(), host.size(),
+                      nullptr, 0, NI_NAMEREQD) != 0)
+      return {};
+    return std::string(host.data());
+  } catch (...) {
+    return {};
+  }
+}
+
 std::uint32_t LocalIPAddressOf(const std::string& Output) {
   static const TRegex global(R"(inet.*(\d{1,3}\.){3}\d{1,3}.*scope\ +global)");
   static const TRegex dotted(kDottedPattern);

@@ -24,6 +24,9 @@ extern std::atomic<bool> KrnUseOnlyOwnHw;
 std::string GetHostNameStr();
 // The first IPv4 address HostName resolves to as "%d.%d.%d.%d"; empty when it does not.
 std::string GetHostAddressText(const std::string& HostName);
+// The computer name of a dotted IPv4 address by reverse lookup; empty when none is found
+// or the text is no address. May wait as long as the name service does.
+std::string NameToIPAddress(const std::string& Address);
 
 // The first address of a "scope global" inet line of "ip address", first octet in the
 // lowest byte; 0 when the command fails or no line has one.

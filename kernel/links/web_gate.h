@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/links/gate.h"
+
 namespace qardoa::krn {
 
 class TAuthIdx {
@@ -15,12 +17,6 @@ class TAuthIdx {
   static bool Put(std::int32_t DeviceId, const std::string& Login, const std::string& Password);
   // Removes the device; true when it was there.
   static bool RemoveDevice(std::int32_t DeviceId);
-};
-
-class TGate {
- public:
-  // Closes the device's web sessions, giving the reason and the text.
-  static void CloseBy(std::int32_t DeviceId, std::uint8_t Reason, const std::string& Text);
 };
 
 // The calls made so far, one text per call ("Put 7 a b", "RemoveDevice 7", "CloseBy 7 1

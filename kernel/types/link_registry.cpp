@@ -231,6 +231,34 @@ std::int32_t GetLinkInfoByHandle2(std::uint64_t Handle, TLinkInfo*& Out) {
   }
 }
 
+std::uint64_t GetLinkHandler(std::uint64_t Handle) {
+  TLinkRegistry& registry = Registry();
+  try {
+    SyncReadGuard guard(registry.Sync);
+    if (!registry.Exists) return 0;
+    const auto [index, found] = registry.Search(Handle);
+    return found ? registry.List[index]->Handler : 0;
+  } catch (...) {
+    LogFailure("GetLinkHandler");
+    return 0;
+  }
+}
+
+bool SetLinkHandler(std::uint64_t Handle, std::uint64_t Handler) {
+  TLinkRegistry& registry = Registry();
+  try {
+    SyncWriteGuard guard(registry.Sync);
+    if (!registry.Exists) return false;
+    const auto [index, found] = registry.Search(Handle);
+    if (!found) return false;
+    registry.List[index]->Handler = Handler;
+    return true;
+  } catch (...) {
+    LogFailure("SetLinkHandler");
+    return false;
+  }
+}
+
 std::int32_t GetLinkInfoByAppType(std::int16_t appType, TLinkInfo*& Out) {
   TLinkRegistry& registry = Registry();
   try {

@@ -45,6 +45,11 @@ bool DeleteLinkInfoByHandle2(std::uint64_t Handle, bool Lock);
 // The list index of Handle's link with its record in Out, or -1 leaving Out alone.
 std::int32_t GetLinkInfoByHandle2(std::uint64_t Handle, TLinkInfo*& Out);
 
+// The Handler of Handle's listed link, read under the read lock; 0 when not listed.
+std::uint64_t GetLinkHandler(std::uint64_t Handle);
+// Writes Handler into Handle's listed record under the write lock; false when not listed.
+bool SetLinkHandler(std::uint64_t Handle, std::uint64_t Handler);
+
 // The index of the first listed link of the application, with its record, or -1.
 std::int32_t GetLinkInfoByAppType(std::int16_t appType, TLinkInfo*& Out);
 

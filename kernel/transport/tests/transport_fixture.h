@@ -1,0 +1,123 @@
+// The kernel side of real client links for the transport tests: the unit started, the
+// kernel marked running, the server on a free port of 127.0.0.1 and the test peer as a
+// child process. Each test starts with an empty registry and ends with one.
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/base/date_time.h"
+#include "framework/base/format.h"
+#include "framework/testing/test_files.h"
+#include "kernel/core/link_notices.h"
+#include "kernel/globals/dated_logs.h"
+#include "kernel/globals/kernel_flags.h"
+#include "kernel/globals/tests/test_log.h"
+#include "kernel/links/gate.h"
+#include "kernel/requests/server_msg_handler.h"
+#include "kernel/transport/client_links.h"
+#include "kernel/transport/corra_calls.h"
+#include "kernel/transport/tests/link_peer_process.h"
+#include "kernel/types/link_info.h"
+#include "kernel/types/link_registry.h"
+
+namespace qardoa::krn::testing {
+
+// Waits until Done answers true, at most Timeout.
+inline bool WaitUntil(const std::function<bool()>& Done,
+                      std::chrono::milliseconds Timeout = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Copies of the listed link records.
+inline std::vector<TLinkInfo> ListedLinks() {
+  std::vector<TLinkInfo> links;
+  WalkLinks([&](TLinkInfo& R) {
+    links.push_back(R);
+    return true;
+  });
+  return links;
+}
+
+class TransportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Folder = TestLogFolder();
+    InitKrnNetStuff();
+    KrnRunning.store(true);
+    ASSERT_EQ(InitCorraServer(0, kKrnCorraMaxLen), 0);
+    TCorraLibLinkInfo info;
+    ASSERT_GE(corra_lib::GetLinkInfo(serverhandle.load(), info), 0);
+    Port = ntohs(info.Port);
+  }
+
+  static void TearDownTestSuite() {
+    StopCorraServer();
+    KrnRunning.store(false);
+    DoneKrnNetStuff();
+  }
+
+  void SetUp() override {
+    KrnRunning.store(true);
+    WaitLinkFactsDone(std::chrono::seconds(10));
+    TakeLinkFacts();
+    TakeClosedGates();
+  }
+
+  void TearDown() override {
+    KrnLogCrrActivity.store(false);
+    KrnRunning.store(true);
+    Peer.reset();
+    EXPECT_TRUE(WaitUntil([] { return ListedLinks().empty(); })) << "links left listed";
+    WaitLinkFactsDone(std::chrono::seconds(10));
+  }
+
+  TLinkPeer& StartPeer() {
+    Peer = std::make_unique<TLinkPeer>(KRN_LINK_PEER_PATH);
+    return *Peer;
+  }
+
+  // Opens N peer links and waits until the kernel lists them all; their handles.
+  std::vector<std::uint64_t> OpenLinks(std::int32_t N) {
+    if (!Peer) StartPeer();
+    Peer->Command("open " + std::to_string(Port) + " " + std::to_string(N));
+    EXPECT_TRUE(WaitUntil([&] { return ListedLinks().size() == static_cast<std::size_t>(N); }));
+    for (std::int32_t i = 0; i < N; ++i) EXPECT_FALSE(Peer->TakePrefix("up ").empty());
+    std::vector<std::uint64_t> handles;
+    for (const TLinkInfo& R : ListedLinks()) handles.push_back(std::uint64_t{R.link});
+    return handles;
+  }
+
+  static std::string LogText(const std::string& Title) {
+    const std::string day = FormatDT("yyyymmdd", Now());
+    return test::ReadFile(Folder + "/" + day + "/" + Title + "_" + day + ".log");
+  }
+
+  static std::string NamedLogText(const std::string& Name) {
+    return test::ReadFile(GetDatedLogFileName(Name, "log", -1));
+  }
+
+  static bool LogHas(const std::string& Title, const std::string& Text) {
+    return WaitUntil([&] { return LogText(Title).find(Text) != std::string::npos; });
+  }
+
+  static inline std::string Folder;
+  static inline std::int32_t Port = 0;
+  std::unique_ptr<TLinkPeer> Peer;
+};
+
+}  // namespace qardoa::krn::testing
