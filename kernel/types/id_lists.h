@@ -9,6 +9,8 @@ namespace qardoa::krn {
 
 // A growable array of 32-bit ids (object ids, customer card ids).
 using Tabc = std::vector<std::int32_t>;
+// A growable array of unsigned 32-bit ids (alarm ids).
+using Tabu = std::vector<std::uint32_t>;
 
 struct T2IntRec {
   std::int32_t I0 = 0;
