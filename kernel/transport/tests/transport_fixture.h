@@ -99,6 +99,9 @@ class TransportTest : public ::testing::Test {
     for (std::int32_t i = 0; i < N; ++i) EXPECT_FALSE(Peer->TakePrefix("up ").empty());
     std::vector<std::uint64_t> handles;
     for (const TLinkInfo& R : ListedLinks()) handles.push_back(std::uint64_t{R.link});
+    // A link is listed a moment before its request handler is attached.
+    for (const std::uint64_t link : handles)
+      EXPECT_TRUE(WaitUntil([&] { return GetLinkHandler(link) != 0; }));
     return handles;
   }
 
