@@ -40,7 +40,14 @@ std::uint16_t TObjChainAddresses::LaWord(std::int32_t ObjId, std::string_view Th
 }
 
 std::uint16_t TObjChainAddresses::Kind128(std::int32_t ObjId, std::string_view ThreadName) {
-  const PKrnConfigTreeNodeRec2 holder = fCache.Get_ChildByType(ObjId, 170, -1, ThreadName);
+  // The first holder of units (170) of any subtype in the subtree, depth first: its
+  // subtype picks the route kind.
+  PKrnConfigTreeNodeRec2 holder = nullptr;
+  for (const std::int32_t id : fCache.Get_ChildsIdsByObjIDandType(ObjId, 170, ThreadName)) {
+    if (id == ObjId) continue;
+    holder = fCache.Get_ObjectById(id, ThreadName);
+    if (holder != nullptr) break;
+  }
   if (holder == nullptr) return 10;
   switch (holder->ObjSubtype) {
     case 11: case 19: return 5;

@@ -514,7 +514,7 @@ class TkrnObjCh {
 
  private:
   struct TDeleteWalk;
-  void iDelObjectAndChilds(std::int32_t ObjId, TDeleteWalk& Walk);
+  void iDelObjectAndChilds(std::int32_t ObjId, std::int32_t Level, TDeleteWalk& Walk);
 
   std::atomic<std::uint32_t> fVersion{0};
   std::atomic<bool> fUpdateInProgress{true};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <unordered_set>
 
 #include "framework/base/format.h"
 #include "framework/base/sync.h"
@@ -40,10 +41,11 @@ void LifeBlockRecord(const TKrnObjNode& Node, std::uint8_t* To) {
 }  // namespace
 
 struct TkrnObjCh::TDeleteWalk {
-  TDeleteWalk(TTreeCycleLog& Log, std::string_view AThreadName, std::string_view ASender)
-      : Guard(Log, "TkrnObjCh.DelObject"), ThreadName(AThreadName), Sender(ASender) {}
+  TDeleteWalk(std::string_view AThreadName, std::string_view ASender) : ThreadName(AThreadName), Sender(ASender) {}
 
-  TTreeWalkGuard Guard;
+  // A damaged tree (a parent cycle) must not send the walk round for ever: a node is
+  // handled once, and a branch deeper than the walk limit is left.
+  std::unordered_set<std::int32_t> Visited;
   std::string ThreadName;
   std::string Sender;
   std::int32_t Removed = 0;
@@ -69,11 +71,17 @@ bool TkrnObjCh::AddObject(const TKrnConfigTreeNodeRec2& Obj, std::string_view Th
   return node != nullptr;
 }
 
-void TkrnObjCh::iDelObjectAndChilds(std::int32_t ObjId, TDeleteWalk& Walk) {
+void TkrnObjCh::iDelObjectAndChilds(std::int32_t ObjId, std::int32_t Level, TDeleteWalk& Walk) {
   if (ObjId <= 0 && ObjId != -112) return;
-  if (!Walk.Guard.Enter(ObjId)) return;
-  for (const std::int32_t child : Get_iChildsIdsByObjID(ObjId, false)) iDelObjectAndChilds(child, Walk);
-  Walk.Guard.Leave();
+  if (!Walk.Visited.insert(ObjId).second) {
+    fCycleLog.Report("TkrnObjCh.DelObject", ObjId, true);
+    return;
+  }
+  if (Level >= kTreeWalkMaxLevels) {
+    fCycleLog.Report("TkrnObjCh.DelObject", ObjId, false);
+    return;
+  }
+  for (const std::int32_t child : Get_iChildsIdsByObjID(ObjId, false)) iDelObjectAndChilds(child, Level + 1, Walk);
 
   const PKrnConfigTreeNodeRec2 node = iGet_ObjectById(ObjId);
   if (node == nullptr) return;
@@ -108,10 +116,10 @@ void TkrnObjCh::iDelObjectAndChilds(std::int32_t ObjId, TDeleteWalk& Walk) {
 
 bool TkrnObjCh::DelObject(std::int32_t ObjId, std::string_view ThreadName, std::string_view Sender) {
   if (LifeRefusedUnderRead("TkrnObjCh.DelObject", ObjId)) return false;
-  TDeleteWalk walk(fCycleLog, ThreadName, Sender);
+  TDeleteWalk walk(ThreadName, Sender);
   try {
     const SyncWriteGuard guard(fStore.Lock());
-    iDelObjectAndChilds(ObjId, walk);
+    iDelObjectAndChilds(ObjId, 0, walk);
     if (walk.Removed > 0) BrenqApiDelCusts(ThreadName, walk.CustIds, -1);
   } catch (const std::exception& e) {
     KrnLogError("TkrnObjCh.DelObject", e.what());

@@ -30,6 +30,7 @@ struct NodeSpec {
   std::int32_t LA = 0;
   std::int32_t cust_id = 0;
   std::int32_t LUID = 0;
+  std::int16_t isActive = 0;
   std::string label;
 
   NodeSpec Par(std::int32_t V) const { NodeSpec s = *this; s.parID = V; return s; }
@@ -38,6 +39,7 @@ struct NodeSpec {
   NodeSpec La(std::int32_t V) const { NodeSpec s = *this; s.LA = V; return s; }
   NodeSpec Cust(std::int32_t V) const { NodeSpec s = *this; s.cust_id = V; return s; }
   NodeSpec Luid(std::int32_t V) const { NodeSpec s = *this; s.LUID = V; return s; }
+  NodeSpec Flags(std::int16_t V) const { NodeSpec s = *this; s.isActive = V; return s; }
   NodeSpec Label(std::string V) const { NodeSpec s = *this; s.label = std::move(V); return s; }
 };
 
@@ -62,6 +64,7 @@ inline std::unique_ptr<TKrnConfigTreeNodeRec2> MakeRec(const NodeSpec& Spec) {
   rec->LA = Spec.LA;
   rec->cust_id = Spec.cust_id;
   rec->LUID = Spec.LUID;
+  rec->isActive = Spec.isActive;
   rec->SetLABEL_(Spec.label);
   return rec;
 }
@@ -70,6 +73,12 @@ inline std::unique_ptr<TKrnConfigTreeNodeRec2> MakeRec(const NodeSpec& Spec) {
 inline std::string ErrorLog() {
   const std::string day = FormatDT("yyyymmdd", Now());
   return test::ReadFile(TestLogFolder() + "/" + day + "/err_" + day + ".log");
+}
+
+// The information log of today.
+inline std::string InfoLog() {
+  const std::string day = FormatDT("yyyymmdd", Now());
+  return test::ReadFile(TestLogFolder() + "/" + day + "/app_" + day + ".log");
 }
 
 // A customer cache that knows a few cards and records what it was asked.
