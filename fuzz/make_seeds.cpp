@@ -609,6 +609,13 @@ void KernelSeeds() {
   request[10] = 0xE9;
   request[11] = 0x03;
   Seed("kernel_channel_records", "request_record", request);
+  // Chain addresses: a route of kind 1 to server 2 (device 7 of station 2), a proxied route
+  // of kind 14, a Mixor address [3, a, b, 2] from transport 20 and a Sarnix address from
+  // station 31.
+  Seed("objcache_chain_addresses", "route_kind1", TBytes{0, 1, 3, 0, 1, 0, 2, 0, 7, 0});
+  Seed("objcache_chain_addresses", "route_kind14", TBytes{3, 1, 5, 0, 14, 0, 9, 0, 5, 0, 2, 0, 7, 0});
+  Seed("objcache_chain_addresses", "mixor", TBytes{1, 12, 3, 0x42, 0x31, 2});
+  Seed("objcache_chain_addresses", "sarnix", TBytes{2, 16, 3, 0, 0x21, 5});
 }
 
 int main(int argc, char** argv) {
