@@ -3,12 +3,15 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "kernel/globals/kernel_clock.h"
+
 namespace qardoa::krn {
 
 TKrnFlag KrnStopping{false};
 TKrnFlag KrnRunning{false};
 TKrnFlag KrnThreadsDBAllowed{true};
 TKrnFlag KrnDBLost{false};
+std::atomic<TDateTime> KrnDBLostTime{0};
 TKrnFlag KrnDBDefragmenting{false};
 std::atomic<bool> KrnExecWoDBConnect{false};
 std::atomic<std::int32_t> KrnUseConnPool{1};
@@ -43,6 +46,12 @@ bool KrnWaitForFlags(const std::function<bool()>& Done, std::chrono::millisecond
   TFlagWaiters& waiters = FlagWaiters();
   std::unique_lock lock(waiters.Lock);
   return waiters.Changed.wait_for(lock, Timeout, Done);
+}
+
+void KrnSetDBLost() {
+  TDateTime unset = 0;
+  KrnDBLostTime.compare_exchange_strong(unset, KrnNow());
+  KrnDBLost.store(true);
 }
 
 }  // namespace qardoa::krn

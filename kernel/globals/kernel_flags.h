@@ -36,6 +36,8 @@ extern TKrnFlag KrnRunning;
 extern TKrnFlag KrnThreadsDBAllowed;
 // The kernel's own database connection is lost.
 extern TKrnFlag KrnDBLost;
+// The moment the kernel's own connection was lost; 0 while it is not lost.
+extern std::atomic<TDateTime> KrnDBLostTime;
 // The kernel has let go of the database for a defragmentation run.
 extern TKrnFlag KrnDBDefragmenting;
 // Database threads may run while the database connection is down; a client link's
@@ -43,6 +45,10 @@ extern TKrnFlag KrnDBDefragmenting;
 extern std::atomic<bool> KrnExecWoDBConnect;
 // Non-zero: database modules use the pooled connection definition when it is registered.
 extern std::atomic<std::int32_t> KrnUseConnPool;
+
+// The loss path of the kernel's own connection: sets KrnDBLost, and KrnDBLostTime to now
+// unless it is set already, so a loss reported again keeps its first moment.
+void KrnSetDBLost();
 
 // Wakes every flag waiter; for changes that live outside the flags above (a thread's own
 // requests, a terminate request).
