@@ -479,6 +479,75 @@ void NetnodeFileSeeds() {
   Seed("netnode_video", "announcement", clip);
 }
 
+// Device requests of the host for the netnode dioc target (code, K, words, data; device 7 in
+// session) and requests of its table service.
+void NetnodeServiceSeeds() {
+  auto le16 = [](TBytes& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto le32 = [](TBytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto plugin = [&](std::uint8_t code, const TBytes& data) {
+    TBytes b{code, 2};
+    le16(b, 21);
+    le16(b, 0);
+    Append(b, data);
+    return b;
+  };
+  auto device_command = [&](std::uint8_t t, const TBytes& data) {
+    TBytes c{18};
+    le32(c, 7);
+    c.push_back(0);
+    c.push_back(t);
+    Append(c, data);
+    return c;
+  };
+  Seed("netnode_dioc", "read_byte", plugin(0, {0x10, 0}));
+  Seed("netnode_dioc", "read", plugin(6, {0, 0, 16, 0}));
+  Seed("netnode_dioc", "read_nothing", plugin(6, {0, 0, 0, 0}));
+  Seed("netnode_dioc", "write", plugin(7, {0, 0, 3, 0, 'a', 'b', 'c'}));
+  Seed("netnode_dioc", "state", plugin(8, {}));
+  TBytes device{3, 6};
+  for (std::uint16_t w : {21, 0, 7, 0, 1, 0}) le16(device, w);
+  Seed("netnode_dioc", "device_request", device);
+  Seed("netnode_dioc", "application_command", plugin(9, device_command(1, {3, 0, 20, 0, 0, 9, 0xEE})));
+  Seed("netnode_dioc", "service_command", plugin(9, device_command(1, {17, 0, 0, 0, 0, 9, 1, 2})));
+  Seed("netnode_dioc", "state_answer", plugin(9, device_command(0, {2, 0, 0, 0, 0, 9})));
+  Seed("netnode_dioc", "address_entries", plugin(9, device_command(0, {'x', 1, 0, 4, 0, 2, '5', 3, 0})));
+  TBytes xcmd{22, 0, 0, 0};
+  const TBytes inner = device_command(7, {1, 2, 3});
+  for (std::uint32_t v : {7u, 99u, 3u, 7000u, static_cast<std::uint32_t>(inner.size())}) le32(xcmd, v);
+  Append(xcmd, inner);
+  Seed("netnode_dioc", "xcmd", plugin(9, xcmd));
+  Seed("netnode_dioc", "xcmd_head_only", plugin(9, {22, 0, 0, 0, 7}));
+  Seed("netnode_dioc", "udata", plugin(9, {19, 7, 0, 0, 0, 0, 0x34, 0x12, 3, 0, 'a', 'b', 'c'}));
+  Seed("netnode_dioc", "query", plugin(10, {6, 13, 17, 0, 0, 0, 5}));
+  Seed("netnode_dioc", "maintenance", plugin(9, {235, 0}));
+  Seed("netnode_dioc", "verbose", plugin(9, {235, 1, 2}));
+  Seed("netnode_dioc", "reglament", plugin(9, {5, 1, 3}));
+
+  auto service = [&](std::uint16_t s, std::uint16_t f, std::vector<std::uint32_t> words) {
+    TBytes b;
+    le16(b, s);
+    le16(b, f);
+    for (std::uint32_t w : words) le32(b, w);
+    return b;
+  };
+  TBytes create = service(0x401, 0, {11});
+  for (int i = 0; i < 16; ++i) create.push_back(static_cast<std::uint8_t>(i));
+  le32(create, 60);
+  Append(create, TBytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5});
+  Seed("netnode_table_service", "create", create);
+  Seed("netnode_table_service", "delete", service(0x401, 1, {5}));
+  Seed("netnode_table_service", "query", service(0x401, 2, {3}));
+  Seed("netnode_table_service", "count", service(0x401, 4, {}));
+  Seed("netnode_table_service", "next", service(0x401, 5, {12, 0, 0}));
+  Seed("netnode_table_service", "list", service(0x401, 6, {16, 0x0100, 20, 0}));
+  Seed("netnode_table_service", "server", service(0x402, 2, {0}));
+}
+
 // Datagrams of a device whose key is 0x10 to 0x1F, as the netnode target opens them.
 void NetnodeSeeds() {
   namespace nn = devcore::netnode;
@@ -548,6 +617,7 @@ void NetnodeSeeds() {
           "sndbuf=65536 deadtime=2\nserver 4001\nhttp 8080\ntime 100\ndelay 5\ndebug 3\n"
           "maxreq 256\ndeadtime 5\nofftimeout 30\nbuffermaxdelay 40000\nmaxcandidates 10\n"));
   NetnodeFileSeeds();
+  NetnodeServiceSeeds();
   Seed("netnode_config", "bad_port", Of("server 70000\nserver 0\nSERVER 65535 deadtime=x\n"));
   Seed("netnode_config", "huge_times", Of("buffermaxdelay 99999999999999999999\ndeadtime 99999999999999999999\n"
                                           "server 4000 deadtime -99999999999999999999\n"));

@@ -523,8 +523,9 @@ int32_t server_command(rcb* request, const uint8_t* cmd, std::size_t length) {
   }
   nn_log("req(%s)\n", hex_of(cmd, std::min(length, kHexShown)).c_str());
   const uint8_t code = cmd[0];
-  if ((code == sc_device_command || code == sc_xcmd) && length >= 5)
-    nn_log("device id: %d\n", static_cast<int>(le32_at(cmd + (code == sc_xcmd ? 4 : 1))));
+  const std::size_t id_at = code == sc_xcmd ? xcmd_field::id : dcmd_field::id;
+  if ((code == sc_device_command || code == sc_xcmd) && length >= id_at + 4)
+    nn_log("device id: %d\n", static_cast<int>(le32_at(cmd + id_at)));
   switch (code) {
     case sc_reglament:
       if (!long_enough(length, 2, code)) return code_malformed;

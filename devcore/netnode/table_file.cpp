@@ -200,7 +200,7 @@ int32_t read_table_bytes(const std::string& path, uint64_t offset, uint32_t leng
     nn_log("could not open tab file '%s'\n", path.c_str());
     return -1;
   }
-  std::memset(out, 0, length);
+  if (length > 0) std::memset(out, 0, length);
   std::size_t done = 0;
   int32_t result = 0;
   while (done < length) {

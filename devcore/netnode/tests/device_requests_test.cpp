@@ -202,6 +202,9 @@ TEST_F(DeviceRequests, TableFileBytesAtThePortsOffset) {
   EXPECT_EQ(only_answer().status, 0);
   EXPECT_EQ(read_file(state().table_path).substr(0x10000, 3), "abc");
 
+  request(6, {0x10, 0x00, 0, 0});
+  EXPECT_EQ(only_answer(), (dioc_answer{7, 0, {}})) << "nothing to read";
+
   // A count of 0 cuts the file at the offset.
   request(7, {0x02, 0x00, 0, 0});
   EXPECT_EQ(only_answer().status, 0);
@@ -283,7 +286,8 @@ TEST_F(DeviceRequests, MalformedXcmdsAreRefused) {
   beyond[20] = 200;  // the inner length runs past the request
   bytes inner6 = xcmd(40, 1, {18, 0, 0, 0, 0, 0, 7});
   inner6[20] = 6;
-  for (const bytes& c : {small, not_18, beyond, inner6}) {
+  const bytes head_only{22, 0, 0, 0, 40};
+  for (const bytes& c : {small, not_18, beyond, inner6, head_only}) {
     command(c);
     EXPECT_EQ(only_answer().status, 129);
   }
