@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -51,7 +52,8 @@ int count_of(const std::string& text, const std::string& part) {
 // two UDP servers on free ports of 127.0.0.1.
 class devhost_with_netnode {
  public:
-  devhost_with_netnode()
+  // extra: further lines of the plug-in's section.
+  explicit devhost_with_netnode(const std::string& extra = "")
       : conf_(dir_ / "conf"), run_(dir_ / "run"), data_(dir_ / "data"), log_(dir_ / "log") {
     std::filesystem::create_directories(conf_);
     std::filesystem::create_directories(run_);
@@ -74,7 +76,7 @@ class devhost_with_netnode {
                               "bind 127.0.0.1\n"
                               "[netnode]\n"
                               "server " + std::to_string(udp_[0]) + " bind 127.0.0.1\n"
-                              "server " + std::to_string(udp_[1]) + " bind 127.0.0.1\n");
+                              "server " + std::to_string(udp_[1]) + " bind 127.0.0.1\n" + extra);
     const std::string devhost = qardoa::test::BuildPath(DEVHOST_PATH);
     std::vector<std::string> args = {devhost, "-c", conf_, "-r", run_, "-d", data_,
                                      "-l",         log_, "-D", "2"};
@@ -310,6 +312,153 @@ TEST(NetnodeProcess, ADevicesMessageReachesTheHostAndIsAcknowledged) {
   }
   EXPECT_TRUE(devcore::test::wait_until([&] { return host.logged("Message #1 confirmed"); }, 60s))
       << host.log();
+  EXPECT_EQ(host.stop(60s), 0);
+}
+
+// A request of the host to the plug-in itself (address 21, 0).
+bytes plugin_request(uint16_t id, uint16_t code, const bytes& data) {
+  bytes p{0, 0, 1, 0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(code),
+          static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(data.size()),
+          static_cast<uint8_t>(data.size() >> 8)};
+  p.insert(p.end(), data.begin(), data.end());
+  p.insert(p.end(), {2, 0, 21, 0, 0, 0});
+  p[0] = static_cast<uint8_t>(p.size());
+  return p;
+}
+
+bytes le32_bytes(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+// The host side of the services: xapi calls of mx 64 and device requests,
+// host messages confirmed and kept.
+struct service_peer {
+  devcore::test::bip_test_client& peer;
+  std::vector<bytes> messages;
+
+  // The reply data of mx 64 to the request.
+  std::optional<bytes> table_service(const bytes& request) {
+    bytes p = le32_bytes(0x5151);
+    for (uint32_t w : {64u, static_cast<uint32_t>(request.size())}) {
+      const bytes b = le32_bytes(w);
+      p.insert(p.end(), b.begin(), b.end());
+    }
+    p.insert(p.end(), request.begin(), request.end());
+    if (!peer.send(33033, p)) return std::nullopt;
+    const auto f = wait_for(33033);
+    if (!f || f->size() < 12) return std::nullopt;
+    const std::size_t n = static_cast<std::size_t>(get16(*f, 8));
+    return bytes(f->begin() + 12, f->begin() + 12 + static_cast<long>(n));
+  }
+
+  // The DIOC answer: status, then the data.
+  std::optional<std::pair<int, bytes>> dioc_request(uint16_t id, uint16_t code, const bytes& data) {
+    if (!peer.send(5, plugin_request(id, code, data))) return std::nullopt;
+    for (;;) {
+      const auto f = wait_for(5);
+      if (!f) return std::nullopt;
+      if (get16(*f, 2) == 2 && get16(*f, 4) == id)
+        return std::pair{get16(*f, 6), bytes(f->begin() + 10, f->end())};
+    }
+  }
+
+  // The next frame of the type; host messages on the way are confirmed and kept.
+  std::optional<bytes> wait_for(uint16_t type, std::chrono::milliseconds limit = 30s) {
+    for (;;) {
+      const auto f = peer.next(limit);
+      if (!f) return std::nullopt;
+      if (f->header.type == 5 && get16(f->payload, 2) == 3) {
+        const int number = get16(f->payload, 4);
+        const int length = get16(f->payload, 6);
+        messages.emplace_back(f->payload.begin() + 8, f->payload.begin() + 8 + length);
+        peer.send(5, dioc(4, number, 0));
+        continue;
+      }
+      if (f->header.type == type) return f->payload;
+    }
+  }
+
+  bool got(const bytes& message) {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+  }
+};
+
+TEST(NetnodeProcess, AHostManagesDevicesAndAsksThePlugInThroughItsServices) {
+  const uint16_t http = test::free_port(SOCK_STREAM);
+  devhost_with_netnode host("http " + std::to_string(http) + "\n");
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(devcore::test::wait_until([&] { return host.logged("dev init netnode: 0\n"); }, 120s))
+      << host.log();
+  ASSERT_TRUE(devcore::test::wait_until([&] { return host.logged("server started @"); }, 60s))
+      << host.log();
+  EXPECT_TRUE(host.logged("nhttp launched on port " + std::to_string(http) + "\n"));
+  devcore::test::bip_test_client peer(host.tcp_port(), bip::cipher_none);
+  ASSERT_TRUE(peer.connected());
+  ASSERT_TRUE(peer.next(30s, true));
+  ASSERT_TRUE(peer.send(5, dioc(5, 2, 1)));
+  service_peer s{peer, {}};
+
+  // Create, count, query and find a device through mx 64.
+  bytes create{0x01, 0x04, 0, 0};
+  const bytes id = le32_bytes(0x123);
+  create.insert(create.end(), id.begin(), id.end());
+  for (int i = 0; i < 16; ++i) create.push_back(static_cast<uint8_t>(i + 1));
+  const bytes period = le32_bytes(60);
+  create.insert(create.end(), period.begin(), period.end());
+  create.insert(create.end(), {1, 2, 3, 4, 5, 6});
+  const auto created = s.table_service(create);
+  ASSERT_TRUE(created) << host.log();
+  ASSERT_EQ(created->size(), 34u);
+  EXPECT_EQ(get16(*created, 0), 1);
+  const auto count = s.table_service({0x01, 0x04, 4, 0});
+  ASSERT_TRUE(count);
+  ASSERT_EQ(count->size(), 12u);
+  EXPECT_EQ(get16(*count, 4), 1);
+  const auto query = s.table_service({0x01, 0x04, 2, 0, 0x23, 0x01, 0, 0});
+  ASSERT_TRUE(query);
+  EXPECT_EQ(get16(*query, 0), 1) << "known, not registered";
+  bytes next{0x01, 0x04, 5, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const auto found = s.table_service(next);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 120u);
+  EXPECT_EQ(get16(*found, 12), 0x123);
+  EXPECT_EQ(bytes(found->begin() + 24, found->begin() + 30), (bytes{1, 2, 3, 4, 5, 6}));
+
+  // Device requests: the state, a query answered by a host message, and a
+  // command the unregistered device cannot take.
+  const auto running = s.dioc_request(11, 8, {});
+  ASSERT_TRUE(running);
+  EXPECT_EQ(running->first, 0);
+  EXPECT_EQ(running->second, bytes{0});
+  const auto asked = s.dioc_request(12, 9, {13, 17, 0, 0, 0, 0x77});
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->first, 0);
+  ASSERT_TRUE(devcore::test::wait_until([&] {
+    s.wait_for(0xFFFF, 100ms);  // host messages only
+    return s.got({0x46, 0x31, 0, 0, 0, 0x77});
+  }, 30s)) << host.log();
+  const auto refused = s.dioc_request(13, 9, {18, 0x23, 0x01, 0, 0, 0, 5, 1});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->first, 128);
+
+  const auto deleted = s.table_service({0x01, 0x04, 1, 0, 0x23, 0x01, 0, 0});
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(get16(*deleted, 0), 0) << "its former index";
+
+  // The status page answers while the plug-in runs.
+  const int web = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = inet_addr("127.0.0.1");
+  to.sin_port = htons(http);
+  ASSERT_EQ(::connect(web, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const std::string get = "GET /orvex.gif HTTP/1.0\r\n\r\n";
+  ::send(web, get.data(), get.size(), MSG_NOSIGNAL);
+  char head[25] = {};
+  EXPECT_EQ(::recv(web, head, 25, MSG_WAITALL), 25);
+  ::close(web);
+  EXPECT_EQ(std::string(head, 25), std::string("HTTP/1.0 200 OK\r\n\r\nGIF89a"));
   EXPECT_EQ(host.stop(60s), 0);
 }
 
