@@ -23,6 +23,7 @@ namespace {
 constexpr int kBacklog = 5;
 constexpr int kRetryPauseMs = 100;
 constexpr int kSendLimitSeconds = 5;
+constexpr int kLingerMs = 200;
 constexpr const char* kImageHead = "HTTP/1.0 200 OK\r\n\r\n";
 constexpr const char* kPage =
     "HTTP/1.0 200 OK\r\nContent-type: text/html\r\n\r\n<html>\r\n<body>\r\n"
@@ -63,12 +64,14 @@ std::string read_first_line(int fd, page_clock::time_point accepted) {
   bool first_done = false;
   const auto deadline = accepted + std::chrono::milliseconds(status_read_limit_ms);
   for (;;) {
+    // The limit holds also for a client that keeps sending, so that neither
+    // the next client nor a stop waits for it.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - page_clock::now());
+    if (left.count() <= 0 || page().stopping) break;
     int waiting = 0;
     if (::ioctl(fd, FIONREAD, &waiting) != 0) break;
     if (waiting == 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - page_clock::now());
-      if (left.count() <= 0) break;
       const int r = wait_readable(fd, static_cast<int>(left.count()) + 1);
       if (r < 0) break;
       if (r == 0) continue;
@@ -114,7 +117,18 @@ void serve(int fd, const sockaddr_in& from, page_clock::time_point accepted) {
   timeval limit{kSendLimitSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   const std::string answer = status_answer(request_path(read_first_line(fd, accepted)));
-  send_all(fd, answer.data(), answer.size());
+  if (!send_all(fd, answer.data(), answer.size())) return;
+  // Bytes the client sent beyond the request would make the close reset the
+  // connection and lose the answer on its way: they are read away first.
+  ::shutdown(fd, SHUT_WR);
+  const auto until = page_clock::now() + std::chrono::milliseconds(kLingerMs);
+  char sink[512];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - page_clock::now());
+    if (left.count() <= 0 || wait_readable(fd, static_cast<int>(left.count())) <= 0) break;
+    if (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) <= 0) break;
+  }
 }
 
 void accept_loop() {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "devcore/netnode/status_images.h"
 #include "devcore/netnode/status_page.h"
@@ -105,6 +107,25 @@ TEST_F(StatusPage, ASilentConnectionGetsThePageAfterASecond) {
 TEST_F(StatusPage, ALongLineIsCutAndTheRequestStillAnswered) {
   EXPECT_EQ(ask("GET /" + std::string(5000, 'a') + " HTTP/1.0\r\n\r\n"), kPage);
   EXPECT_EQ(ask("GET /qardo.jpg HTTP/1.0\r\n\r\n"), image_answer(status_jpeg));
+}
+
+TEST_F(StatusPage, AClientThatKeepsSendingIsAnsweredAfterTheLimit) {
+  const int fd = connect_to(port_);
+  ASSERT_GE(fd, 0);
+  const std::string chunk(512, 'a');
+  const auto start = std::chrono::steady_clock::now();
+  std::string answer;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) break;
+    char buf[256];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) answer.append(buf, static_cast<std::size_t>(n));
+    if (answer.size() >= kPage.size()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::close(fd);
+  EXPECT_EQ(answer.substr(0, kPage.size()), kPage);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(StatusPage, StoppingClosesThePort) {
