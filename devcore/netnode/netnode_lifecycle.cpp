@@ -373,17 +373,19 @@ void stop_netnode() {
 
 void netnode_driver_exit() {
   plugin_state& s = state();
-  if (s.started) {
+  // Cleared first: device requests that come during the stop are refused.
+  if (s.started.exchange(false)) {
     delete_supervision_timer();
     delete_statistics_timer();
     stop_netnode();
     stop_command_thread();
+    // The devices are gone: what still waits for one is answered so.
+    end_request_lists(code_device_unknown);
     stop_transmitter();
     stop_packet_processor();
     stop_status_page();
     s.keys.close();
     s.servers.clear();
-    s.started = false;
   }
   close_query_socket();
 }

@@ -408,12 +408,14 @@ void stop_command_thread() {
   c.thread.join();
 }
 
-void reset_request_lists() {
+void end_request_lists(int32_t code) {
   std::lock_guard guard(request_lock());
   for (req_list* l : {&cmd_queue(), &wait_list()}) {
     while (req_ptr r = l->take_head())
-      if (r->rcb) answer_rcb(r->rcb, code_not_supported, place_reset);
+      if (r->rcb) answer_rcb(r->rcb, code, place_reset);
   }
 }
+
+void reset_request_lists() { end_request_lists(code_not_supported); }
 
 }  // namespace qardoa::devcore::netnode

@@ -130,8 +130,11 @@ void post_commands();  // the command semaphore
 // Steps 3 to 6 of the command thread once: sends what may be sent now.
 void command_pass();
 
-// Back to the state of a freshly loaded plug-in (tests): every list emptied
-// without completions.
+// Empties the command queue and the wait list, answering each request that
+// has an rcb with the code (the plug-in's stop), so the host never waits.
+void end_request_lists(int32_t code);
+
+// Back to the state of a freshly loaded plug-in (tests).
 void reset_request_lists();
 
 }  // namespace qardoa::devcore::netnode

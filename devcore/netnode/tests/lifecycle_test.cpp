@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "devcore/core/plugin_loader.h"
 #include "devcore/netnode/netnode_lifecycle.h"
 #include "devcore/netnode/packet_buffers.h"
+#include "devcore/netnode/requests.h"
 #include "devcore/netnode/tests/netnode_test_support.h"
 #include "framework/testing/test_paths.h"
 
@@ -259,6 +262,22 @@ TEST_F(NetnodeReset, AResetRenewsServersAndTable) {
   EXPECT_EQ(log_.count("netnode: serinp_init(1)\n"), 2);
   EXPECT_GE(state().servers.at(0)->socket, 0);
   EXPECT_TRUE(state().running);
+}
+
+TEST_F(NetnodeReset, RequestsStillHeldAtTheStopAreAnswered) {
+  ASSERT_EQ(netnode_driver_init(), 0);
+  auto* request = static_cast<::rcb*>(std::calloc(1, sizeof(::rcb)));
+  req_ptr waiting = create_req(1);
+  waiting->mode = req_command;
+  waiting->device_id = 5;
+  waiting->rcb = request;
+  {
+    std::lock_guard guard(request_lock());
+    wait_list().append(std::move(waiting));
+  }
+  netnode_driver_exit();
+  EXPECT_TRUE(log_.contains(",133,5)\n")) << log_.text();
+  EXPECT_EQ(req_count(), 0u);
 }
 
 TEST_F(NetnodeReset, TheServerIdentityIsRandomWithVersionBits) {
