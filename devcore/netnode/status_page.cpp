@@ -163,10 +163,8 @@ std::string request_path(const std::string& line) {
 }
 
 std::string status_answer(const std::string& path) {
-  std::span<const uint8_t> image;
-  if (path == "orvex.gif") image = status_gif;
-  else if (path == "qardo.jpg") image = status_jpeg;
-  else return kPage;
+  if (path != "orvex.gif" && path != "qardo.jpg") return kPage;
+  const std::span<const uint8_t> image = path == "orvex.gif" ? status_gif : status_jpeg;
   std::string answer(kImageHead);
   answer.append(reinterpret_cast<const char*>(image.data()), image.size());
   return answer;
