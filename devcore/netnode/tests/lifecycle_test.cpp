@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "devcore/core/mx_table.h"
 #include "devcore/core/pconfig_store.h"
 #include "devcore/core/plugin_loader.h"
+#include "devcore/netnode/device_requests.h"
 #include "devcore/netnode/netnode_lifecycle.h"
 #include "devcore/netnode/packet_buffers.h"
 #include "devcore/netnode/requests.h"
@@ -262,6 +264,19 @@ TEST_F(NetnodeReset, AResetRenewsServersAndTable) {
   EXPECT_EQ(log_.count("netnode: serinp_init(1)\n"), 2);
   EXPECT_GE(state().servers.at(0)->socket, 0);
   EXPECT_TRUE(state().running);
+}
+
+TEST_F(NetnodeReset, TheHostsReloadRequestReadsTheTableAgain) {
+  ASSERT_EQ(netnode_driver_init(), 0);
+  auto* request = static_cast<::rcb*>(std::calloc(1, sizeof(::rcb)));
+  int16_t address[] = {2, 21, 0};
+  request->addr = static_cast<int16_t*>(std::malloc(sizeof address));
+  std::memcpy(request->addr, address, sizeof address);
+  request->cmd = 2;
+  EXPECT_EQ(netnode_dioc(request), 0);
+  EXPECT_EQ(log_.count("netnode: continued w/o a table.\n"), 2);
+  EXPECT_TRUE(log_.contains("netnode: start_netnode(): already running.\n"));
+  EXPECT_TRUE(log_.contains(",0,8)\n"));
 }
 
 TEST_F(NetnodeReset, RequestsStillHeldAtTheStopAreAnswered) {
