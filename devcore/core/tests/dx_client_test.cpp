@@ -328,9 +328,9 @@ TEST_F(DxClient, SilentServerIsClosedAfter22SecondsAndTriedAgain3SecondsLater) {
   EXPECT_FALSE(log_.contains("RECEIVE TIMEOUT"));
   advance(1000);
   ASSERT_TRUE(peer.closed_by_client());
+  ASSERT_TRUE(test::wait_until([] { return count_events(dx_event_closed) == 1; }));
   EXPECT_TRUE(log_.contains("bip[3]: RECEIVE TIMEOUT.\n"));
   EXPECT_TRUE(log_.contains("bip[3]: CLOSED.\n"));
-  EXPECT_EQ(count_events(dx_event_closed), 1);
 
   advance(dx_retry_ms - 1000);
   EXPECT_FALSE(peer.accept(300ms));
