@@ -581,6 +581,10 @@ extern "C" int32_t confio_receive(int32_t port, const void* data, int32_t length
     note("code 0x%x: request too short\n", code);
     return -1;
   }
-  serve(s, port, code, packet, q);
+  try {
+    serve(s, port, code, packet, q);
+  } catch (const std::bad_alloc&) {
+    note("mallocx() error in line %d\n", __LINE__);
+  }
   return 0;
 }

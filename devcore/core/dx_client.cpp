@@ -430,32 +430,43 @@ std::array<host_ptr, dx_host_slots> dx_snapshot() {
   return c.hosts;
 }
 
+// One pass of the client thread: receive what came, then once a second the
+// timeouts, keep-alives and connection attempts.
+void dx_pass(dx_client& c, uint64_t& last_second, std::vector<pollfd>& fds,
+             std::vector<host_ptr>& polled) {
+  const auto hosts = dx_snapshot();
+  fds.clear();
+  polled.clear();
+  for (const host_ptr& h : hosts) {
+    if (!h || h->fd < 0) continue;
+    fds.push_back({h->fd, POLLIN, 0});
+    polled.push_back(h);
+  }
+  if (fds.empty()) {
+    std::unique_lock guard(c.wake_lock);
+    c.wake.wait_for(guard, std::chrono::milliseconds(kDxWaitMs), [&] { return c.stop.load(); });
+  } else if (::poll(fds.data(), fds.size(), kDxWaitMs) > 0) {
+    for (std::size_t i = 0; i < fds.size(); ++i)
+      if (fds[i].revents && polled[i]->fd >= 0) dx_receive_on(*polled[i]);
+  }
+  const uint64_t now = dx_now();
+  if (now / 1000 == last_second) return;
+  last_second = now / 1000;
+  // Hosts created while this pass waited are timed too.
+  for (const host_ptr& h : dx_snapshot())
+    if (h && !c.stop) dx_timing_pass(*h, now, c.stop);
+}
+
 void dx_thread(dx_client& c) {
   uint64_t last_second = UINT64_MAX;
   std::vector<pollfd> fds;
   std::vector<host_ptr> polled;
   while (!c.stop) {
-    const auto hosts = dx_snapshot();
-    fds.clear();
-    polled.clear();
-    for (const host_ptr& h : hosts) {
-      if (!h || h->fd < 0) continue;
-      fds.push_back({h->fd, POLLIN, 0});
-      polled.push_back(h);
+    try {
+      dx_pass(c, last_second, fds, polled);
+    } catch (const std::exception& e) {
+      log_printf(2, nullptr, "dx_thread(): %s\n", e.what());
     }
-    if (fds.empty()) {
-      std::unique_lock guard(c.wake_lock);
-      c.wake.wait_for(guard, std::chrono::milliseconds(kDxWaitMs), [&] { return c.stop.load(); });
-    } else if (::poll(fds.data(), fds.size(), kDxWaitMs) > 0) {
-      for (std::size_t i = 0; i < fds.size(); ++i)
-        if (fds[i].revents && polled[i]->fd >= 0) dx_receive_on(*polled[i]);
-    }
-    const uint64_t now = dx_now();
-    if (now / 1000 == last_second) continue;
-    last_second = now / 1000;
-    // Hosts created while this pass waited are timed too.
-    for (const host_ptr& h : dx_snapshot())
-      if (h && !c.stop) dx_timing_pass(*h, now, c.stop);
   }
 }
 
