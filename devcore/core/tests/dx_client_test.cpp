@@ -423,7 +423,9 @@ TEST_F(DxClient, HandlersRunNewestFirstAndStopOnceRemoved) {
 // The client against the runtime's own TCP server, block cipher and key on
 // both ends: a runtime information request gets its answer.
 TEST_F(DxClient, TalksToTheRuntimesServerWithTheSameKey) {
-  conf_install_text(std::string("[ravixtcp]\nmethod 1\npwd ") + kKeyText + "\n");
+  std::string settings = "[ravixtcp]\nmethod 1\npwd ";
+  settings.append(kKeyText).append("\n");
+  conf_install_text(settings);
   set_bip_port(0);
   ASSERT_EQ(0, register_bip_driver());
   ASSERT_EQ(0, net_init());
