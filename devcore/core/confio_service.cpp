@@ -373,6 +373,13 @@ void file_read(confio_state& s, const confio_request& q, confio_reply& r) {
   r.add(data, static_cast<std::size_t>(got));
 }
 
+// A file grows piece by piece from its end; a write past the end would leave
+// a hole of up to 4 GB that the next digest request reads on the port's thread.
+void refuse_write_past_end(confio_reply& r, uint32_t offset, long long size) {
+  note("write at %u past the end (%lld) refused\n", offset, size);
+  r.add32(static_cast<uint32_t>(confio_refused));
+}
+
 void file_write(confio_state& s, const confio_request& q, confio_reply& r) {
   note("confio_file_write\n");
   const uint32_t number = q.u32(0);
@@ -393,10 +400,22 @@ void file_write(confio_state& s, const confio_request& q, confio_reply& r) {
     return;
   }
   int fd = open_file(*h, O_RDWR);
-  if (fd < 0 && errno == ENOENT) fd = open_file(*h, O_RDWR | O_CREAT);
+  if (fd < 0 && errno == ENOENT) {
+    if (offset != 0) {
+      refuse_write_past_end(r, offset, 0);
+      return;
+    }
+    fd = open_file(*h, O_RDWR | O_CREAT);
+  }
   if (fd < 0) {
     note("fopen() error %d\n", errno);
     r.add32(static_cast<uint32_t>(confio_cannot_open));
+    return;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || static_cast<off_t>(offset) > st.st_size) {
+    ::close(fd);
+    refuse_write_past_end(r, offset, static_cast<long long>(st.st_size));
     return;
   }
   std::size_t written = 0;

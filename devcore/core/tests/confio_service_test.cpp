@@ -317,6 +317,13 @@ TEST_F(ConfioService, WriteCountBeyondTheDataIsRefused) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->i32(8), confio_refused);
   EXPECT_FALSE(test::file_exists(dir_ / "data/w.txt"));
+  // A write starts at most at the end of the file: no holes.
+  EXPECT_EQ(write(h, 1, "x"), confio_refused);
+  EXPECT_FALSE(test::file_exists(dir_ / "data/w.txt"));
+  EXPECT_EQ(write(h, 0, "ab"), 2);
+  EXPECT_EQ(write(h, 2, "cd"), 2);
+  EXPECT_EQ(write(h, 0xFFFFFFF0u, "x"), confio_refused);
+  EXPECT_EQ(test::read_file(dir_ / "data/w.txt"), "abcd");
   // A count above 1,024 writes 1,024 bytes when they are there.
   const auto big = exchange(request(2, confio_write, le32(h) + le32(0) + le32(5000) + bytes(1100, 'z')));
   ASSERT_TRUE(big);
