@@ -55,7 +55,7 @@ void CardApplyState(std::int32_t NewValue, bool DoSavePrevState, std::int32_t& C
 bool TkrnCustsCh::Get_KrnCustRecById(std::int32_t ID_CUST, TKrnCustRec* buf) {
   if (ID_CUST < 1 || buf == nullptr) return false;
   return Guarded("Get_KrnCustRecById", false, [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindById(ID_CUST);
     if (pos < 0) return false;
     const PKrnCustRec card = fStore.ById(pos);
@@ -71,7 +71,7 @@ bool TkrnCustsCh::Get_CustRecById(std::int32_t ID_CUST, TCustRecord* buf) {
   return Guarded("Get_CustRecById", false, [&] {
     TCustFormSource source;
     {
-      const SyncReadGuard guard(fStore.Lock());
+      const TCustReadGuard guard(fStore);
       const std::int32_t pos = fStore.FindById(ID_CUST);
       if (pos < 0) return false;
       const PKrnCustRec card = fStore.ById(pos);
@@ -87,7 +87,7 @@ std::int32_t TkrnCustsCh::Get_XO_IdByCustId(std::int32_t ID_CUST) {
   if (ID_CUST < 1) return -1;
   return Guarded("Get_XO_IdByCustId", -1, [&] {
     std::int32_t xo = -1;
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindById(ID_CUST);
     if (pos < 0) return -1;
     const PKrnCustRec card = fStore.ById(pos);
@@ -101,7 +101,7 @@ bool TkrnCustsCh::Get_CustTzsById(std::int32_t idCust, std::int32_t& TzRegime,
                                   std::int32_t& TzTrouble, std::int32_t& TzDisarm) {
   if (idCust < 1) return false;
   return Guarded("Get_CustTzsById", false, [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindById(idCust);
     if (pos < 0) return false;
     const PKrnCustRec card = fStore.ById(pos);
@@ -116,7 +116,7 @@ bool TkrnCustsCh::Get_CustTzsById(std::int32_t idCust, std::int32_t& TzRegime,
 std::string TkrnCustsCh::Get_CustNameById(std::int32_t ID_CUST) {
   if (ID_CUST < 1) return {};
   return Guarded("Get_CustNameById", std::string(), [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindById(ID_CUST);
     if (pos < 0) return std::string();
     const PKrnCustRec card = fStore.ById(pos);
@@ -128,7 +128,7 @@ std::string TkrnCustsCh::Get_CustNameById(std::int32_t ID_CUST) {
 bool TkrnCustsCh::UpdateLastEventId(std::int32_t ID_CUST, std::uint32_t LastEventId) {
   if (ID_CUST < 1) return false;
   return Guarded("UpdateLastEventId", false, [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindById(ID_CUST);
     if (pos < 0) return false;
     const PKrnCustRec card = fStore.ById(pos);
@@ -143,7 +143,7 @@ bool TkrnCustsCh::UpdateLastEventId(std::int32_t ID_CUST, std::uint32_t LastEven
 
 void TkrnCustsCh::SetLastCustEventId(std::uint32_t NewValue) {
   Guarded("SetLastCustEventId", false, [&] {
-    const SyncWriteGuard guard(fStore.Lock());
+    const TCustWriteGuard guard(fStore);
     for (std::int32_t pos = 0; pos < fStore.Count(); ++pos) {
       const PKrnCustRec card = fStore.ById(pos);
       const std::lock_guard cardGuard(fStore.CardMutex(card));

@@ -59,7 +59,49 @@ std::int32_t CustCmpNumKey(const void* Element, const void* Key) {
   return CustCmpInts(CustEntryAt(Element).CustNum, *static_cast<const std::int32_t*>(Key));
 }
 
+// Read holds of the calling thread on card stores.
+thread_local std::int32_t tCustReadDepth = 0;
+
 }  // namespace
+
+TCustReadGuard::TCustReadGuard(TCustStore& Store) : fStore(Store) {
+  if (tCustReadDepth == 0) {
+    for (std::int32_t waiting = fStore.fWritersWaiting.load(); waiting > 0;
+         waiting = fStore.fWritersWaiting.load()) {
+      fStore.fWritersWaiting.wait(waiting);
+    }
+  }
+  fStore.fLock.BeginRead();
+  ++tCustReadDepth;
+}
+
+TCustReadGuard::~TCustReadGuard() {
+  --tCustReadDepth;
+  try {
+    fStore.fLock.EndRead();
+  } catch (...) {  // the hold is gone either way
+  }
+}
+
+TCustWriteGuard::TCustWriteGuard(TCustStore& Store) : fStore(Store) {
+  ++fStore.fWritersWaiting;
+  try {
+    fStore.fLock.BeginWrite();
+  } catch (...) {
+    --fStore.fWritersWaiting;
+    fStore.fWritersWaiting.notify_all();
+    throw;
+  }
+  --fStore.fWritersWaiting;
+  fStore.fWritersWaiting.notify_all();
+}
+
+TCustWriteGuard::~TCustWriteGuard() {
+  try {
+    fStore.fLock.EndWrite();
+  } catch (...) {  // the hold is gone either way
+  }
+}
 
 TCustStore::TCustStore(std::int32_t MaxPages)
     : fMaxPages(MaxPages < 1 ? 1 : (MaxPages > kCustMaxPages ? kCustMaxPages : MaxPages)) {
@@ -112,7 +154,7 @@ bool TCustStore::InsertByNum(PKrnCustRec Card, std::int32_t& Count) {
 }
 
 bool TCustStore::AddCustIdx(const TKrnCustRec& Cust) {
-  const SyncWriteGuard guard(fLock);
+  const TCustWriteGuard guard(*this);
   const std::int32_t pos = FindById(Cust.ID_CUST);
   if (pos >= 0) {
     const PKrnCustRec card = ById(pos);
@@ -163,7 +205,7 @@ void TCustStore::UpdateCustNumIdx(std::int32_t ID_CUST, std::int32_t OldCustNum,
                                   std::int32_t OldCustZoneNum) {
   // One write hold for the whole re-sort: between a search under the read side and the
   // write, another writer could move the entry found.
-  const SyncWriteGuard guard(fLock);
+  const TCustWriteGuard guard(*this);
   const std::int32_t pos = FindById(ID_CUST);
   if (pos < 0) return;
   const PKrnCustRec card = ById(pos);

@@ -5,9 +5,12 @@
 //
 // The index lock guards the store's structure, not a card's fields. Those are guarded per
 // card by a striped mutex (CardMutex), taken after the index lock and never before it.
+// Hold the index lock through TCustReadGuard and TCustWriteGuard: the lock itself prefers
+// readers, and the guards keep a steady stream of lookups from shutting a writer out.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,7 +35,6 @@ class TCustStore {
   TCustStore(const TCustStore&) = delete;
   TCustStore& operator=(const TCustStore&) = delete;
 
-  TSyncMREW& Lock() noexcept { return fLock; }
   // The mutex that guards the fields of one card.
   std::mutex& CardMutex(const TKrnCustRec* Card) noexcept;
 
@@ -60,8 +62,11 @@ class TCustStore {
   std::int32_t PageNo() const noexcept { return fPageNo; }
   std::int32_t PageUsed() const noexcept { return fPageUsed; }
   std::int32_t IdxCapacity() const noexcept { return fIdxCapacity; }
+  std::int32_t WritersWaiting() const noexcept { return fWritersWaiting.load(); }
 
  private:
+  friend class TCustReadGuard;
+  friend class TCustWriteGuard;
   using TPage = std::unique_ptr<TKrnCustRec[]>;
   static constexpr std::size_t kCardStripes = 256;
 
@@ -73,6 +78,8 @@ class TCustStore {
   void ResortByNum(PKrnCustRec Card, std::int32_t OldNum, std::int32_t OldZone);
 
   TSyncMREW fLock{"krnCustIdxAccessSynchronizer"};
+  // Writers asking for the lock; new readers wait while there are any.
+  std::atomic<std::int32_t> fWritersWaiting{0};
   std::array<std::mutex, kCardStripes> fCardStripes;
 
   const std::int32_t fMaxPages;
@@ -84,6 +91,31 @@ class TCustStore {
   std::vector<PKrnCustRec> fIdxByNum;
   std::int32_t fIdxCapacity = 0;
   std::int32_t fCount = 0;
+};
+
+// Holds the index lock for reading. A thread's first read hold waits while a writer waits;
+// a hold nested inside it takes the lock at once (the lock lets a reader read again while a
+// writer waits), so a lookup called back under a read hold cannot hang its own thread.
+class TCustReadGuard {
+ public:
+  explicit TCustReadGuard(TCustStore& Store);
+  ~TCustReadGuard();
+  TCustReadGuard(const TCustReadGuard&) = delete;
+  TCustReadGuard& operator=(const TCustReadGuard&) = delete;
+
+ private:
+  TCustStore& fStore;
+};
+
+class TCustWriteGuard {
+ public:
+  explicit TCustWriteGuard(TCustStore& Store);
+  ~TCustWriteGuard();
+  TCustWriteGuard(const TCustWriteGuard&) = delete;
+  TCustWriteGuard& operator=(const TCustWriteGuard&) = delete;
+
+ private:
+  TCustStore& fStore;
 };
 
 }  // namespace qardoa::krn

@@ -38,7 +38,7 @@ bool TkrnCustsCh::AddCust(const TKrnCustRec& cust, std::string_view) {
 PKrnCustRec TkrnCustsCh::Get_CustById(std::int32_t ID_CUST) {
   if (ID_CUST < 1) return nullptr;
   return Guarded("Get_CustById", PKrnCustRec{nullptr}, [&]() -> PKrnCustRec {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindById(ID_CUST);
     return pos < 0 ? nullptr : fStore.ById(pos);
   });
@@ -46,7 +46,7 @@ PKrnCustRec TkrnCustsCh::Get_CustById(std::int32_t ID_CUST) {
 
 PKrnCustRec TkrnCustsCh::Get_CustByNum(std::int32_t CustNum, std::int32_t Cust_ZoneNum) {
   return Guarded("Get_CustByNum", PKrnCustRec{nullptr}, [&]() -> PKrnCustRec {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindByNumAndZone(CustNum, Cust_ZoneNum);
     return pos < 0 ? nullptr : fStore.ByNum(pos);
   });
@@ -54,7 +54,7 @@ PKrnCustRec TkrnCustsCh::Get_CustByNum(std::int32_t CustNum, std::int32_t Cust_Z
 
 std::int32_t TkrnCustsCh::Get_CustIdByNum(std::int32_t CustNum, std::int32_t Cust_ZoneNum) {
   return Guarded("Get_CustIdByNum", -1, [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindByNumAndZone(CustNum, Cust_ZoneNum);
     return pos < 0 ? -1 : fStore.ByNum(pos)->ID_CUST;
   });
@@ -65,7 +65,7 @@ std::int32_t TkrnCustsCh::Get_CustIdsByNum(std::int32_t CustNum, Tabc& Cust_Ids,
                                            const TFuncCheckIds& func) {
   if (ClearCustIds) Cust_Ids.clear();
   std::int32_t result = -1;
-  const SyncReadGuard guard(fStore.Lock());
+  const TCustReadGuard guard(fStore);
   for (std::int32_t pos = fStore.FindFirstByNum(CustNum); pos >= 0 && pos < fStore.Count(); ++pos) {
     const PKrnCustRec card = fStore.ByNum(pos);
     if (card->CustNum != CustNum) break;
@@ -86,7 +86,7 @@ std::int32_t TkrnCustsCh::Get_CustIdsByNum(std::int32_t CustNum, Tabc& Cust_Ids,
 std::int32_t TkrnCustsCh::Get_CustNumById(std::int32_t ID_CUST, std::int32_t& Cust_ZoneNum) {
   if (ID_CUST < 1) return -1;
   return Guarded("Get_CustNumById", -1, [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindById(ID_CUST);
     if (pos < 0) return -1;
     const PKrnCustRec card = fStore.ById(pos);
@@ -107,14 +107,14 @@ std::string TkrnCustsCh::Get_CustNumStrById(std::int32_t ID_CUST) {
 
 std::int32_t TkrnCustsCh::Get_CustMaxId() {
   return Guarded("Get_CustMaxId", -1, [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     return fStore.Count() > 0 ? fStore.ById(fStore.Count() - 1)->ID_CUST : -1;
   });
 }
 
 std::int32_t TkrnCustsCh::Get_CustsCount() {
   return Guarded("Get_CustsCount", 0, [&] {
-    const SyncReadGuard guard(fStore.Lock());
+    const TCustReadGuard guard(fStore);
     return fStore.Count();
   });
 }

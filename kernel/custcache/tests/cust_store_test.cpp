@@ -21,7 +21,7 @@ class CustStore : public CustCacheTest {
   // Both indices sorted and holding each cached card once.
   void ExpectIndicesSorted() {
     TCustStore& store = custs->Store();
-    const SyncReadGuard guard(store.Lock());
+    const TCustReadGuard guard(store);
     std::vector<PKrnCustRec> byId, byNum;
     for (std::int32_t i = 0; i < store.Count(); ++i) {
       byId.push_back(store.ById(i));
