@@ -9,54 +9,43 @@
 namespace qardoa::krn {
 namespace {
 
-constexpr std::int32_t kCustIdxEntrySize = sizeof(PKrnCustRec);
-
-struct TCustNumKey {
-  std::int32_t Num = 0;
-  std::int32_t Zone = 0;
-  std::int32_t Id = 0;
-};
-
-const TKrnCustRec& CustEntryAt(const void* Element) noexcept {
-  return **static_cast<const PKrnCustRec*>(Element);
-}
+constexpr std::int32_t kCustIdEntrySize = sizeof(TKrnCustIdIdxRec);
+constexpr std::int32_t kCustNumEntrySize = sizeof(TKrnCustNumIdxRec);
 
 std::int32_t CustCmpInts(std::int32_t A, std::int32_t B) noexcept { return A < B ? -1 : (A > B ? 1 : 0); }
 
-// Element: an index entry; key: a card id.
+const TKrnCustIdIdxRec& CustIdEntry(const void* P) noexcept { return *static_cast<const TKrnCustIdIdxRec*>(P); }
+const TKrnCustNumIdxRec& CustNumEntry(const void* P) noexcept { return *static_cast<const TKrnCustNumIdxRec*>(P); }
+
+// Element: an id entry; key: a card id.
 std::int32_t CustCmpIdKey(const void* Element, const void* Key) {
-  return CustCmpInts(CustEntryAt(Element).ID_CUST, *static_cast<const std::int32_t*>(Key));
+  return CustCmpInts(CustIdEntry(Element).ID_CUST, *static_cast<const std::int32_t*>(Key));
 }
 
-// Element: an index entry; key: an index entry.
 std::int32_t CustCmpIdEntry(const void* Element, const void* Key) {
-  return CustCmpInts(CustEntryAt(Element).ID_CUST, CustEntryAt(Key).ID_CUST);
+  return CustCmpInts(CustIdEntry(Element).ID_CUST, CustIdEntry(Key).ID_CUST);
 }
 
-std::int32_t CustCmpNumTriple(const TKrnCustRec& Card, const TCustNumKey& Key) noexcept {
-  if (const std::int32_t c = CustCmpInts(Card.CustNum, Key.Num)) return c;
-  if (const std::int32_t c = CustCmpInts(Card.CustZoneNum, Key.Zone)) return c;
-  return CustCmpInts(Card.ID_CUST, Key.Id);
-}
-
+// Element and key: number entries, by the whole key.
 std::int32_t CustCmpNumEntry(const void* Element, const void* Key) {
-  const TKrnCustRec& key = CustEntryAt(Key);
-  return CustCmpNumTriple(CustEntryAt(Element), {key.CustNum, key.CustZoneNum, key.ID_CUST});
+  const TKrnCustNumIdxRec& e = CustNumEntry(Element);
+  const TKrnCustNumIdxRec& k = CustNumEntry(Key);
+  if (const std::int32_t c = CustCmpInts(e.CustNum, k.CustNum)) return c;
+  if (const std::int32_t c = CustCmpInts(e.CustZoneNum, k.CustZoneNum)) return c;
+  return CustCmpInts(e.ID_CUST, k.ID_CUST);
 }
 
-std::int32_t CustCmpNumTripleKey(const void* Element, const void* Key) {
-  return CustCmpNumTriple(CustEntryAt(Element), *static_cast<const TCustNumKey*>(Key));
-}
-
+// Key: a number entry whose id is not compared.
 std::int32_t CustCmpNumZoneKey(const void* Element, const void* Key) {
-  const TKrnCustRec& card = CustEntryAt(Element);
-  const auto& key = *static_cast<const TCustNumKey*>(Key);
-  if (const std::int32_t c = CustCmpInts(card.CustNum, key.Num)) return c;
-  return CustCmpInts(card.CustZoneNum, key.Zone);
+  const TKrnCustNumIdxRec& e = CustNumEntry(Element);
+  const TKrnCustNumIdxRec& k = CustNumEntry(Key);
+  if (const std::int32_t c = CustCmpInts(e.CustNum, k.CustNum)) return c;
+  return CustCmpInts(e.CustZoneNum, k.CustZoneNum);
 }
 
+// Key: a customer number.
 std::int32_t CustCmpNumKey(const void* Element, const void* Key) {
-  return CustCmpInts(CustEntryAt(Element).CustNum, *static_cast<const std::int32_t*>(Key));
+  return CustCmpInts(CustNumEntry(Element).CustNum, *static_cast<const std::int32_t*>(Key));
 }
 
 // Read holds of the calling thread on card stores.
@@ -105,8 +94,8 @@ TCustWriteGuard::~TCustWriteGuard() {
 
 TCustStore::TCustStore(std::int32_t MaxPages)
     : fMaxPages(MaxPages < 1 ? 1 : (MaxPages > kCustMaxPages ? kCustMaxPages : MaxPages)) {
-  fIdxById.assign(kCustPageSlots, nullptr);
-  fIdxByNum.assign(kCustPageSlots, nullptr);
+  fIdxById.assign(kCustPageSlots, TKrnCustIdIdxRec{});
+  fIdxByNum.assign(kCustPageSlots, TKrnCustNumIdxRec{});
   fIdxCapacity = kCustPageSlots;
   OpenPage(0);
 }
@@ -133,8 +122,8 @@ bool TCustStore::GetFreeCustRecPtr(PKrnCustRec& Slot) {
       return false;
     }
     const auto capacity = static_cast<std::size_t>(kCustPageSlots) * static_cast<std::size_t>(fPageNo + 2);
-    fIdxById.resize(capacity, nullptr);
-    fIdxByNum.resize(capacity, nullptr);
+    fIdxById.resize(capacity, TKrnCustIdIdxRec{});
+    fIdxByNum.resize(capacity, TKrnCustNumIdxRec{});
     fIdxCapacity = static_cast<std::int32_t>(capacity);
     OpenPage(fPageNo + 1);
   }
@@ -144,13 +133,15 @@ bool TCustStore::GetFreeCustRecPtr(PKrnCustRec& Slot) {
 }
 
 bool TCustStore::InsertById(PKrnCustRec Card, std::int32_t& Count) {
-  return SortedArrayInsert(kCustIdxEntrySize, Count, fIdxCapacity, CustCmpIdEntry, fIdxById.data(),
-                           &Card) >= 0;
+  const TKrnCustIdIdxRec entry{Card->ID_CUST, Card};
+  return SortedArrayInsert(kCustIdEntrySize, Count, fIdxCapacity, CustCmpIdEntry, fIdxById.data(),
+                           &entry) >= 0;
 }
 
 bool TCustStore::InsertByNum(PKrnCustRec Card, std::int32_t& Count) {
-  return SortedArrayInsert(kCustIdxEntrySize, Count, fIdxCapacity, CustCmpNumEntry,
-                           fIdxByNum.data(), &Card) >= 0;
+  const TKrnCustNumIdxRec entry{Card->CustNum, Card->CustZoneNum, Card->ID_CUST, Card};
+  return SortedArrayInsert(kCustNumEntrySize, Count, fIdxCapacity, CustCmpNumEntry,
+                           fIdxByNum.data(), &entry) >= 0;
 }
 
 bool TCustStore::AddCustIdx(const TKrnCustRec& Cust) {
@@ -183,9 +174,9 @@ bool TCustStore::AddCustIdx(const TKrnCustRec& Cust) {
 }
 
 std::int32_t TCustStore::FindNumEntry(PKrnCustRec Card, std::int32_t Num, std::int32_t Zone) const {
-  const TCustNumKey key{Num, Zone, Card->ID_CUST};
+  const TKrnCustNumIdxRec key{Num, Zone, Card->ID_CUST, nullptr};
   const std::int32_t pos =
-      SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpNumTripleKey, fIdxByNum.data(), &key);
+      SortedArrayFind(kCustNumEntrySize, fCount, CustCmpNumEntry, fIdxByNum.data(), &key);
   if (pos >= 0 && ByNum(pos) == Card) return pos;
   for (std::int32_t i = 0; i < fCount; ++i) {
     if (ByNum(i) == Card) return i;
@@ -197,7 +188,7 @@ void TCustStore::ResortByNum(PKrnCustRec Card, std::int32_t OldNum, std::int32_t
   const std::int32_t pos = FindNumEntry(Card, OldNum, OldZone);
   if (pos < 0) return;
   std::int32_t count = fCount;
-  ArrayDeleteAt(kCustIdxEntrySize, pos, count, fIdxByNum.data());
+  ArrayDeleteAt(kCustNumEntrySize, pos, count, fIdxByNum.data());
   InsertByNum(Card, count);
 }
 
@@ -217,17 +208,17 @@ void TCustStore::UpdateCustNumIdx(std::int32_t ID_CUST, std::int32_t OldCustNum,
 }
 
 std::int32_t TCustStore::FindById(std::int32_t Id) const {
-  return SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpIdKey, fIdxById.data(), &Id);
+  return SortedArrayFind(kCustIdEntrySize, fCount, CustCmpIdKey, fIdxById.data(), &Id);
 }
 
 std::int32_t TCustStore::FindByNumAndZone(std::int32_t Num, std::int32_t Zone) const {
-  const TCustNumKey key{Num, Zone, 0};
-  return SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpNumZoneKey, fIdxByNum.data(), &key);
+  const TKrnCustNumIdxRec key{Num, Zone, 0, nullptr};
+  return SortedArrayFind(kCustNumEntrySize, fCount, CustCmpNumZoneKey, fIdxByNum.data(), &key);
 }
 
 std::int32_t TCustStore::FindFirstByNum(std::int32_t Num) const {
-  std::int32_t pos = SortedArrayFind(kCustIdxEntrySize, fCount, CustCmpNumKey, fIdxByNum.data(), &Num);
-  while (pos > 0 && ByNum(pos - 1)->CustNum == Num) --pos;
+  std::int32_t pos = SortedArrayFind(kCustNumEntrySize, fCount, CustCmpNumKey, fIdxByNum.data(), &Num);
+  while (pos > 0 && NumEntry(pos - 1).CustNum == Num) --pos;
   return pos;
 }
 

@@ -25,6 +25,21 @@ inline constexpr std::int32_t kCustPageSlots = 0x4000;
 inline constexpr std::int32_t kCustMaxPages = 20;
 inline constexpr std::int32_t kCustMaxCards = kCustPageSlots * kCustMaxPages;
 
+// Index entries carry their keys beside the card pointer, so a search reads one compact
+// array instead of a card per step.
+struct TKrnCustIdIdxRec {
+  std::int32_t ID_CUST = 0;
+  PKrnCustRec CustInfo = nullptr;
+};
+
+// The key is the card's (number, zone) when the entry was sorted in.
+struct TKrnCustNumIdxRec {
+  std::int32_t CustNum = 0;
+  std::int32_t CustZoneNum = 0;
+  std::int32_t ID_CUST = 0;
+  PKrnCustRec CustInfo = nullptr;
+};
+
 class TCustStore {
  public:
   // Creates the lock, the first page and both indices (InitCustsIdx). MaxPages is lowered
@@ -55,8 +70,11 @@ class TCustStore {
   std::int32_t FindByNumAndZone(std::int32_t Num, std::int32_t Zone) const;
   // The first entry of the number.
   std::int32_t FindFirstByNum(std::int32_t Num) const;
-  PKrnCustRec ById(std::int32_t Pos) const noexcept { return fIdxById[static_cast<std::size_t>(Pos)]; }
-  PKrnCustRec ByNum(std::int32_t Pos) const noexcept { return fIdxByNum[static_cast<std::size_t>(Pos)]; }
+  PKrnCustRec ById(std::int32_t Pos) const noexcept { return fIdxById[static_cast<std::size_t>(Pos)].CustInfo; }
+  PKrnCustRec ByNum(std::int32_t Pos) const noexcept { return fIdxByNum[static_cast<std::size_t>(Pos)].CustInfo; }
+  const TKrnCustNumIdxRec& NumEntry(std::int32_t Pos) const noexcept {
+    return fIdxByNum[static_cast<std::size_t>(Pos)];
+  }
 
   std::int32_t Count() const noexcept { return fCount; }
   std::int32_t PageNo() const noexcept { return fPageNo; }
@@ -73,7 +91,8 @@ class TCustStore {
   void OpenPage(std::int32_t PageNo);
   bool InsertById(PKrnCustRec Card, std::int32_t& Count);
   bool InsertByNum(PKrnCustRec Card, std::int32_t& Count);
-  // The number-index entry of Card: by the given pair, else by a scan for the pointer.
+  // The number-index entry of Card: by the pair it was sorted in under, else by a scan for
+  // the pointer.
   std::int32_t FindNumEntry(PKrnCustRec Card, std::int32_t Num, std::int32_t Zone) const;
   void ResortByNum(PKrnCustRec Card, std::int32_t OldNum, std::int32_t OldZone);
 
@@ -87,8 +106,8 @@ class TCustStore {
   std::int32_t fPageNo = 0;
   std::int32_t fPageUsed = 0;
 
-  std::vector<PKrnCustRec> fIdxById;
-  std::vector<PKrnCustRec> fIdxByNum;
+  std::vector<TKrnCustIdIdxRec> fIdxById;
+  std::vector<TKrnCustNumIdxRec> fIdxByNum;
   std::int32_t fIdxCapacity = 0;
   std::int32_t fCount = 0;
 };

@@ -56,7 +56,7 @@ std::int32_t TkrnCustsCh::Get_CustIdByNum(std::int32_t CustNum, std::int32_t Cus
   return Guarded("Get_CustIdByNum", -1, [&] {
     const TCustReadGuard guard(fStore);
     const std::int32_t pos = fStore.FindByNumAndZone(CustNum, Cust_ZoneNum);
-    return pos < 0 ? -1 : fStore.ByNum(pos)->ID_CUST;
+    return pos < 0 ? -1 : fStore.NumEntry(pos).ID_CUST;
   });
 }
 
@@ -68,15 +68,16 @@ std::int32_t TkrnCustsCh::Get_CustIdsByNum(std::int32_t CustNum, Tabc& Cust_Ids,
   const TCustReadGuard guard(fStore);
   for (std::int32_t pos = fStore.FindFirstByNum(CustNum); pos >= 0 && pos < fStore.Count(); ++pos) {
     const PKrnCustRec card = fStore.ByNum(pos);
-    if (card->CustNum != CustNum) break;
+    if (fStore.NumEntry(pos).CustNum != CustNum) break;
     std::int32_t rangeId = 0;
     {
       const std::lock_guard cardGuard(fStore.CardMutex(card));
       rangeId = card->RangeId;
     }
     if (AddOnlyLinkedCusts && rangeId <= 0) break;
-    if (!func || func(-1, card->ID_CUST)) {
-      Cust_Ids.push_back(card->ID_CUST);
+    const std::int32_t id = fStore.NumEntry(pos).ID_CUST;
+    if (!func || func(-1, id)) {
+      Cust_Ids.push_back(id);
       result = static_cast<std::int32_t>(Cust_Ids.size());
     }
   }

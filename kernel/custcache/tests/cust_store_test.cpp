@@ -26,6 +26,9 @@ class CustStore : public CustCacheTest {
     for (std::int32_t i = 0; i < store.Count(); ++i) {
       byId.push_back(store.ById(i));
       byNum.push_back(store.ByNum(i));
+      const TKrnCustNumIdxRec& entry = store.NumEntry(i);
+      ASSERT_EQ(std::tuple(entry.CustNum, entry.CustZoneNum, entry.ID_CUST),
+                std::tuple(entry.CustInfo->CustNum, entry.CustInfo->CustZoneNum, entry.CustInfo->ID_CUST));
       if (i == 0) continue;
       ASSERT_LT(store.ById(i - 1)->ID_CUST, store.ById(i)->ID_CUST);
       const auto key = [](PKrnCustRec C) { return std::tuple(C->CustNum, C->CustZoneNum, C->ID_CUST); };
