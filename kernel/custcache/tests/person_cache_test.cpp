@@ -179,12 +179,14 @@ TEST_F(PersonsCache, MarkedHoldersStayUntilOneSweepRemovesThemAll) {
 TEST_F(PersonsCache, NameTexts) {
   cache.AddPerson3(Person(1, "Иванов", "Пётр", ""));
   cache.AddPerson3(Person(2, "Смирнова", "", ""));
-  cache.AddPerson3(Person(3, std::string(70, 'S') + "ё", "Анна", "Юрьевна"));
+  std::string longSurname(70, 'S');
+  longSurname.append("ё");
+  cache.AddPerson3(Person(3, longSurname, "Анна", "Юрьевна"));
   EXPECT_EQ(cache.Get_PersonFIO(1), "Иванов Пётр");
   EXPECT_EQ(cache.Get_PersonFIO_Thrsafe(1), "Иванов Пётр");
   EXPECT_EQ(cache.Get_PersonFIO_Short(1), "Иванов П.");
   EXPECT_EQ(cache.Get_PersonFIO_Short(2), "Смирнова");
-  EXPECT_EQ(cache.Get_PersonFIO_Short_Thrsafe(3), std::string(70, 'S') + "ё А. Ю.");
+  EXPECT_EQ(cache.Get_PersonFIO_Short_Thrsafe(3), longSurname.append(" А. Ю."));
   EXPECT_EQ(cache.Get_PersonFamily_Trim(3), std::string(64, 'S'));
   EXPECT_EQ(cache.Get_PersonFIO(4), "");
   EXPECT_EQ(cache.Get_PersonFIO_Short(4), "");
