@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "framework/text/utf8_chars.h"
+#include "kernel/globals/plain_text.h"
 #include "kernel/types/code_table.h"
 #include "kernel/types/shared_types.h"
 
@@ -56,6 +58,16 @@ std::string KrnEventCodeToStr(std::int32_t Code, bool NoUnknownText) {
   if (!text.empty()) return std::string(text);
   if (NoUnknownText) return {};
   return TextWithNumber("Неизвестное событие (Код = ", Code, ")");
+}
+
+std::string KrnComposeEventName(std::string_view CodeName, std::string_view AddInfo) {
+  constexpr std::size_t kEventNameChars = 255;
+  if (TrimBlanks(AddInfo).empty()) return std::string(CodeName);
+  std::string name(CodeName);
+  name.append(" (").append(AddInfo).append(")");
+  const std::u32string chars = Utf8ToChars(name);
+  if (chars.size() <= kEventNameChars) return name;
+  return CharsToUtf8(std::u32string_view(chars).substr(0, kEventNameChars));
 }
 
 std::int32_t KrnEventArmEffect(std::int32_t Code) noexcept {

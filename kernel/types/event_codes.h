@@ -16,6 +16,10 @@ std::string_view EventCodeText(std::int32_t Code) noexcept;
 // "Неизвестное событие (Код = <code>)".
 std::string KrnEventCodeToStr(std::int32_t Code, bool NoUnknownText = false);
 
+// The event's display name: CodeName, followed by " (" + AddInfo + ")" when AddInfo holds
+// more than blanks, cut to 255 characters.
+std::string KrnComposeEventName(std::string_view CodeName, std::string_view AddInfo);
+
 // +1 when the event shows the object armed or in order, -1 when it shows it disarmed, not
 // armed or in alarm, 0 otherwise.
 std::int32_t KrnEventArmEffect(std::int32_t Code) noexcept;

@@ -133,5 +133,15 @@ TEST(EventCodes, LoopRestoreSteps) {
   }
 }
 
+TEST(EventCodes, ComposedEventName) {
+  EXPECT_EQ(KrnComposeEventName("Запрос на взятие", ""), "Запрос на взятие");
+  EXPECT_EQ(KrnComposeEventName("Запрос на взятие", " \t "), "Запрос на взятие");
+  EXPECT_EQ(KrnComposeEventName("Запрос на взятие", " ключ 12 "), "Запрос на взятие ( ключ 12 )");
+  std::string longInfo;
+  for (int i = 0; i < 300; ++i) longInfo += "ж";
+  const std::string name = KrnComposeEventName("Код", longInfo);
+  EXPECT_EQ(name, "Код (" + longInfo.substr(0, 2 * 250));  // 255 letters, each of two bytes
+}
+
 }  // namespace
 }  // namespace qardoa::krn
