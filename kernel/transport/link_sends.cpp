@@ -33,6 +33,13 @@ constexpr std::uint64_t kInvalidLink32 = 0xFFFFFFFFu;
 // Bodies up to this size are framed in the thread's own buffer.
 constexpr std::size_t kFixedBodyLimit = kCorraMsgBufferSize;
 
+// Text in the kernel's code page; false when a character has no byte there (the bytes
+// then hold what the conversion gave).
+bool ToCodepageLossless(const std::string& Text, std::string& Bytes) {
+  if (!TryStrToCodepage(Text, Bytes, false)) return false;
+  return CodepageToStr(Bytes, false) == Text;
+}
+
 bool SendsAllowed() { return KrnRunning.load() && serverhandle.load() != 0; }
 
 // One outgoing message: header and body in the thread's fixed buffer when the body fits
@@ -94,16 +101,13 @@ TBytes BytesOf(const std::string& Text) {
 }
 
 // The XML message of Declaration + Text: whether the library took it. A text that does not
-// convert goes as far as it converted, logged under Where.
+// convert goes as the conversion left it, logged under Where.
 bool SendTrailer(std::uint64_t Link, std::string_view Declaration, const std::string& Text,
                  const char* Where) {
   std::string bytes;
   const std::string full = std::string(Declaration) + Text;
-  if (!TryStrToCodepage(full, bytes, false)) {
+  if (!ToCodepageLossless(full, bytes)) {
     KrnLogError(Where, "ConvertError(\"" + full + "\")");
-    bytes.clear();
-    for (const char c : full)
-      if (static_cast<unsigned char>(c) < 0x80) bytes.push_back(c);
   }
   std::unique_ptr<TKrnMemoryStream> block;
   if (!CompressBlock(BytesOf(bytes), block)) return false;
@@ -227,7 +231,7 @@ void SendXmlDataToClientByLink(const std::string& Xml, std::uint64_t link, bool 
     if (!SendsAllowed() || link == 0 || TrimBlanks(Xml).empty()) return;
     const std::string full = std::string(kXmlDeclaration) + Xml;
     std::string bytes;
-    if (!TryStrToCodepage(full, bytes, false)) {
+    if (!ToCodepageLossless(full, bytes)) {
       KrnLogError("SendXmlDataToClientByLink()", "Convert Failed!(\"" + full + "\")");
       TraceClients(trace, FlagsLine("SendXmlDataToClientByLink(Ошибка преобразования UTF8->1251)", link));
       return;
@@ -439,7 +443,7 @@ void SendStrDataToClientByLink(const std::string& Text, std::int16_t Code, std::
   try {
     if (Text.empty()) return;
     std::string bytes;
-    if (!TryStrToCodepage(Text, bytes, false)) return;
+    if (!ToCodepageLossless(Text, bytes)) return;
     SendBufferDataToClientByLink2(bytes.data(), static_cast<std::int32_t>(bytes.size()), Code, link);
   } catch (const std::exception& E) {
     KrnLogError("SendStrDataToClientByLink", E.what());

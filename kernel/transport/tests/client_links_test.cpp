@@ -182,14 +182,15 @@ TEST_F(TransportTest, RegistryFullKillsTheNextConnect) {
   EXPECT_TRUE(LogHas("app", "Не удалось добавить подключение в список - > SERVER_EVENT_CONNECT(link="));
 }
 
-// Records the buffer size of every pick and forwards it to the library.
+// Records the buffer size and result of every pick that found a message, and forwards
+// it to the library.
 std::mutex PickSizesLock;
 std::vector<std::pair<std::uint32_t, std::int32_t>> PickSizes;
 std::int32_t RecordingPick(CorraHandle Link, void* Buffer, std::uint32_t* Length) {
   const std::uint32_t size = *Length;
   const std::int32_t r = ::ServerPickMsg(Link, Buffer, Length);
   std::lock_guard lock(PickSizesLock);
-  PickSizes.emplace_back(size, r);
+  if (r != 0 || *Length != 0) PickSizes.emplace_back(size, r);
   return r;
 }
 

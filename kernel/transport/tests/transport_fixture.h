@@ -95,7 +95,16 @@ class TransportTest : public ::testing::Test {
   std::vector<std::uint64_t> OpenLinks(std::int32_t N) {
     if (!Peer) StartPeer();
     Peer->Command("open " + std::to_string(Port) + " " + std::to_string(N));
-    EXPECT_TRUE(WaitUntil([&] { return ListedLinks().size() == static_cast<std::size_t>(N); }));
+    // Listed, with the handler told of the connect.
+    EXPECT_TRUE(WaitUntil([&] {
+      const std::vector<TLinkInfo> links = ListedLinks();
+      if (links.size() != static_cast<std::size_t>(N)) return false;
+      for (const TLinkInfo& R : links) {
+        const TCorraNetServerMsgHandler* handler = HandlerOf(GetLinkHandler(std::uint64_t{R.link}));
+        if (handler == nullptr || handler->ConnectCount() == 0) return false;
+      }
+      return true;
+    }));
     for (std::int32_t i = 0; i < N; ++i) EXPECT_FALSE(Peer->TakePrefix("up ").empty());
     std::vector<std::uint64_t> handles;
     for (const TLinkInfo& R : ListedLinks()) handles.push_back(std::uint64_t{R.link});
