@@ -658,6 +658,12 @@ void ScriptAndKernelSeeds() {
   Seed("krn_hex", "packet_field", Of("\x10" "0A1b2C3D4e5F"));
   Seed("krn_hex", "odd_ucs2", Of("\x04" "041F0440043804320435044" "1"));
   Seed("krn_hex", "address", Of("\x08" "192.168.1.10"));
+  // Client link messages: a request with its body, a login whose body carries a password,
+  // a header whose length field claims more than follows, and a message shorter than a header.
+  Seed("krn_client_frame", "request", TBytes{0x00, 0x05, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00});
+  Seed("krn_client_frame", "login", TBytes{0x17, 0x00, 0x05, 0x00, 0x00, 0x00, 'p', 'a', 's', 's', '1'});
+  Seed("krn_client_frame", "long_field", TBytes{0x24, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x02});
+  Seed("krn_client_frame", "short", TBytes{0x01, 0x00, 0x02});
 }
 
 // A channel priority word, the elements of a GSM packet and a whole request record.

@@ -12,6 +12,9 @@
 //   load <port> <n> <seconds> <code> <bodylen>
 //                                   n links, each sending its next request as soon as the
 //                                   previous one is answered, for that many seconds
+//   tcpload <port> <n> <seconds> <code> <bodylen>
+//                                   the same over plain TCP sockets (the baseline): the
+//                                   request as it is, each answer 6 bytes
 //   quit
 // Reports, one per line on standard output:
 //   up <i> | down <i> | sent <i> <result> | closed <i>
@@ -21,6 +24,12 @@
 //   listen <port> | saccept | srecv <hex> | ssent <result>
 //   load <answers> <seconds> <p50 us> <p99 us>
 // A link that goes down is stopped, so it does not reconnect.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -217,11 +226,28 @@ void Open(int port, int n) {
   }
 }
 
+std::vector<std::uint8_t> Request(int code, int bodyLength) {
+  std::vector<std::uint8_t> request(6 + static_cast<std::size_t>(bodyLength), 0);
+  request[0] = static_cast<std::uint8_t>(code);
+  request[1] = static_cast<std::uint8_t>(code >> 8);
+  for (int b = 0; b < 4; ++b) request[2 + b] = static_cast<std::uint8_t>(bodyLength >> (8 * b));
+  return request;
+}
+
+std::string LoadLine(std::int64_t answers, double elapsed, std::vector<std::int64_t>& latencies) {
+  std::sort(latencies.begin(), latencies.end());
+  auto at = [&](double q) -> std::int64_t {
+    if (latencies.empty()) return 0;
+    return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
+  };
+  char line[160];
+  std::snprintf(line, sizeof line, "load %lld %.3f %lld %lld", static_cast<long long>(answers), elapsed,
+                static_cast<long long>(at(0.5)), static_cast<long long>(at(0.99)));
+  return line;
+}
+
 void Load(int port, int n, int seconds, int code, int bodyLength) {
-  g_peer.request.assign(6 + static_cast<std::size_t>(bodyLength), 0);
-  g_peer.request[0] = static_cast<std::uint8_t>(code);
-  g_peer.request[1] = static_cast<std::uint8_t>(code >> 8);
-  for (int b = 0; b < 4; ++b) g_peer.request[2 + b] = static_cast<std::uint8_t>(bodyLength >> (8 * b));
+  g_peer.request = Request(code, bodyLength);
   {
     std::lock_guard lock(g_peer.lock);
     const std::size_t total = g_peer.links.size() + static_cast<std::size_t>(n);
@@ -244,17 +270,57 @@ void Load(int port, int n, int seconds, int code, int bodyLength) {
     std::lock_guard lock(g_peer.lock);
     latencies = g_peer.latencies;
   }
-  std::sort(latencies.begin(), latencies.end());
-  auto at = [&](double q) -> std::int64_t {
-    if (latencies.empty()) return 0;
-    return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
-  };
-  char line[160];
-  std::snprintf(line, sizeof line, "load %lld %.3f %lld %lld", static_cast<long long>(answers), elapsed,
-                static_cast<long long>(at(0.5)), static_cast<long long>(at(0.99)));
+  const std::string line = LoadLine(answers, elapsed, latencies);
   g_peer.loading = false;
   for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i) StopClient(LinkOf(static_cast<int>(i)));
   Report(line);
+}
+
+void TcpLoad(int port, int n, int seconds, int code, int bodyLength) {
+  const std::vector<std::uint8_t> request = Request(code, bodyLength);
+  std::vector<pollfd> fds(static_cast<std::size_t>(n));
+  std::vector<Clock::time_point> sentAt(fds.size());
+  std::vector<int> pending(fds.size(), 0);
+  std::vector<std::int64_t> latencies;
+  std::int64_t answers = 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto start = Clock::now();
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    fds[i].fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fds[i].fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fds[i].fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      Report("load 0 0 0 0");
+      return;
+    }
+    fds[i].events = POLLIN;
+    sentAt[i] = Clock::now();
+    if (::write(fds[i].fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return;
+  }
+  const auto deadline = start + std::chrono::seconds(seconds);
+  std::uint8_t answer[64];
+  while (Clock::now() < deadline) {
+    if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if ((fds[i].revents & POLLIN) == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, answer, 6 - static_cast<std::size_t>(pending[i]));
+      if (got <= 0) continue;
+      pending[i] += static_cast<int>(got);
+      if (pending[i] < 6) continue;
+      pending[i] = 0;
+      const auto now = Clock::now();
+      latencies.push_back(std::chrono::duration_cast<std::chrono::microseconds>(now - sentAt[i]).count());
+      ++answers;
+      sentAt[i] = now;
+      if (::write(fds[i].fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return;
+    }
+  }
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  for (const pollfd& fd : fds) ::close(fd.fd);
+  Report(LoadLine(answers, elapsed, latencies));
 }
 
 }  // namespace
@@ -310,6 +376,10 @@ int main() {
       int port = 0, n = 0, seconds = 0, code = 0, bodyLength = 0;
       in >> port >> n >> seconds >> code >> bodyLength;
       Load(port, n, seconds, code, bodyLength);
+    } else if (command == "tcpload") {
+      int port = 0, n = 0, seconds = 0, code = 0, bodyLength = 0;
+      in >> port >> n >> seconds >> code >> bodyLength;
+      TcpLoad(port, n, seconds, code, bodyLength);
     } else if (command == "quit") {
       break;
     }

@@ -110,5 +110,10 @@ TEST(ThisComputer, HostNamesAndAddresses) {
   EXPECT_EQ(GetHostAddressText(""), "");
 }
 
+TEST(ThisComputer, NameOfAnAddress) {
+  EXPECT_EQ(GetHostAddressText(NameToIPAddress("127.0.0.1")), "127.0.0.1");
+  for (const char* text : {"", "localhost", "127.0.0", "300.1.1.1"}) EXPECT_EQ(NameToIPAddress(text), "") << text;
+}
+
 }  // namespace
 }  // namespace qardoa::krn
