@@ -60,9 +60,12 @@ constexpr std::array<std::string_view, 4> kAlarmInsertPlaces = {
 // The key of an index other than the id index.
 std::int32_t AlarmKey(std::size_t Which, const TAlarmRec* A) {
   switch (Which) {
-    case 1: return A->id_Glass;
-    case 2: return A->ObjId;
-    default: return A->CustId;
+    case 1:
+      return A->id_Glass;
+    case 2:
+      return A->ObjId;
+    default:
+      return A->CustId;
   }
 }
 
@@ -89,17 +92,17 @@ std::string WithCodeName(std::string Text, std::int32_t Code) {
 }
 
 std::string AlarmAddLine(std::string_view Label, const TAlarmRec& A) {
-  return WithCodeName(Format("%s: id=%u,PotId=%d,ObjId=%d,CustId=%d,AlaFact=%X,MsgId=%d,"
-                             "OperActionId=%d,",
-                             Label, A.id, A.id_Glass, A.ObjId, A.CustId, A.AlarmFact, A.MsgId,
-                             A.OperActionId),
-                      A.AlarmStatus);
+  return WithCodeName(
+      Format("%s: id=%u,PotId=%d,ObjId=%d,CustId=%d,AlaFact=%X,MsgId=%d,"
+             "OperActionId=%d,",
+             Label, A.id, A.id_Glass, A.ObjId, A.CustId, A.AlarmFact, A.MsgId, A.OperActionId),
+      A.AlarmStatus);
 }
 
 std::string AlarmShortLine(std::string_view Label, const TAlarmRec& A) {
-  return WithCodeName(Format("%s: id=%u,PotId=%d,ObjId=%d,CustId=%d,", Label, A.id, A.id_Glass,
-                             A.ObjId, A.CustId),
-                      A.AlarmStatus);
+  return WithCodeName(
+      Format("%s: id=%u,PotId=%d,ObjId=%d,CustId=%d,", Label, A.id, A.id_Glass, A.ObjId, A.CustId),
+      A.AlarmStatus);
 }
 
 void AlarmLog(const std::string& Text) { WriteAlarmsLog(Text); }
@@ -170,10 +173,12 @@ void TkrnLocalAlarmTable::KeyRange(TIdx Which, std::int32_t Key, std::int32_t& F
   TAlarmRec* const* begin = Index(Which);
   TAlarmRec* const* end = begin + fCount.load();
   First = static_cast<std::int32_t>(
-      std::partition_point(begin, end, [&](const TAlarmRec* A) { return AlarmKey(Which, A) < Key; }) -
+      std::partition_point(begin, end,
+                           [&](const TAlarmRec* A) { return AlarmKey(Which, A) < Key; }) -
       begin);
   Last = static_cast<std::int32_t>(
-      std::partition_point(begin, end, [&](const TAlarmRec* A) { return AlarmKey(Which, A) <= Key; }) -
+      std::partition_point(begin, end,
+                           [&](const TAlarmRec* A) { return AlarmKey(Which, A) <= Key; }) -
       begin);
 }
 
@@ -199,8 +204,8 @@ bool TkrnLocalAlarmTable::iAddAlarm(const TAlarmRec& AR) {
   // Undoes the insertions made so far and gives the slot back.
   const auto fail = [&](std::size_t Done) {
     for (std::size_t i = 0; i < Done; ++i) {
-      const std::int32_t pos = SortedArrayFind(kAlarmPtrSize, counts[i], kAlarmCompares[i],
-                                               fIdx[i].data(), &rec);
+      const std::int32_t pos =
+          SortedArrayFind(kAlarmPtrSize, counts[i], kAlarmCompares[i], fIdx[i].data(), &rec);
       if (pos < 0) continue;
       ArrayDeleteAt(kAlarmPtrSize, pos, counts[i], fIdx[i].data());
       fIdx[i][counts[i]] = nullptr;
@@ -215,8 +220,8 @@ bool TkrnLocalAlarmTable::iAddAlarm(const TAlarmRec& AR) {
       KrnLogError("iAddAlarm - Ид уже есть!",
                   WithCodeName(Format("%s: id=%d,PotId=%d,ObjId=%d,CustId=%d,AlarmFact=%X,"
                                       "PrevId=%d,PrevAlaFact=%X,",
-                                      "Добавляем тревогу", AR.id, AR.id_Glass, AR.ObjId,
-                                      AR.CustId, AR.AlarmFact, last.id, last.AlarmFact),
+                                      "Добавляем тревогу", AR.id, AR.id_Glass, AR.ObjId, AR.CustId,
+                                      AR.AlarmFact, last.id, last.AlarmFact),
                                AR.AlarmStatus));
       return fail(0);
     }
@@ -227,14 +232,13 @@ bool TkrnLocalAlarmTable::iAddAlarm(const TAlarmRec& AR) {
       fIdx[kIdxId][counts[i]++] = rec;  // the common case: a new, higher id
       pos = count;
     } else {
-      pos = SortedArrayInsert(kAlarmPtrSize, counts[i], capacity, kAlarmCompares[i],
-                              fIdx[i].data(), &rec);
+      pos = SortedArrayInsert(kAlarmPtrSize, counts[i], capacity, kAlarmCompares[i], fIdx[i].data(),
+                              &rec);
     }
     if (pos < 0) {
       KrnLogError(kAlarmInsertPlaces[i],
-                  WithCodeName(Format("%s: id=%d,PotId=%d,ObjId=%d,CustId=%d,",
-                                      "Добавляем тревогу", AR.id, AR.id_Glass, AR.ObjId,
-                                      AR.CustId),
+                  WithCodeName(Format("%s: id=%d,PotId=%d,ObjId=%d,CustId=%d,", "Добавляем тревогу",
+                                      AR.id, AR.id_Glass, AR.ObjId, AR.CustId),
                                AR.AlarmStatus));
       return fail(i);
     }
@@ -305,10 +309,10 @@ bool TkrnLocalAlarmTable::UpdateAlarmAttrs(std::uint32_t AlarmId, std::int32_t A
     if (pos < 0) return false;
     TAlarmRec& rec = *fIdx[kIdxId][pos];
     if (AlarmLogOn()) {
-      AlarmLog(WithCodeName(Format("%s: id=%u,PotId=%d,CustId=%d,AlaFact=%d,",
-                                   "LocalAlarmTable.UpdateAlarmAttrs", rec.id, rec.id_Glass,
-                                   rec.CustId, AlarmAttrs),
-                            AlarmEventCode));
+      AlarmLog(WithCodeName(
+          Format("%s: id=%u,PotId=%d,CustId=%d,AlaFact=%d,", "LocalAlarmTable.UpdateAlarmAttrs",
+                 rec.id, rec.id_Glass, rec.CustId, AlarmAttrs),
+          AlarmEventCode));
     }
     rec.AlarmStatus = AlarmEventCode;
     rec.AlarmFact = AlarmAttrs;
@@ -474,8 +478,7 @@ Tabu TkrnLocalAlarmTable::GetAlarmIdsList(std::int32_t CustId, std::int32_t ObjI
   });
 }
 
-std::uint32_t TkrnLocalAlarmTable::iGetExistedByPotMask(std::int32_t CustId,
-                                                        std::uint32_t PotMask,
+std::uint32_t TkrnLocalAlarmTable::iGetExistedByPotMask(std::int32_t CustId, std::uint32_t PotMask,
                                                         bool DoCheckTempLongAlarm,
                                                         std::int32_t ExceptCases) const {
   std::int32_t first = 0;
@@ -501,15 +504,13 @@ std::uint32_t TkrnLocalAlarmTable::GetExistedAlarmByCustIdPotMask(std::int32_t C
   });
 }
 
-bool TkrnLocalAlarmTable::IsExistedAlarmByCustIdPotMask(std::int32_t CustId,
-                                                        std::uint32_t PotMask,
+bool TkrnLocalAlarmTable::IsExistedAlarmByCustIdPotMask(std::int32_t CustId, std::uint32_t PotMask,
                                                         std::int32_t ExceptCases) {
   return GetExistedAlarmByCustIdPotMask(CustId, PotMask, false, ExceptCases) != 0;
 }
 
-std::int32_t TkrnLocalAlarmTable::RmAlarmByCustIdPotMask(std::int32_t CustId,
-                                                         std::uint32_t PotMask, Tabu& ALaList,
-                                                         bool DoCheckTempLongAlarm,
+std::int32_t TkrnLocalAlarmTable::RmAlarmByCustIdPotMask(std::int32_t CustId, std::uint32_t PotMask,
+                                                         Tabu& ALaList, bool DoCheckTempLongAlarm,
                                                          std::int32_t ExceptCases) {
   if (CustId < 1) return 0;
   std::int32_t appended = 0;
@@ -614,8 +615,8 @@ bool TkrnLocalAlarmTable::GetZippedAlarms(std::vector<std::uint8_t>& Buf, std::i
   });
 }
 
-bool TkrnLocalAlarmTable::SetZippedAlarms(std::span<const std::uint8_t> Buf,
-                                          std::int32_t ZARawSize, bool AcquireWrAcc) {
+bool TkrnLocalAlarmTable::SetZippedAlarms(std::span<const std::uint8_t> Buf, std::int32_t ZARawSize,
+                                          bool AcquireWrAcc) {
   return TableCallGuarded(AlarmPlace("SetZippedAlarms"), false, [&] {
     std::optional<TTableWriteGuard> guard;
     if (AcquireWrAcc) guard.emplace(fAlaMREWS);
@@ -646,9 +647,10 @@ std::string TkrnLocalAlarmTable::GetMemInfo(std::int64_t& TotalInUse) {
     const std::int32_t pages = fLastPage + 1;
     TotalInUse = zipped + kAlarmPageBytes * pages +
                  32 * static_cast<std::int64_t>(fIdx[kIdxId].size()) + 8LL * fFreeCapacity;
-    return Format("Тревог: %d из %d,Страниц %d из %d, Всего памяти(Страницы+4 индекса+"
-                  "упакованный пакет) %d",
-                  fCount.load(), kMaxAlarms, pages, kMaxPages, TotalInUse);
+    return Format(
+        "Тревог: %d из %d,Страниц %d из %d, Всего памяти(Страницы+4 индекса+"
+        "упакованный пакет) %d",
+        fCount.load(), kMaxAlarms, pages, kMaxPages, TotalInUse);
   });
 }
 

@@ -73,8 +73,7 @@ class TkrnLocalAlarmTable {
   // The card's first alarm whose pot bit is in PotMask (or, with DoCheckTempLongAlarm, a
   // long alarm of pot 4); bit 0 of ExceptCases passes over tagged alarms of pot 2.
   std::uint32_t GetExistedAlarmByCustIdPotMask(std::int32_t CustId, std::uint32_t PotMask,
-                                               bool DoCheckTempLongAlarm,
-                                               std::int32_t ExceptCases);
+                                               bool DoCheckTempLongAlarm, std::int32_t ExceptCases);
   bool IsExistedAlarmByCustIdPotMask(std::int32_t CustId, std::uint32_t PotMask,
                                      std::int32_t ExceptCases);
   // Removes what GetExistedAlarmByCustIdPotMask would find, appending each id to ALaList;

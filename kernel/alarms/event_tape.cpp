@@ -92,8 +92,7 @@ void SetEventRecAddInfo(TEventRec& ER, std::string_view Text) { ER.fADD_INFO.Set
 
 bool MergeEventLists(TEventSelection& A, const TEventSelection& B) {
   A.insert(A.end(), B.begin(), B.end());
-  std::sort(A.begin(), A.end(),
-            [](const TEventRec& X, const TEventRec& Y) { return X.id < Y.id; });
+  std::sort(A.begin(), A.end(), [](const TEventRec& X, const TEventRec& Y) { return X.id < Y.id; });
   return !A.empty();
 }
 
@@ -152,8 +151,8 @@ std::int32_t TkrnLocalEventsTable::CurrentPage() {
 
 TEventRec* TkrnLocalEventsTable::GetNextEventPtr(bool DoCheck) {
   try {
-    const bool needPage = ERPCnt == 0 || ERPidx >= ERPCnt ||
-                          ERP[ERPidx].NextPoolIdx > kRecsPerPage - 1;
+    const bool needPage =
+        ERPCnt == 0 || ERPidx >= ERPCnt || ERP[ERPidx].NextPoolIdx > kRecsPerPage - 1;
     if (needPage) {
       if (ERPCnt < kPoolPages) {
         ERPidx = ERPCnt;
@@ -208,11 +207,11 @@ void TkrnLocalEventsTable::LogFailedInsert(std::string_view Place, const TEventR
                      ER.id, DateTimeToLogStr(ER.date_time), ER.ev_class, ER.code, ER.obj_id,
                      ER.user_id, ER.msg_id, ER.cardid, ER.XO_id, GetEventRecAddInfo(ER)));
   const std::int32_t nextRec = ERPidx < ERPCnt ? ERP[ERPidx].NextPoolIdx : 0;
-  KrnLogError("EventsCacheState :->",
-              Format("Capacity=%d,Count=%d,PoolPages=%d,AllocPoolPages=%d,CurPoolPage=%d,"
-                     "RecsPerPage=%d,NextRecIdx=%d",
-                     fEventsCapacity, fEventsCount, kPoolPages, ERPCnt, ERPidx, kRecsPerPage,
-                     nextRec));
+  KrnLogError(
+      "EventsCacheState :->",
+      Format("Capacity=%d,Count=%d,PoolPages=%d,AllocPoolPages=%d,CurPoolPage=%d,"
+             "RecsPerPage=%d,NextRecIdx=%d",
+             fEventsCapacity, fEventsCount, kPoolPages, ERPCnt, ERPidx, kRecsPerPage, nextRec));
 }
 
 std::int32_t TkrnLocalEventsTable::AddEvent(const TEventRec& ER, TEventRec* Stored) {
@@ -228,8 +227,7 @@ std::int32_t TkrnLocalEventsTable::events_AddEvent(const TEventTapeWriteBatch& B
     KrnLogError(TapePlace("events_AddEvent"), "batch of another tape");
     return 0;
   }
-  return TableCallGuarded(TapePlace("events_AddEvent"), 0,
-                          [&] { return iAddEvent(ER, Stored); });
+  return TableCallGuarded(TapePlace("events_AddEvent"), 0, [&] { return iAddEvent(ER, Stored); });
 }
 
 std::int32_t TkrnLocalEventsTable::iAddEvent(const TEventRec& ER, TEventRec* Stored) {
@@ -253,15 +251,15 @@ std::int32_t TkrnLocalEventsTable::iAddEvent(const TEventRec& ER, TEventRec* Sto
     if (ER.id > fEvents[mainCount - 1]->id) {
       fEvents[mainCount++] = p;
     } else {
-      const std::int32_t held = SortedArrayFind(kTapePtrSize, mainCount, TapeCmpById,
-                                                fEvents.get(), &p);
+      const std::int32_t held =
+          SortedArrayFind(kTapePtrSize, mainCount, TapeCmpById, fEvents.get(), &p);
       if (held >= 0) {
         ReturnLastBlock(p);
         if (Stored != nullptr) *Stored = *fEvents[held];
         return 2;
       }
-      if (SortedArrayInsert(kTapePtrSize, mainCount, fEventsCapacity, TapeCmpById,
-                            fEvents.get(), &p) < 0) {
+      if (SortedArrayInsert(kTapePtrSize, mainCount, fEventsCapacity, TapeCmpById, fEvents.get(),
+                            &p) < 0) {
         LogFailedInsert("events_AddEvent(Update Events):->", ER);
         ReturnLastBlock(p);
         return 0;
@@ -340,9 +338,9 @@ void TkrnLocalEventsTable::ObjRange(std::int32_t ObjId, std::int32_t& First,
 
 std::int32_t TkrnLocalEventsTable::FirstAbove(std::uint32_t Id) const {
   TEventRec* const* begin = fEvents.get();
-  TEventRec* const* pos = std::upper_bound(
-      begin, begin + fEventsCount, Id,
-      [](std::uint32_t Key, const TEventRec* E) { return Key < E->id; });
+  TEventRec* const* pos =
+      std::upper_bound(begin, begin + fEventsCount, Id,
+                       [](std::uint32_t Key, const TEventRec* E) { return Key < E->id; });
   return static_cast<std::int32_t>(pos - begin);
 }
 
@@ -377,9 +375,8 @@ bool TkrnLocalEventsTable::PassesRights(const TEventRec& ER, std::int32_t idUser
 }
 
 std::int32_t TkrnLocalEventsTable::GetLatestEvents(std::uint32_t PrevEventId,
-                                                   TEventSelection& EventSet,
-                                                   std::int32_t idUser, std::int32_t progType,
-                                                   std::int32_t cntEvent,
+                                                   TEventSelection& EventSet, std::int32_t idUser,
+                                                   std::int32_t progType, std::int32_t cntEvent,
                                                    std::uint32_t& lastEventId) {
   EventSet.clear();
   return TableCallGuarded(TapePlace("GetLatestEvents"), 0, [&] {
@@ -403,10 +400,9 @@ std::int32_t TkrnLocalEventsTable::GetLatestEvents(std::uint32_t PrevEventId,
 }
 
 std::int32_t TkrnLocalEventsTable::GetLatestEventNumber(
-    std::int32_t id, std::int32_t EventsNumber, TEventSelection& EventSet,
-    std::int32_t typeQuery, std::int32_t filter, TDateTime StartDT, TDateTime EndDT,
-    std::int32_t shortHistory, std::span<const TKrnCodeValue> arrTecCodeShortHistory,
-    std::int32_t ReqApp) {
+    std::int32_t id, std::int32_t EventsNumber, TEventSelection& EventSet, std::int32_t typeQuery,
+    std::int32_t filter, TDateTime StartDT, TDateTime EndDT, std::int32_t shortHistory,
+    std::span<const TKrnCodeValue> arrTecCodeShortHistory, std::int32_t ReqApp) {
   EventSet.clear();
   if (typeQuery < 0 || typeQuery > 3) return 0;
   return TableCallGuarded(TapePlace("GetLatestEventNumber"), 0, [&] {
@@ -431,9 +427,9 @@ std::int32_t TkrnLocalEventsTable::GetLatestEventNumber(
     for (std::int32_t i = last - 1;
          i >= first && static_cast<std::int32_t>(EventSet.size()) < wanted; --i) {
       const TEventRec& ER = *index[i];
-      const bool take = byCard ? !IsCodeInFlagMask(ER.code, filter) && shortOk(ER.code)
-                               : filter == 0 || ((ER.ev_class & filter) == filter &&
-                                                 shortOk(ER.code));
+      const bool take = byCard
+                            ? !IsCodeInFlagMask(ER.code, filter) && shortOk(ER.code)
+                            : filter == 0 || ((ER.ev_class & filter) == filter && shortOk(ER.code));
       if (!take) continue;
       if (inPeriod && (ER.date_time < StartDT || ER.date_time > EndDT)) continue;
       EventSet.push_back(ER);
@@ -460,8 +456,7 @@ std::int32_t TkrnLocalEventsTable::GetLatestEventNumberByXOId(std::int32_t XOId,
   });
 }
 
-std::int32_t TkrnLocalEventsTable::GetEventRangeByIds(std::uint32_t FirstId,
-                                                      std::uint32_t LastId,
+std::int32_t TkrnLocalEventsTable::GetEventRangeByIds(std::uint32_t FirstId, std::uint32_t LastId,
                                                       TEventSelection& EventSet) {
   EventSet.clear();
   if (FirstId == 0 || LastId == 0 || FirstId > LastId) return 0;
@@ -497,8 +492,7 @@ TEventSelection TkrnLocalEventsTable::GetEvents(bool inverse, TDateTime dt1, TDa
              std::binary_search(codesorted->begin(), codesorted->end(), code);
     };
     // One walk over positions [First, Last) of an index, in the direction asked.
-    const auto walk = [&](const TEventRec* const* Index, std::int32_t First,
-                          std::int32_t Last) {
+    const auto walk = [&](const TEventRec* const* Index, std::int32_t First, std::int32_t Last) {
       TEventSelection taken;
       std::int64_t skipped = 0;
       const std::int32_t step = inverse ? 1 : -1;

@@ -36,11 +36,11 @@ struct TEventRec {
   TDateTime date_time;
   std::int32_t ev_class;
   std::int32_t code;
-  std::int32_t obj_id;   // device; 0 or below when none
+  std::int32_t obj_id;  // device; 0 or below when none
   std::int32_t user_id;
-  std::int32_t msg_id;   // InternalEventMsgId for the kernel's own events
-  std::int32_t cardid;   // customer card; 0 or below when none
-  std::int32_t XO_id;    // key holder
+  std::int32_t msg_id;  // InternalEventMsgId for the kernel's own events
+  std::int32_t cardid;  // customer card; 0 or below when none
+  std::int32_t XO_id;   // key holder
   TShortStr<64> fADD_INFO;
 };
 static_assert(sizeof(TEventRec) == 105);

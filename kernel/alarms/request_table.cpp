@@ -181,10 +181,9 @@ Tabc TkrnLocalRequestTable::GetDropList(std::int32_t AutoDropDelayInSeconds,
     std::int32_t i = 0;
     while (i < fCount.load()) {
       const TOperReqsRec& r = *fAllReqs[i];
-      const bool expired =
-          r.ReqType == vReqType && (r.ReqClass & kReqClassAutoDrop) != 0 &&
-          now > r.ReqDate + static_cast<double>(AutoDropDelayInSeconds) *
-                                ReqDelayMultiplier(r.ReqClass) / kReqSecondsPerDay;
+      const bool expired = r.ReqType == vReqType && (r.ReqClass & kReqClassAutoDrop) != 0 &&
+                           now > r.ReqDate + static_cast<double>(AutoDropDelayInSeconds) *
+                                                 ReqDelayMultiplier(r.ReqClass) / kReqSecondsPerDay;
       if (!expired) {
         ++i;
         continue;
@@ -239,8 +238,8 @@ bool TkrnLocalRequestTable::GetZippedReqs(std::vector<std::uint8_t>& Buf, std::i
   });
 }
 
-bool TkrnLocalRequestTable::SetZippedReqs(std::span<const std::uint8_t> Buf,
-                                          std::int32_t ZRRawSize, bool AcquireWrAcc) {
+bool TkrnLocalRequestTable::SetZippedReqs(std::span<const std::uint8_t> Buf, std::int32_t ZRRawSize,
+                                          bool AcquireWrAcc) {
   return TableCallGuarded(ReqPlace("SetZippedReqs"), false, [&] {
     std::optional<TTableWriteGuard> guard;
     if (AcquireWrAcc) guard.emplace(fReqMREWS);

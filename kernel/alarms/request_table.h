@@ -61,11 +61,9 @@ class TkrnLocalRequestTable {
   std::int32_t GeAllReqs(std::vector<TOperReqsRec>& AllReqRecs);
   void ToggleReqCS(bool GoInside);
 
-  bool GetZippedReqs(std::vector<std::uint8_t>& Buf, std::int32_t& ZRsize,
-                     std::int32_t& ZRRawSize);
+  bool GetZippedReqs(std::vector<std::uint8_t>& Buf, std::int32_t& ZRsize, std::int32_t& ZRRawSize);
   // An empty buffer discards the stored snapshot and answers false.
-  bool SetZippedReqs(std::span<const std::uint8_t> Buf, std::int32_t ZRRawSize,
-                     bool AcquireWrAcc);
+  bool SetZippedReqs(std::span<const std::uint8_t> Buf, std::int32_t ZRRawSize, bool AcquireWrAcc);
 
   std::string GetMemInfo(std::int64_t& TotalInUse);
 

@@ -21,8 +21,7 @@ thread_local TTableLockHold TableLockHold;
 void CheckNoOtherTableLock(const TTableLock& Wanted) {
   const TTableLock* held = TableLockHold.Lock;
   if (held == nullptr || held == &Wanted) return;
-  const std::string text =
-      "поток держит " + held->Name() + " и запрашивает " + Wanted.Name();
+  const std::string text = "поток держит " + held->Name() + " и запрашивает " + Wanted.Name();
   KrnLogError("TTableLock", text);
 #ifndef NDEBUG
   std::fprintf(stderr, "TTableLock: %s\n", text.c_str());

@@ -5,8 +5,7 @@ namespace qardoa::krn {
 std::atomic<std::shared_ptr<TRightUsers>> KrnUsersRights;
 
 // pending: Client request server and operator login
-bool TRightUsers::CheckRight(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                             std::uint8_t) {
+bool TRightUsers::CheckRight(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint8_t) {
   return false;
 }
 

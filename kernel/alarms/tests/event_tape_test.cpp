@@ -16,8 +16,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
 using testing::Ev;
+using ::testing::HasSubstr;
 
 std::vector<std::uint32_t> Ids(const TEventSelection& Events) {
   std::vector<std::uint32_t> ids;
@@ -267,13 +267,13 @@ TEST_F(EventTape, LatestEventNumberFilters) {
   const std::vector<Case> cases = {
       {3, 0, 0, 0, 0, 0, 0, 4, {1, 2, 3, 4}},
       {3, 2, 0, 0, 0, 0, 0, 4, {3, 4}},
-      {3, 0, 0, 1, 0, 0, 0, 4, {2, 3, 4}},            // 287 filtered out by bit 0
-      {3, 0, 0, 0, 0, 0, 1, 4, {2, 4}},               // short history of a workstation (bit 1)
-      {3, 0, 0, 0, 0, 0, 1, 12, {2, 3}},              // short history of kind 12 (bit 2)
-      {3, 0, 0, 0, 0, 0, 2, 4, {}},                   // other values take nothing
-      {3, 0, 1, 0, 45001.0, 45002.0, 0, 4, {2, 3}},   // period
-      {9, 0, 2, 0, 0, 0, 2, 4, {1, 2, 3, 4}},         // device, filter 0: short flag unread
-      {9, 0, 2, 0x10, 0, 0, 0, 4, {3}},               // device: class bits
+      {3, 0, 0, 1, 0, 0, 0, 4, {2, 3, 4}},           // 287 filtered out by bit 0
+      {3, 0, 0, 0, 0, 0, 1, 4, {2, 4}},              // short history of a workstation (bit 1)
+      {3, 0, 0, 0, 0, 0, 1, 12, {2, 3}},             // short history of kind 12 (bit 2)
+      {3, 0, 0, 0, 0, 0, 2, 4, {}},                  // other values take nothing
+      {3, 0, 1, 0, 45001.0, 45002.0, 0, 4, {2, 3}},  // period
+      {9, 0, 2, 0, 0, 0, 2, 4, {1, 2, 3, 4}},        // device, filter 0: short flag unread
+      {9, 0, 2, 0x10, 0, 0, 0, 4, {3}},              // device: class bits
       {9, 0, 2, 0x10, 0, 0, 2, 4, {}},
       {9, 0, 3, 0, 45002.5, 45004.0, 0, 4, {4}},
       {4, 0, 0, 0, 0, 0, 0, 4, {}},
@@ -281,9 +281,9 @@ TEST_F(EventTape, LatestEventNumberFilters) {
   };
   for (const Case& c : cases) {
     TEventSelection set;
-    const std::int32_t n = tape.GetLatestEventNumber(c.id, c.number, set, c.typeQuery, c.filter,
-                                                     c.start, c.end, c.shortHistory, shortList,
-                                                     c.reqApp);
+    const std::int32_t n =
+        tape.GetLatestEventNumber(c.id, c.number, set, c.typeQuery, c.filter, c.start, c.end,
+                                  c.shortHistory, shortList, c.reqApp);
     EXPECT_THAT(Ids(set), ElementsAreArray(c.ids)) << c.id << "/" << c.typeQuery << "/" << c.filter;
     EXPECT_EQ(n, static_cast<std::int32_t>(c.ids.size()));
   }
@@ -350,9 +350,11 @@ TEST_F(EventTape, ArmedNotLessThan) {
   };
   std::uint32_t id = 1;
   for (const Case& c : cases) {
-    for (const auto& [code, ago] : c.events) tape.AddEvent(Ev(id++, 1, c.card, code, now - ago * hour));
+    for (const auto& [code, ago] : c.events)
+      tape.AddEvent(Ev(id++, 1, c.card, code, now - ago * hour));
   }
-  for (const Case& c : cases) EXPECT_EQ(tape.IsArmedNotLessThan(c.card, c.duration), c.armed) << c.card;
+  for (const Case& c : cases)
+    EXPECT_EQ(tape.IsArmedNotLessThan(c.card, c.duration), c.armed) << c.card;
 }
 
 TEST_F(EventTape, UpdateMemInfoAndDebugDump) {

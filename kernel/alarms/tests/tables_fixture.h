@@ -32,8 +32,8 @@ inline TEventRec Ev(std::uint32_t Id, std::int32_t ObjId, std::int32_t CardId,
   return e;
 }
 
-inline TAlarmRec Alarm(std::uint32_t Id, std::int32_t Pot, std::int32_t ObjId,
-                       std::int32_t CustId, std::int32_t Fact = 0) {
+inline TAlarmRec Alarm(std::uint32_t Id, std::int32_t Pot, std::int32_t ObjId, std::int32_t CustId,
+                       std::int32_t Fact = 0) {
   TAlarmRec a{};
   a.id = Id;
   a.id_Glass = Pot;
@@ -62,7 +62,8 @@ inline TOperReqsRec Req(std::int32_t Id, std::int32_t Type, std::int32_t CustId,
 // The part of a log file written after the mark was taken.
 class LogSince {
  public:
-  explicit LogSince(std::string Path) : fPath(std::move(Path)), fStart(test::ReadFile(fPath).size()) {}
+  explicit LogSince(std::string Path)
+      : fPath(std::move(Path)), fStart(test::ReadFile(fPath).size()) {}
   std::string Text() const {
     const std::string all = test::ReadFile(fPath);
     return all.size() > fStart ? all.substr(fStart) : std::string();
