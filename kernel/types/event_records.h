@@ -255,9 +255,9 @@ inline constexpr bool kPlainBytesRecord<TMarksDiaryInfoRecord> = true;
 template <>
 inline constexpr bool kPlainBytesRecord<TSimulatedMessageRecord> = true;
 
-// The event tape's table of local events (declared by the event tape).
-struct TLocalEventTable;  // pending: Event tape, alarms and notifications
-using PLocalEventTable = TLocalEventTable*;
+// The event tape (kernel/alarms/event_tape.h).
+class TkrnLocalEventsTable;
+using PLocalEventTable = TkrnLocalEventsTable*;
 
 // The state of the local event table; in memory only.
 struct TLocalEventsStatusRec {

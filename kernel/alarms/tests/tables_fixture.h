@@ -1,4 +1,4 @@
-// Shared pieces of the table tests: record builders, the logs of this test binary read from
+// Shared helpers of the table tests: record builders, the logs of this test binary read from
 // a mark on, and the kernel-wide marks and clock put back after each test.
 #pragma once
 
