@@ -23,6 +23,11 @@
 
 namespace qardoa::krn {
 
+struct TAlarmRec;
+struct TKrnAlarmRec;
+struct TOperReqsRec;
+struct TReqRecType1;
+
 // Seconds a transaction waits on a lock conflict before the statement fails.
 inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
 
@@ -141,6 +146,15 @@ class TDM_44 {
                  const std::string& pswd, std::string_view PreviosFunction);
   // Closes the connection; false when closing raised.
   virtual bool disconnect(std::string_view PreviosFunction, bool DoDropFDManager);
+  // Full records of an alarm and a request for the workstations' packets, and the events
+  // other processes wrote after CurrentId into the event tape.
+  // pending: Kernel database module: core and start-up load
+  bool xFillInFullAlarmRec(const TAlarmRec& AR, TKrnAlarmRec& EAR,
+                           const std::string& PreviosFunction);
+  bool xFillInFullReqRec(const TOperReqsRec& RR, TReqRecType1& RRE,
+                         const std::string& PreviosFunction);
+  bool xKrnGetForeignEventsWithGreaterId(std::uint32_t CurrentId,
+                                         const std::string& PreviosFunction);
   // Listens (true) or stops listening (false) for the database events "ADD_BAN_ALARM_INFO"
   // and "UPDATE_BAN_ALARM_INFO"; an error reaches the caller.
   void RegisterEvents(bool DoRegister);
