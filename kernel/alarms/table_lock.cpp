@@ -1,5 +1,6 @@
 #include "kernel/alarms/table_lock.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -7,71 +8,105 @@
 namespace qardoa::krn {
 namespace {
 
-// What the calling thread holds of the table locks: one lock at most.
+// What the calling thread holds of one table lock. A thread should hold one lock at most;
+// a release build that finds more goes on, so each lock keeps its own entry.
 struct TTableLockHold {
   const TTableLock* Lock = nullptr;
   std::int32_t Reads = 0;
   bool Write = false;
 };
 
-thread_local TTableLockHold TableLockHold;
+thread_local std::array<TTableLockHold, 4> TableLockHolds;
+
+TTableLockHold* HoldOf(const TTableLock& Lock) {
+  for (TTableLockHold& hold : TableLockHolds) {
+    if (hold.Lock == &Lock) return &hold;
+  }
+  return nullptr;
+}
+
+TTableLockHold& NewHold(const TTableLock& Lock) {
+  for (TTableLockHold& hold : TableLockHolds) {
+    if (hold.Lock == nullptr) {
+      hold = {&Lock, 0, false};
+      return hold;
+    }
+  }
+  throw std::logic_error(Lock.Name() + ": too many table locks on one thread");
+}
 
 // A second table lock on one thread can deadlock against a thread that takes the two in
 // the other order.
 void CheckNoOtherTableLock(const TTableLock& Wanted) {
-  const TTableLock* held = TableLockHold.Lock;
-  if (held == nullptr || held == &Wanted) return;
-  const std::string text = "поток держит " + held->Name() + " и запрашивает " + Wanted.Name();
-  KrnLogError("TTableLock", text);
+  for (const TTableLockHold& hold : TableLockHolds) {
+    if (hold.Lock == nullptr || hold.Lock == &Wanted) continue;
+    const std::string text =
+        "поток держит " + hold.Lock->Name() + " и запрашивает " + Wanted.Name();
+    KrnLogError("TTableLock", text);
 #ifndef NDEBUG
-  std::fprintf(stderr, "TTableLock: %s\n", text.c_str());
-  std::abort();
+    std::fprintf(stderr, "TTableLock: %s\n", text.c_str());
+    std::abort();
 #endif
+  }
 }
 
 }  // namespace
 
 void TTableLock::BeginRead() {
-  CheckNoOtherTableLock(*this);
-  if (TableLockHold.Lock == this) {
-    ++TableLockHold.Reads;  // nested, or inside this thread's own write hold
+  if (TTableLockHold* hold = HoldOf(*this)) {
+    ++hold->Reads;  // nested, or inside this thread's own write hold
     return;
   }
-  fLock.BeginRead();
-  TableLockHold = {this, 1, false};
+  CheckNoOtherTableLock(*this);
+  TTableLockHold& hold = NewHold(*this);
+  try {
+    fLock.BeginRead();
+  } catch (...) {
+    hold = {};
+    throw;
+  }
+  hold.Reads = 1;
 }
 
 void TTableLock::EndRead() {
-  if (TableLockHold.Lock != this || TableLockHold.Reads == 0) {
+  TTableLockHold* hold = HoldOf(*this);
+  if (hold == nullptr || hold->Reads == 0) {
     throw std::logic_error(Name() + ": EndRead without BeginRead");
   }
-  --TableLockHold.Reads;
-  if (TableLockHold.Reads > 0 || TableLockHold.Write) return;
-  TableLockHold.Lock = nullptr;
+  if (--hold->Reads > 0 || hold->Write) return;
+  *hold = {};
   fLock.EndRead();
 }
 
 void TTableLock::BeginWrite() {
-  CheckNoOtherTableLock(*this);
-  if (TableLockHold.Lock == this) {
+  if (HoldOf(*this) != nullptr) {
     throw std::logic_error(Name() + ": write requested while this thread holds the lock");
   }
-  fLock.BeginWrite();
-  TableLockHold = {this, 0, true};
+  CheckNoOtherTableLock(*this);
+  TTableLockHold& hold = NewHold(*this);
+  try {
+    fLock.BeginWrite();
+  } catch (...) {
+    hold = {};
+    throw;
+  }
+  hold.Write = true;
 }
 
 void TTableLock::EndWrite() {
-  if (TableLockHold.Lock != this || !TableLockHold.Write) {
+  TTableLockHold* hold = HoldOf(*this);
+  if (hold == nullptr || !hold->Write) {
     throw std::logic_error(Name() + ": EndWrite without BeginWrite");
   }
-  TableLockHold = {};  // read holds nested in the write hold end with it
+  *hold = {};  // read holds nested in the write hold end with it
   fLock.EndWrite();
 }
 
-bool TTableLock::HeldByThisThread() const noexcept { return TableLockHold.Lock == this; }
+bool TTableLock::HeldByThisThread() const noexcept { return HoldOf(*this) != nullptr; }
 
 bool TTableLock::WriteHeldByThisThread() const noexcept {
-  return TableLockHold.Lock == this && TableLockHold.Write;
+  const TTableLockHold* hold = HoldOf(*this);
+  return hold != nullptr && hold->Write;
 }
 
 TTableReadGuard::~TTableReadGuard() {
