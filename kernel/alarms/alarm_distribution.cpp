@@ -57,7 +57,17 @@ TKrnAlarmsHandler::TKrnAlarmsHandler(const TDM_44& maindb, void* AOwner, TModule
   fNextDropCheck = now + kDistDropCheckEvery;
 }
 
-TKrnAlarmsHandler::~TKrnAlarmsHandler() = default;
+TKrnAlarmsHandler::~TKrnAlarmsHandler() {
+  // The cycle uses this object's rings and packets: it ends before they go.
+  try {
+    if (Started() && !Finished() && !FreeOnTerminate()) {
+      Terminate();
+      WaitFor();
+    }
+  } catch (const std::exception& e) {
+    KrnLogError("TKrnAlarmsHandler.Destroy", e.what());
+  }
+}
 
 bool TKrnAlarmsHandler::AddAlarmToList(const TAlarmRec& AR) {
   // The alarm id rides in place of the item pointer; nothing is allocated or released.
