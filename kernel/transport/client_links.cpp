@@ -24,6 +24,8 @@
 #include "kernel/globals/kernel_services.h"
 #include "kernel/globals/this_computer.h"
 #include "kernel/links/gate.h"
+#include "kernel/objcache/obj_cache.h"
+#include "kernel/objcache/object_node.h"
 #include "kernel/requests/client_msg_handler.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/client_frames.h"
@@ -317,8 +319,26 @@ void OnClientConnect(std::uint64_t Link) {
     KrnLogError("CorraNotifyFunction.CLIENT_EVENT_CONNECT.GetLinkInfo(param1=" + LinkText(Link) + ")",
                 E.what());
   }
-  // pending: object configuration cache — the proxy node bound to the link (its
-  // DevChnPriority and the "ПОДКЛЮЧЕНИЕ УСТАНОВЛЕНО" line of the transfer log).
+  try {
+    TkrnObjCh* cache = kc.load();
+    if (const PKrnConfigTreeNodeRec2 proxy = cache ? cache->Get_ProxyByLink(Link) : nullptr) {
+      const std::uint32_t tick = GetTickCountLocked();
+      NodeStore(proxy->DevChnPriority, static_cast<std::int32_t>(tick));
+      // ObjInfo is packed: its fields are copied, not referenced.
+      const std::uint32_t address = proxy->ObjInfo.IPaddress;
+      const std::int32_t port = proxy->ObjInfo.port;
+      const std::int32_t workMode = proxy->ObjInfo.GPSSettings.WorkMode;
+      i_TransferClient(Link,
+                       "ПОДКЛЮЧЕНИЕ УСТАНОВЛЕНО --- \"" + proxy->GetLABEL_() + "\" #" +
+                           std::to_string(proxy->id) + " " +
+                           proxy->ObjInfo.GPSSettings.GPRSConnParams.GetAPN_UserLogin() + "@" +
+                           IPaddress2Str(address) + ":" + std::to_string(port) + " $" +
+                           std::to_string(tick) + " p" + std::to_string(workMode),
+                       0);
+    }
+  } catch (const std::exception& E) {
+    KrnLogError("CorraNotifyFunction.CLIENT_EVENT_CONNECT", E.what());
+  }
   RegisterApp(Link);
 }
 

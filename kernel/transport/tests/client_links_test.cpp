@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "kernel/globals/hex_texts.h"
+#include "kernel/globals/kernel_services.h"
+#include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/client_msg_handler.h"
+#include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/tests/transport_fixture.h"
 
 namespace qardoa::krn {
@@ -237,6 +240,37 @@ TEST_F(TransportTest, NoticesWhileNotRunningLeaveDataAndOneNoticeDrainsInOrder) 
   EXPECT_EQ(received[1].Bytes, (std::vector<std::uint8_t>{2, 0, 2, 0, 0, 0, 0x42, 0x42}));
   EXPECT_EQ(received[2].Bytes, (std::vector<std::uint8_t>{3, 0, 3, 0, 0, 0, 0x43, 0x43, 0x43}));
   EXPECT_EQ(received[2].Link, link);
+}
+
+TEST_F(TransportTest, ClientConnectStampsTheLinksProxyNodeAndLogsItsTransferLine) {
+  const std::uint64_t link = 0x5151ull;  // a handle the library never gave: no link info
+  auto cache = std::make_unique<TkrnObjCh>(100, TObjCacheParts{});
+  auto rec = std::make_unique<TKrnConfigTreeNodeRec2>();
+  rec->id = 41;
+  rec->objType = 176;
+  rec->ObjSubtype = 2;
+  rec->SetLABEL_("Шлюз");
+  rec->ObjInfo.IPaddress = 0x0100007F;  // 127.0.0.1, lowest byte first
+  rec->ObjInfo.port = 5050;
+  rec->ObjInfo.GPSSettings.Link = static_cast<std::int64_t>(link);
+  rec->ObjInfo.GPSSettings.WorkMode = 3;
+  rec->ObjInfo.GPSSettings.GPRSConnParams.SetAPN_UserLogin("gw");
+  const PKrnConfigTreeNodeRec2 proxy = cache->iAddObject(*rec, "test");
+  ASSERT_NE(proxy, nullptr);
+  kc.store(cache.get());
+  KrnLogTransfer.store(true);
+  EXPECT_EQ(CorraNotifyFunction(CLIENT_EVENT_CONNECT, link), 0);
+  KrnLogTransfer.store(false);
+  kc.store(nullptr);
+  const std::string tick = std::to_string(static_cast<std::uint32_t>(proxy->DevChnPriority));
+  EXPECT_THAT(NamedLogText("i_TransferClient"),
+              HasSubstr("[" + std::to_string(link) + "] ПОДКЛЮЧЕНИЕ УСТАНОВЛЕНО --- \"Шлюз\" #41 " +
+                        "gw@127.0.0.1:5050 $" + tick + " p3"));
+  // Without a proxy node for the link nothing is stamped or written.
+  KrnLogTransfer.store(true);
+  EXPECT_EQ(CorraNotifyFunction(CLIENT_EVENT_CONNECT, link + 1), 0);
+  KrnLogTransfer.store(false);
+  EXPECT_THAT(NamedLogText("i_TransferClient"), Not(HasSubstr("[" + std::to_string(link + 1) + "]")));
 }
 
 TEST_F(TransportTest, BadFramesAreDroppedOrPassedWithoutHarm) {
