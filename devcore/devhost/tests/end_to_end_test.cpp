@@ -303,6 +303,83 @@ TEST_F(EndToEnd, DeviceRequestsGoToNetnodeOrAreRefusedByTheRuntime) {
   EXPECT_EQ(refused->status, 144);
 }
 
+TEST_F(EndToEnd, ServerCommandsReachNetnode) {
+  connect();
+  const auto state = dioc(3, 8, {}, netnode_itself());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->status, 0);
+  EXPECT_EQ(state->data, bytes{0});  // the device table runs
+
+  // Maintenance 235/12 writes the test file of the data folder.
+  const auto test_file = dioc(4, 9, {235, 12}, netnode_itself());
+  ASSERT_TRUE(test_file);
+  EXPECT_EQ(test_file->status, 0);
+  EXPECT_EQ(test::read_file(host_.data_folder() + "/test.txt"), "hello!\n");
+
+  const auto candidates = dioc(5, 10, {1, 57}, netnode_itself());
+  ASSERT_TRUE(candidates);
+  EXPECT_EQ(candidates->status, 0);
+
+  const auto unknown = dioc(6, 9, {0x77, 0}, netnode_itself());
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 129);
+  EXPECT_TRUE(test::wait_until([&] { return host_.logged("netnode cmd: unknown code 77\n"); }));
+
+  // A device command for a device the table does not hold.
+  const auto command = dioc(7, 9, {18, 0x39, 0x30, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0}, netnode_itself());
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->status, 133);
+}
+
+// A device table service request: service, function, argument, then the rest.
+bytes table_request(uint16_t function, uint32_t argument, const bytes& rest = {}) {
+  return le16(0x401) + le16(function) + le32(argument) + rest;
+}
+
+TEST_F(EndToEnd, DevicesAreCreatedListedAndDeletedThroughXapi) {
+  connect();
+  constexpr uint32_t kId = 4321;
+  const bytes key(16, 0x5A);
+  const bytes create = table_request(0, kId, key + le32(60) + bytes{1, 2, 3, 4, 5, 6});
+  ASSERT_EQ(create.size(), 34u);
+  const auto created = xapi(1, 64, create);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(created->size(), 34u);
+  EXPECT_EQ(get_le16(created->data()), 1);  // added
+  const auto again = xapi(2, 64, create);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(get_le16(again->data()), 0);  // existed
+
+  const auto count = xapi(3, 64, table_request(4, 0, bytes(4, 0)));
+  ASSERT_TRUE(count);
+  ASSERT_EQ(count->size(), 12u);
+  EXPECT_EQ(get_le32(count->data() + 4), 1u);
+
+  // Up to 8 table devices from the smallest id.
+  const auto list = xapi(4, 64, table_request(6, 16, le32(0x0002) + le32(8) + le32(0)));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 16u + 108u);
+  EXPECT_EQ(get_le16(list->data()), 0);
+  EXPECT_EQ(get_le32(list->data() + 12), 1u);
+  EXPECT_EQ(get_le32(list->data() + 16), kId);
+  EXPECT_EQ(bytes(list->begin() + 20 + 8, list->begin() + 20 + 14), (bytes{1, 2, 3, 4, 5, 6}));
+
+  const auto known = xapi(5, 64, table_request(2, kId));
+  ASSERT_TRUE(known);
+  EXPECT_EQ(get_le16(known->data()), 1);
+
+  const auto deleted = xapi(6, 64, table_request(1, kId));
+  ASSERT_TRUE(deleted);
+  ASSERT_EQ(deleted->size(), 8u);
+  EXPECT_EQ(static_cast<int16_t>(get_le16(deleted->data())), 0);  // its former index
+  const auto gone = xapi(7, 64, table_request(2, kId));
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(get_le16(gone->data()), 0);
+  const auto twice = xapi(8, 64, table_request(1, kId));
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(static_cast<int16_t>(get_le16(twice->data())), -1);
+}
+
 TEST_F(EndToEnd, XapiReachesTheMxObjectsOfTheRuntime) {
   connect();
   const auto missing = xapi(0x5151, 200, {1, 2, 3});
