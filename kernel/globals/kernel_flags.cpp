@@ -15,6 +15,12 @@ std::atomic<TDateTime> KrnDBLostTime{0};
 TKrnFlag KrnDBDefragmenting{false};
 std::atomic<bool> KrnExecWoDBConnect{false};
 std::atomic<std::int32_t> KrnUseConnPool{1};
+TKrnFlag KrnIsWorking{false};
+std::atomic<bool> RavixInited{false};
+std::atomic<bool> RavixStarted{false};
+std::atomic<bool> RAVIXEnableMSGKrn{false};
+std::atomic<std::int32_t> KrnAppObjId{0};
+std::atomic<std::int32_t> KrnCompId{0};
 
 namespace {
 

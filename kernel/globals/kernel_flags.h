@@ -43,6 +43,19 @@ extern TKrnFlag KrnDBDefragmenting;
 // Database threads may run while the database connection is down; a client link's
 // handler takes it when the link connects.
 extern std::atomic<bool> KrnExecWoDBConnect;
+// Set once the kernel's worker threads are up, cleared at stop; before it, device port
+// notices are only logged.
+extern TKrnFlag KrnIsWorking;
+// The device library binding was started and nothing failed since.
+extern std::atomic<bool> RavixInited;
+// The device library binding was started at least once.
+extern std::atomic<bool> RavixStarted;
+// The last switch given to the reception of device messages on all server ports.
+extern std::atomic<bool> RAVIXEnableMSGKrn;
+// Id of the kernel application's own object: the user of every event the kernel raises.
+extern std::atomic<std::int32_t> KrnAppObjId;
+// Id of the server object (type 152) that stands for this computer.
+extern std::atomic<std::int32_t> KrnCompId;
 // Non-zero: database modules use the pooled connection definition when it is registered.
 extern std::atomic<std::int32_t> KrnUseConnPool;
 

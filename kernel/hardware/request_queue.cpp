@@ -14,10 +14,14 @@ std::vector<TQueuedKrnRequest> QueuedKrnRequests;
 
 }  // namespace
 
-// pending: Device library binding and hardware start-up
 bool KrnQueueDbEvent(const std::string& EventName) {
+  return KrnQueueQueryByCode("<Param>" + EventName + "</Param>", kDbEventRequest, 0);
+}
+
+// pending: XML request queue
+bool KrnQueueQueryByCode(const std::string& QueryStr, std::int32_t xmlCode, std::int32_t mode) {
   std::lock_guard lock(QueuedKrnRequestsLock);
-  QueuedKrnRequests.push_back({"<Param>" + EventName + "</Param>", kDbEventRequest});
+  QueuedKrnRequests.push_back({QueryStr, xmlCode, mode});
   return true;
 }
 

@@ -10,11 +10,16 @@ namespace qardoa::krn {
 // Queues a database event by name as request 21 ("<Param>" + name + "</Param>").
 bool KrnQueueDbEvent(const std::string& EventName);
 
-// pending: Device library binding and hardware start-up
+// Queues a request body with its request code for the request thread; false when it was
+// not queued.
+bool KrnQueueQueryByCode(const std::string& QueryStr, std::int32_t xmlCode, std::int32_t mode);
+
+// pending: XML request queue
 // One queued request, kept until the request thread exists.
 struct TQueuedKrnRequest {
   std::string Text;
   std::int32_t Code = 0;
+  std::int32_t Mode = 0;
 };
 std::vector<TQueuedKrnRequest> TakeQueuedKrnRequests();
 

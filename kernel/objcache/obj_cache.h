@@ -37,6 +37,7 @@
 #include "kernel/types/device_records.h"
 #include "kernel/types/config_tree_node.h"
 #include "kernel/types/id_lists.h"
+#include "kernel/types/server_records.h"
 
 namespace qardoa::krn {
 
@@ -221,6 +222,16 @@ class TkrnObjCh {
     return fSelections.Get_LUIDbyObjId(ObjId, DoScanUp);
   }
   std::string Get_LabelByObjId(std::int32_t ObjId) { return fSelections.Get_LabelByObjId(ObjId); }
+  // "СБС", or for a communication device (type 156) the name of its subtype.
+  std::string GetComDevDescr(std::int32_t ObjId);
+  // Stores the three states (-1 leaves one unchanged) and stamps the change times; 0 when
+  // the node exists.
+  std::int32_t Set_ObjectStates(std::int32_t ObjId, std::int32_t State, std::int32_t StateEx,
+                                std::int32_t StateHw);
+  // The communication-server services: one is added (the new count, or -1 when the list of
+  // 256 is full), and found by the device it stands for (null when none).
+  std::int32_t AddServiceIntoList(const TKrnServiceInfoRec& ServiceInfo);
+  PKrnServiceInfoRec Get_SeviceByDevId(std::int32_t DevId);
   std::string Get_CustNumByObjId(std::int32_t ObjId) { return fSelections.Get_CustNumByObjId(ObjId); }
   std::string Get_CustNumByCustId(std::int32_t custId) { return fSelections.Get_CustNumByCustId(custId); }
   std::int32_t Get_ObjIdByLabel(const std::string& Label_) { return fSelections.Get_ObjIdByLabel(Label_); }

@@ -200,6 +200,22 @@ struct TSmallIntRec {
 };
 static_assert(sizeof(TSmallIntRec) == 2);
 
+// One communication-server service: its client handle in the communication-server library
+// and the device it stands for.
+struct TKrnServiceInfoRec {
+  std::int32_t HwServerId;  // hardware server of the service
+  std::int32_t ProxySrvId;  // proxy server of the service
+  std::int32_t KvServiceId;  // service id
+  std::uint32_t KvPort;  // client handle of the service
+  std::int32_t kvType;  // kind of service
+  std::int32_t ServiceComport;  // serial port of the service
+  std::int32_t RefDevice;  // device the service stands for
+};
+static_assert(sizeof(TKrnServiceInfoRec) == 28);
+static_assert(offsetof(TKrnServiceInfoRec, KvPort) == 12);
+static_assert(offsetof(TKrnServiceInfoRec, RefDevice) == 24);
+using PKrnServiceInfoRec = TKrnServiceInfoRec*;
+
 #pragma pack(pop)
 
 enum TOpTactic : std::uint8_t { tHand, tAutomat };

@@ -1,0 +1,22 @@
+// The Mixor controller channel thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace qardoa::krn {
+
+// pending: controller, radio and access-control channels
+class TMixorMsgHandler {
+ public:
+  virtual ~TMixorMsgHandler() = default;
+  // Sends the registration command on the device library port; 0 when sent, else -1.
+  virtual std::int32_t DoRegister(std::uint64_t Port);
+  // Sends the flag command on the port; 0 when sent, else -1.
+  virtual std::int32_t ChangeFlag(std::uint64_t Port, std::int32_t Flag, std::int32_t Value);
+};
+
+// The kernel's Mixor channel thread; null while it does not run.
+extern std::atomic<TMixorMsgHandler*> MixorMsgHandler;
+
+}  // namespace qardoa::krn

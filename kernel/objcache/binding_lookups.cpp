@@ -1,0 +1,67 @@
+// Descriptions, states and services of nodes in the least form the device library binding
+// needs; the object cache's own issues replace them in place.
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "framework/base/sync.h"
+#include "kernel/globals/kernel_clock.h"
+#include "kernel/globals/kernel_log_calls.h"
+#include "kernel/objcache/obj_cache.h"
+
+namespace qardoa::krn {
+
+namespace {
+
+constexpr std::size_t kMaxServices = 256;
+
+std::mutex ServiceListLock;
+std::vector<TKrnServiceInfoRec> ServiceList;
+
+}  // namespace
+
+// pending: communication devices
+std::string TkrnObjCh::GetComDevDescr(std::int32_t) { return "СБС"; }
+
+// pending: object states
+std::int32_t TkrnObjCh::Set_ObjectStates(std::int32_t ObjId, std::int32_t State,
+                                         std::int32_t StateEx, std::int32_t StateHw) {
+  try {
+    const SyncWriteGuard guard(fStore.Lock());
+    const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
+    if (node == nullptr) return -1;
+    const TDateTime now = KrnNow();
+    if (State != -1) {
+      NodeStore(node->State, State);
+      NodeStore(node->statechanged, now);
+    }
+    if (StateEx != -1) NodeStore(node->state_ex, StateEx);
+    if (StateHw != -1) {
+      NodeStore(node->state_hw, static_cast<std::int16_t>(StateHw));
+      NodeStore(node->state_hwchanged, now);
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    KrnLogError("TkrnObjCh.Set_ObjectStates", e.what());
+    return -1;
+  }
+}
+
+// pending: services list
+std::int32_t TkrnObjCh::AddServiceIntoList(const TKrnServiceInfoRec& ServiceInfo) {
+  std::lock_guard lock(ServiceListLock);
+  if (ServiceList.size() >= kMaxServices) return -1;
+  ServiceList.reserve(kMaxServices);
+  ServiceList.push_back(ServiceInfo);
+  return static_cast<std::int32_t>(ServiceList.size());
+}
+
+// pending: services list
+PKrnServiceInfoRec TkrnObjCh::Get_SeviceByDevId(std::int32_t DevId) {
+  std::lock_guard lock(ServiceListLock);
+  for (TKrnServiceInfoRec& service : ServiceList)
+    if (service.RefDevice == DevId) return &service;
+  return nullptr;
+}
+
+}  // namespace qardoa::krn
