@@ -30,6 +30,7 @@
 #include "framework/archive/gnz_file.h"
 #include "framework/archive/ual_file.h"
 #include "framework/base/date_time.h"
+#include "platform/ravix/runtime_packets.h"
 #include "framework/compress/compressors.h"
 #include "framework/compress/synlz.h"
 #include "framework/config/properties_file.h"
@@ -324,6 +325,18 @@ void DxClientSeeds() {
     }
     Seed("dx_client_frames", "method_" + std::to_string(methods[i]), input);
   }
+}
+
+// DIOC packets as ravix.so receives them: a host message, a response with data, a
+// response with a negative status, a confirmation it never expects.
+void RavixSeeds() {
+  TBytes message = {0, 0, 3, 0, 7, 0, 3, 0, 0xA, 0xB, 0xC, 2, 0, 99, 0, 5, 0};
+  qardoa::devcore::put_le16(message.data(), static_cast<std::uint16_t>(message.size()));
+  Append(message, TBytes{0xEA, 0x07, 12, 17, 10, 20, 30, 40});
+  Seed("ravix_runtime_packets", "host_message", message);
+  Seed("ravix_runtime_packets", "response", TBytes{13, 0, 2, 0, 1, 0, 0, 0, 3, 0, 1, 2, 3});
+  Seed("ravix_runtime_packets", "response_status", TBytes{10, 0, 2, 0, 9, 0, 0xFD, 0xFF, 0, 0});
+  Seed("ravix_runtime_packets", "confirm", qardoa::ravix::encode_confirm(5));
 }
 
 void DevcoreSeeds() {
@@ -707,6 +720,7 @@ int main(int argc, char** argv) {
   ArchiveSeeds();
   TextSeeds();
   DevcoreSeeds();
+  RavixSeeds();
   NetnodeSeeds();
   ElogSeeds();
   ScriptAndKernelSeeds();
