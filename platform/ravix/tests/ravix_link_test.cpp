@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "devcore/bip/cipher_method.h"
+#include "devcore/bip/frame_format.h"
 #include "devcore/bip/le_bytes.h"
 #include "platform/ravix/ravix.h"
 #include "platform/ravix/tests/devhost_fixture.h"
@@ -379,6 +386,40 @@ TEST(RavixPorts, HandlesAreNeverReusedAndBadAddressesGiveNone) {
   params.method = "3";
   EXPECT_EQ(ravix_create_port(&params), 0u);
   EXPECT_EQ(ravix_create_port(nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace qardoa::ravix::test
+
+namespace qardoa::ravix::test {
+namespace {
+
+// A server that numbers its second frame wrongly: the library closes the link.
+TEST(RavixFrames, AFrameOutOfSequenceClosesTheLink) {
+  ravix_set_notification(record_notice);
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  runtime_port p("127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+  const int peer = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(p.wait_up());
+  auto cipher = devcore::bip::create_cipher(devcore::bip::cipher_none, {});
+  devcore::bip::frame_counters counters;
+  bytes frame;
+  devcore::bip::build_frame(*cipher, counters, 0, nullptr, 0, frame);
+  ::send(peer, frame.data(), frame.size(), MSG_NOSIGNAL);
+  counters.number = 5;
+  devcore::bip::build_frame(*cipher, counters, 0, nullptr, 0, frame);
+  ::send(peer, frame.data(), frame.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(wait_until([&] { return notices_of(p.handle(), 0) == 1; }, 30s));
+  ::close(peer);
+  ::close(listener);
 }
 
 }  // namespace
