@@ -27,6 +27,7 @@ struct TAlarmRec;
 struct TKrnAlarmRec;
 struct TOperReqsRec;
 struct TReqRecType1;
+struct TKrnMsgHandlerRec;
 
 // Seconds a transaction waits on a lock conflict before the statement fails.
 inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
@@ -231,6 +232,23 @@ class TDM_44 {
                            const std::string& PreviosFunction);
   std::string xGetLabelsLabel(std::int32_t LabId, const std::string& PreviosFunction);
   TDateTime xGetServerTime(const std::string& fName, const std::string& PreviosFunction);
+
+  // Events and states. pending: Kernel database module: core and start-up load
+  // Writes one event row with the current time; its id.
+  std::uint32_t xLogEvent(std::int32_t ObjId, std::int32_t UserId, std::int32_t Code,
+                          std::int32_t MsgId, std::uint32_t EvClass, std::int32_t CustId,
+                          std::int32_t XoId, const std::string& AddInfo);
+  // Writes the states of the object (-1 keeps a value); nothing for an id below 1.
+  bool xUpdateDeviceState(std::int32_t deviceId, std::int32_t newState, std::int32_t NewExtState,
+                          std::int32_t NewHWState);
+  // As xUpdateDeviceState, with the object's last message code.
+  bool xUpdateDeviceStateWithPmCode(std::int32_t deviceId, std::int32_t newState,
+                                    std::int32_t NewExtState, std::int32_t NewHWState,
+                                    std::int32_t PmCode);
+  // Fills the card fields of a message record from its card; true when found.
+  bool xGetCustInfo2(TKrnMsgHandlerRec& MHR);
+  // Stores the device's current connection channel state.
+  bool xUpdateDeviceConnInfo(std::int32_t ObjId);
 
   // The connection check before every transaction start.
   bool TestConnectActive();

@@ -196,6 +196,21 @@ bool IsDevSubtype433(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   return IsPanelKind(ObjType) && Subtype == 433;
 }
 
+bool IsRepeatFilterExempt(std::int32_t ObjType, std::int32_t Subtype, std::int32_t MsgCode,
+                          std::int32_t PrevPmCode) noexcept {
+  if (MsgCode == 212 || MsgCode == 213) return true;
+  switch (PrevPmCode) {
+    case 73: case 74: case 138: case 139: case 140: case 141: case 148: case 212:
+      return true;
+    default:
+      break;
+  }
+  if (IsDevSubtypeGroup412(ObjType, Subtype, true)) return true;
+  if (ObjType == 157 && (Subtype == 433 || Subtype == 706)) return true;
+  const bool serverLink = (ObjType == 176 && Subtype == 4) || (ObjType == 184 && Subtype == 101);
+  return serverLink && (MsgCode == 338 || MsgCode == 339);
+}
+
 bool IsDevWithoutSpecialProtocol(std::int32_t ObjType, std::int32_t Subtype) noexcept {
   if (ObjType < 1 || Subtype < 0) return false;
   return !(IsDevSubtype433(ObjType, Subtype) || isVekraA(ObjType, Subtype, 0, true) ||

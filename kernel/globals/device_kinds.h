@@ -63,6 +63,11 @@ bool IsDevSubtypeGroup412Short(std::int32_t ObjType, std::int32_t Subtype) noexc
 bool IsDevSubtypeGroup419(std::int32_t ObjType, std::int32_t Subtype) noexcept;
 bool IsDevSubtype417or425(std::int32_t ObjType, std::int32_t Subtype) noexcept;
 bool IsDevSubtype433(std::int32_t ObjType, std::int32_t Subtype) noexcept;
+// Messages the interpreter's repeat filter does not count: key and zone state answers,
+// messages re-entered from mask and zone-state codes, and devices whose messages repeat
+// by design.
+bool IsRepeatFilterExempt(std::int32_t ObjType, std::int32_t Subtype, std::int32_t MsgCode,
+                          std::int32_t PrevPmCode) noexcept;
 // Every positive objType with a subtype of 0 or more, but the devices with a protocol of
 // their own.
 bool IsDevWithoutSpecialProtocol(std::int32_t ObjType, std::int32_t Subtype) noexcept;

@@ -19,8 +19,6 @@ TKrnFlag KrnIsWorking{false};
 std::atomic<bool> RavixInited{false};
 std::atomic<bool> RavixStarted{false};
 std::atomic<bool> RAVIXEnableMSGKrn{false};
-std::atomic<std::int32_t> KrnAppObjId{0};
-std::atomic<std::int32_t> KrnCompId{0};
 
 namespace {
 

@@ -52,10 +52,6 @@ extern std::atomic<bool> RavixInited;
 extern std::atomic<bool> RavixStarted;
 // The last switch given to the reception of device messages on all server ports.
 extern std::atomic<bool> RAVIXEnableMSGKrn;
-// Id of the kernel application's own object: the user of every event the kernel raises.
-extern std::atomic<std::int32_t> KrnAppObjId;
-// Id of the server object (type 152) that stands for this computer.
-extern std::atomic<std::int32_t> KrnCompId;
 // Non-zero: database modules use the pooled connection definition when it is registered.
 extern std::atomic<std::int32_t> KrnUseConnPool;
 

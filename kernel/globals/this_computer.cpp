@@ -17,7 +17,6 @@
 
 namespace qardoa::krn {
 
-std::atomic<std::int32_t> KrnThisComputerId{0};
 std::atomic<bool> KrnUseOnlyOwnHw{false};
 
 namespace {

@@ -13,9 +13,6 @@
 
 namespace qardoa::krn {
 
-// This kernel's computer object (the root of its own equipment), found by the start; 0
-// until then.
-extern std::atomic<std::int32_t> KrnThisComputerId;
 // The kernel setting UseOnlyOwnHw, copied by the start: only the branch of this kernel's
 // computer object is its own equipment.
 extern std::atomic<bool> KrnUseOnlyOwnHw;

@@ -11,6 +11,7 @@
 #include "kernel/globals/hex_texts.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/hardware/hardware_logs.h"
 #include "kernel/hardware/request_builders.h"

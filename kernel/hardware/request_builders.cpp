@@ -8,6 +8,7 @@ namespace qardoa::krn {
 namespace {
 
 constexpr std::int32_t kLogEventRequest = 6;
+constexpr std::int32_t kUpdateObjConfigRequest = 16;
 
 std::string Element(const char* Name, const std::string& Value) {
   return std::string("<") + Name + ">" + Value + "</" + Name + ">";
@@ -29,6 +30,15 @@ bool KrnQueueLogEvent(std::int32_t OBJ_ID, std::int32_t USER_ID, std::int32_t CO
   if (EventDateTime != 0) body += Element("EventDateTime", FloatToKrnStr(EventDateTime));
   body += Element("Mode", Mode);
   return KrnQueueQueryByCode(body, kLogEventRequest, 0);
+}
+
+// pending: request builders
+bool KrnQueueUpdateObjConfig(std::int32_t ObjId, std::int32_t Mode, const std::string& ParamsXml,
+                             const std::string& NotifyList) {
+  if (ObjId < 1 || ParamsXml.empty()) return false;
+  std::string body = Element("OBJID", ObjId) + Element("MODE", Mode) + ParamsXml;
+  if (!NotifyList.empty()) body += "<UPDATE_CONFIG>" + NotifyList + ";</UPDATE_CONFIG>";
+  return KrnQueueQueryByCode(body, kUpdateObjConfigRequest, 0);
 }
 
 // pending: request builders

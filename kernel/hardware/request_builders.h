@@ -14,6 +14,11 @@ bool KrnQueueLogEvent(std::int32_t OBJ_ID, std::int32_t USER_ID, std::int32_t CO
                       std::int32_t XOId, const std::string& AddInfo, TDateTime EventDateTime,
                       std::int32_t Mode);
 
+// Queues an update of the object's configuration parameters (request 16); false for an
+// object below 1 or an empty parameter fragment.
+bool KrnQueueUpdateObjConfig(std::int32_t ObjId, std::int32_t Mode, const std::string& ParamsXml,
+                             const std::string& NotifyList);
+
 // The body of request 1 (an event with its alarm); the caller queues it.
 std::string CreateXMLforSmartUpdateAlarm(std::int32_t OBJ_ID, std::int32_t USER_ID,
                                          std::int32_t CODE, std::int32_t MSG_ID,

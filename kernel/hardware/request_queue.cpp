@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+
 namespace qardoa::krn {
 
 namespace {

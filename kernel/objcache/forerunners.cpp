@@ -6,6 +6,7 @@
 #include "framework/base/sync.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/this_computer.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/obj_cache.h"
@@ -170,7 +171,7 @@ bool TObjForerunners::Get_IsOurDevice(std::int32_t ObjId, std::string_view Threa
     const TObjReadGuard guard(fCache.Store());
     const PKrnConfigTreeNodeRec2 computer = Get_ForerunnerByType(ObjId, kFwdComputerType, ThreadName);
     if (computer == nullptr || !FwdActive(computer)) return false;
-    if (KrnUseOnlyOwnHw.load() && computer->id != KrnThisComputerId.load()) return false;
+    if (KrnUseOnlyOwnHw.load() && computer->id != KrnCompId.load()) return false;
     bool active = true;
     WalkUp(ObjId, "Get_IsOurDevice", [&](PKrnConfigTreeNodeRec2 node) {
       active = FwdActive(node);

@@ -8,6 +8,7 @@
 #include "framework/base/sync.h"
 #include "kernel/globals/big_buffer.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/index_trace.h"
 
 namespace qardoa::krn {
@@ -118,6 +119,19 @@ void InitKrnCache(std::int32_t InitialCapacity) {
 
 void DoneKrnCache() {
   const std::unique_ptr<TkrnObjCh> cache(kc.exchange(nullptr));
+}
+
+// pending: links, scripts and strings side tables
+bool TkrnObjCh::GetLinksSound_GetAllProfileByEvent(std::int32_t EventCode, std::int32_t CustId) {
+  NotePendingCall("GetLinksSound_GetAllProfileByEvent", {EventCode, CustId});
+  return false;
+}
+
+// pending: Zorvi radio-module zones
+std::int32_t TkrnObjCh::GetZorviIntRadioModuleSubstitutedZone(std::int32_t, std::int32_t,
+                                                              std::int32_t& Param) {
+  Param = 0;
+  return 0;
 }
 
 }  // namespace qardoa::krn

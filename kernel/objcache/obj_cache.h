@@ -167,6 +167,37 @@ class TkrnObjCh {
     bool traditional = false;
     return fTrelxConTable->IsCurComDevValid(ObjId, traditional, "");
   }
+  bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec& Row, std::string_view ThreadName,
+                               std::int32_t ResetThreshold = 0) {
+    return fTrelxConTable->GetRowFromTrelxConTable(ObjId, Row, ThreadName, ResetThreshold);
+  }
+  std::int32_t UpdateTrelxComDev(std::int32_t ObjId, std::int32_t ComDevId, std::int32_t State,
+                                 std::string_view ThreadName, std::int32_t UpdateMode,
+                                 std::int32_t ChnType, std::int32_t ChnState) {
+    return fTrelxConTable->UpdateTrelxComDev(ObjId, ComDevId, State, ThreadName, UpdateMode, ChnType,
+                                             ChnState);
+  }
+  bool UpdateTrelxComDevChn(std::int32_t ObjId, std::int32_t ChnKind, std::string_view ThreadName) {
+    return fTrelxConTable->UpdateTrelxComDevChn(ObjId, ChnKind, ThreadName);
+  }
+  std::int32_t QueryRDLState(const TKrnMsgHandlerRec& MHR, bool Store) {
+    return fTrelxConTable->QueryRDLState(MHR, Store);
+  }
+  void UpdateRDLState(std::int32_t ObjId, std::int32_t State) { fTrelxConTable->UpdateRDLState(ObjId, State); }
+  bool IsCurComDevValid(std::int32_t ObjId, bool& Traditional, std::string_view ThreadName) {
+    return fTrelxConTable->IsCurComDevValid(ObjId, Traditional, ThreadName);
+  }
+  bool IsTheSameComp(std::int32_t ComDevId1, std::int32_t ComDevId2) {
+    return fTrelxConTable->IsTheSameComp(ComDevId1, ComDevId2);
+  }
+  // pending: links, scripts and strings side tables
+  // Records a sound-link entry for each sound profile bound to the event code; true when
+  // there were any.
+  bool GetLinksSound_GetAllProfileByEvent(std::int32_t EventCode, std::int32_t CustId);
+  // pending: Zorvi radio-module zones
+  // The zone that the device substitutes for its radio-module zone number; 0 when none.
+  std::int32_t GetZorviIntRadioModuleSubstitutedZone(std::int32_t DevId, std::int32_t ZoneNum,
+                                                     std::int32_t& Param);
   bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
 
   // --- Object states.

@@ -191,3 +191,26 @@ TEST(DeviceKinds, VekraModuleTexts) {
 
 }  // namespace
 }  // namespace qardoa::krn
+
+namespace qardoa::krn {
+namespace {
+
+TEST(DeviceKinds, RepeatFilterExemptions) {
+  struct Case {
+    std::int32_t type, subtype, code, prev;
+    bool exempt;
+  };
+  const Case cases[] = {
+      {157, 1, 14, 0, false},    {157, 1, 212, 0, true},   {157, 1, 213, 0, true},
+      {157, 1, 14, 140, true},   {157, 1, 14, 73, true},   {157, 1, 14, 148, true},
+      {157, 1, 14, 142, false},  {157, 412, 14, 0, true},  {157, 413, 14, 0, true},
+      {157, 433, 14, 0, true},   {157, 706, 14, 0, true},  {176, 4, 338, 0, true},
+      {184, 101, 339, 0, true},  {176, 4, 14, 0, false},   {159, 433, 14, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsRepeatFilterExempt(c.type, c.subtype, c.code, c.prev), c.exempt)
+        << c.type << "/" << c.subtype << " code " << c.code << " prev " << c.prev;
+}
+
+}  // namespace
+}  // namespace qardoa::krn

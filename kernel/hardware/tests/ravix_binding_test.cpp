@@ -17,6 +17,7 @@
 #include "kernel/channels/mixor_handler.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/hardware/hardware_logs.h"
 #include "kernel/hardware/request_queue.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/this_computer.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/objcache/tests/cache_fixture.h"
@@ -37,7 +38,7 @@ class Forerunners : public CacheTest {
  protected:
   void TearDown() override {
     KrnUseOnlyOwnHw.store(false);
-    KrnThisComputerId.store(0);
+    KrnCompId.store(0);
   }
 
   static std::int32_t IdOf(PKrnConfigTreeNodeRec2 Node) { return Node ? Node->id : -1; }
@@ -95,9 +96,9 @@ TEST_F(Forerunners, OurDevice) {
   AddChain();
   EXPECT_TRUE(cache->Get_IsOurDevice(40, "t"));
   KrnUseOnlyOwnHw.store(true);
-  KrnThisComputerId.store(11);
+  KrnCompId.store(11);
   EXPECT_FALSE(cache->Get_IsOurDevice(40, "t"));
-  KrnThisComputerId.store(10);
+  KrnCompId.store(10);
   EXPECT_TRUE(cache->Get_IsOurDevice(40, "t"));
   Add(Node(20).Par(10));
   EXPECT_FALSE(cache->Get_IsOurDevice(40, "t"));

@@ -1,0 +1,17 @@
+#include "kernel/commands/command_builder.h"
+
+#include "kernel/globals/pending_calls.h"
+
+namespace qardoa::krn {
+
+// pending: Device commands and awaited events
+std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std::int32_t CmdCode,
+                                   TDM_44&, std::int32_t Param1, std::int32_t Param2, double,
+                                   double, const std::string& TextParam, bool DoLog,
+                                   std::int32_t Link) {
+  NotePendingCall("KrnBuildAndRunCommand", {CustId, DevId, CmdCode, Param1, Param2, DoLog, Link},
+                  TextParam);
+  return 0;
+}
+
+}  // namespace qardoa::krn

@@ -1,0 +1,19 @@
+// Building and running a device command by its code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qardoa::krn {
+
+class TDM_44;
+
+// Builds and runs command CmdCode for the card and device through the builder of the
+// device's family; the builder's result.
+std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std::int32_t CmdCode,
+                                   TDM_44& DM, std::int32_t Param1 = 0, std::int32_t Param2 = 0,
+                                   double DT1 = 0, double DT2 = 0,
+                                   const std::string& TextParam = {}, bool DoLog = true,
+                                   std::int32_t Link = 0);
+
+}  // namespace qardoa::krn
