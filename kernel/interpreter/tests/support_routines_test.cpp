@@ -424,6 +424,23 @@ TEST_F(SupportRoutinesTest, ApplyArmCommandResult) {
   EXPECT_FALSE(ApplyArmCommandResult(noCard, DM));
 }
 
+TEST_F(SupportRoutinesTest, QuasiLoopsOfSubtype403InStateZeroBecomeThree) {
+  Add(Node(130).Type(157).Sub(403));
+  Add(Node(137).Par(130).Type(162).La(7).Cust(537));
+  Add(Node(138).Par(130).Type(162).La(8).Cust(538));
+  NodeOf(138)->State = 2;
+  TKrnMsgHandlerRec rec = MhrBuilder(13).Op(130).OpKind(157, 403).Loop(0, 1).Build();
+  EXPECT_FALSE(CheckYOOJupiterQuasiShleifs(rec, DM));
+  const auto calls = TakePendingCalls();
+  EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState")[0].Args, (std::vector<std::int64_t>{137, 3, 0, 3}));
+  EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState").size(), 1u);
+  EXPECT_EQ(CallsOf(calls, "xUpdateCustState2")[0].Args,
+            (std::vector<std::int64_t>{537, 3, 0, 1, 0, -1, -1, 1}));
+  rec.ShleifNum = 2;
+  EXPECT_FALSE(CheckYOOJupiterQuasiShleifs(rec, DM));
+  EXPECT_TRUE(TakePendingCalls().empty());
+}
+
 TMHEnd SpecAlarmResult(TMHFrame& F) {
   F.Result = 2;
   return TMHEnd::Finish;
