@@ -143,7 +143,7 @@ void RunCommonTail(TMHFrame& F) {
   }
 }
 
-// Steps 2 to 12 of a call and its common tail; false when the call ends before the tail.
+// Steps 2 to 12 of a call and, unless it ends early, the common tail.
 void Interpret(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
   MHTrace("+++++++xQardoMessageHandler", mhr.MsgCode);
@@ -155,10 +155,13 @@ void Interpret(TMHFrame& F) {
   }
   if (mhr.MHExResult == 4) return;
   TkrnObjCh* cache = kc.load();
-  if ((mhr.OPType < 1 || mhr.OPSubtype < 1) && cache) {
-    if (const PKrnConfigTreeNodeRec2 node = cache->Get_ObjectById(mhr.OP_id, F.DM.thrname)) {
-      mhr.OPType = node->objType;
-      mhr.OPSubtype = node->ObjSubtype;
+  PKrnConfigTreeNodeRec2 opNode = nullptr;
+  const bool lookedUp = (mhr.OPType < 1 || mhr.OPSubtype < 1) && cache;
+  if (lookedUp) {
+    opNode = cache->Get_ObjectById(mhr.OP_id, F.DM.thrname);
+    if (opNode) {
+      mhr.OPType = opNode->objType;
+      mhr.OPSubtype = opNode->ObjSubtype;
     }
   }
   if (!IsRepeatFilterExempt(mhr.OPType, mhr.OPSubtype, mhr.MsgCode, F.PrevPmCode)) {
@@ -167,7 +170,8 @@ void Interpret(TMHFrame& F) {
     else
       RunRepeatFilter(F);
   }
-  if (mhr.OP_id >= 1 && cache) F.DevNode = cache->Get_ObjectById(mhr.OP_id, F.DM.thrname);
+  if (mhr.OP_id >= 1 && cache)
+    F.DevNode = lookedUp ? opNode : cache->Get_ObjectById(mhr.OP_id, F.DM.thrname);
   if (F.DevNode && UpdateTrelxComDevs(mhr, F.DM)) F.EvUserId = mhr.ComDevId;
   if (mhr.MHExResult == 3) return;
   MHTrace("+++++++Entering handler", mhr.MsgCode);
