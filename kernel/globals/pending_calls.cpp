@@ -8,6 +8,9 @@ namespace qardoa::krn {
 
 namespace {
 
+// Nothing takes the journal in a running kernel; it keeps the latest calls only.
+constexpr std::size_t kPendingCallsKept = 65536;
+
 std::mutex PendingCallsLock;
 std::vector<TPendingCall> PendingCallList;
 std::map<std::string, TPendingAnswer, std::less<>> PendingAnswers;
@@ -16,6 +19,9 @@ std::map<std::string, TPendingAnswer, std::less<>> PendingAnswers;
 
 void NotePendingCall(std::string Name, std::vector<std::int64_t> Args, std::string Text) {
   std::lock_guard lock(PendingCallsLock);
+  if (PendingCallList.size() >= kPendingCallsKept)
+    PendingCallList.erase(PendingCallList.begin(),
+                          PendingCallList.begin() + static_cast<std::ptrdiff_t>(kPendingCallsKept / 2));
   PendingCallList.push_back({std::move(Name), std::move(Args), std::move(Text)});
 }
 

@@ -23,7 +23,7 @@ struct TPendingAnswer {
 };
 
 void NotePendingCall(std::string Name, std::vector<std::int64_t> Args, std::string Text = {});
-// The calls noted since the last take, oldest first.
+// The calls noted since the last take, oldest first; of a long run, the latest ones.
 std::vector<TPendingCall> TakePendingCalls();
 // What the named operation answers from now on; without a set answer, Default.
 void SetPendingAnswer(std::string Name, std::int64_t Value, std::string Text = {});
