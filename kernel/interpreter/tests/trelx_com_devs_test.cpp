@@ -1,8 +1,11 @@
 // The communication-device table update of the interpreter, against a recording table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kernel/interpreter/support_routines.h"
 #include "kernel/interpreter/tests/interpreter_test_kit.h"
+#include "kernel/globals/dated_logs.h"
 #include "kernel/transport/client_sends.h"
 
 namespace qardoa::krn::testing {
@@ -164,6 +167,20 @@ TEST(ShowPhoto, NoticeGoesToThePhotoApplications) {
             "<XO_DUTY>охранник</XO_DUTY><XO_PASSPORT_NUM>123456</XO_PASSPORT_NUM>"
             "<XO_PASSPORT_AGENCY>ОВД</XO_PASSPORT_AGENCY><XO_PASSPORT_SER>45 01</XO_PASSPORT_SER>"
             "<XO_PASSPORT_DATE>01.01.2001</XO_PASSPORT_DATE></SHOW_PHOTO>");
+}
+
+TEST_F(TrelxComDevsTest, AccessControlLogLine) {
+  KrnDiskFreeBytes.store(std::int64_t{1} << 40);
+  const std::string file = GetDatedLogFileName("CKUD", "log", -1);
+  ASSERT_FALSE(file.empty());
+  std::filesystem::remove(file);
+  LogCkudPass(kDevice, 0, kLoop1, kLoop2, 0xAB, "Проход", "разрешён");
+  LogCkudPass(kDevice, 0, kLoop1, 0, 0, "Проход", "слейв");
+  LogCkudPass(4444, 0, 0, 0, 0, "Проход", "нет");
+  const std::string log = test::ReadFile(file);
+  EXPECT_NE(log.find("Проход \"\"->П.Н. \"\" <0000000000AB> разрешён \r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Проход П.Н. \"\" слейв \r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Проход Unknown device нет \r\n"), std::string::npos) << log;
 }
 
 TEST_F(TrelxComDevsTest, SensorByteOfTheMessagesZone) {
