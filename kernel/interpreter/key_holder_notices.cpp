@@ -2,7 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "kernel/custcache/persons_cache.h"
+#include "kernel/custcache/person_cache.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/interpreter/support_routines.h"

@@ -1,6 +1,7 @@
 // The repeat filter and the automatic unit check of the interpreter's frame.
 #include <gtest/gtest.h>
 
+#include "kernel/alarms/alarm_table.h"
 #include "kernel/interpreter/tests/interpreter_test_kit.h"
 
 namespace qardoa::krn::testing {
@@ -65,12 +66,17 @@ TEST_F(RepeatFilterTest, OperatorAnswerAtTheLimitWritesNothingButRestartsTheCoun
 }
 
 TEST_F(RepeatFilterTest, StandingFilterAlarmSuppressesTheEvent) {
-  SetPendingAnswer("xGetAlarmIdByCustID", 4711);
+  ASSERT_TRUE(InitLocalAlarmsTable());
+  TAlarmRec standing{};
+  standing.id = 4711;
+  standing.id_Glass = 14;
+  standing.ObjId = kDevice;
+  standing.CustId = kDeviceCard;
+  ASSERT_TRUE(LocalAlarmTable()->AddAlarm(standing));
   const auto calls = SendTimes(Alarm(), 101);
-  const auto asked = CallsOf(calls, "xGetAlarmIdByCustID");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].Args, (std::vector<std::int64_t>{kDeviceCard, 14}));
+  FreeLocalAlarmsTable();
   EXPECT_TRUE(CallsOf(calls, "xLogEvent").empty());
+  EXPECT_TRUE(CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode").empty());
   SendTimes(Alarm(), 1);
   EXPECT_EQ(NodeOf(kDevice)->LastPMCodeCount, 1);
 }

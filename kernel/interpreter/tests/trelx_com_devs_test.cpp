@@ -37,7 +37,7 @@ class RecordingComDevTable : public TTrelxConTable {
   }
   std::int32_t QueryRDLState(const TKrnMsgHandlerRec&, bool) override { return Rdl; }
   void UpdateRDLState(std::int32_t ObjId, std::int32_t State) override { Stored.emplace_back(ObjId, State); }
-  bool IsCurComDevValid(std::int32_t, bool& Traditional) override {
+  bool IsCurComDevValid(std::int32_t, bool& Traditional, std::string_view) override {
     Traditional = TraditionalChannel;
     return true;
   }
