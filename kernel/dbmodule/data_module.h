@@ -23,6 +23,27 @@
 
 namespace qardoa::krn {
 
+// The cache loads of the start-up, in their order (after the latest events and the strings
+// table come the objects, and so on).
+#define KRN_STARTUP_CACHE_LOADS(X)                                                         \
+  X(xKrnGetSomeLatestEvents) X(xKrnFillInMemObjects3) X(xKrnFillInObjLinksTable)            \
+  X(xKrnFillInStringsTable) X(xLoadRangeTable) X(xLoadAllScriptStuff)                       \
+  X(xKrnFillInLocalRequestsTable) X(xKrnFillInMemPersonsAndKeys)                            \
+  X(xKrnLoadDeviceConnectivityTable) X(xInitTacticsParams) X(xKrnFillInMemCusts3)           \
+  X(xKrnFillInCustNotificationStatus) X(xKrnFillInMemACustsXO) X(xKrnFillInLocalAlarmsTable) \
+  X(xMPO_FillAlarmsTable) X(xKrnFillInTzs) X(xKrnFillInPhones) X(xKrnFillInOpsTypes)        \
+  X(xGetXmlPotsList) X(xKrnFillInCarRegions) X(xKrnFillInWayPoints) X(xFillReactionGZch)    \
+  X(xKrnFillInTempDevConInfoTab) X(xKrnFillTimeZones) X(xKrnFillInInfoModesWork)           \
+  X(xFillArmedInOutRezTimeFromDB) X(section_Load) X(InitUsersRight)                         \
+  X(GetDBListEventsForFilterHistory)
+
+// The data module's shared objects (lists, dictionary, the prepared-packet lock), created
+// once by the start and freed by the stop.
+// pending: kernel database module start-up load
+void CreateDMSharedObjects();
+void FreeDMSharedObjects();
+bool DMSharedObjectsExist();
+
 struct TAlarmRec;
 struct TKrnAlarmRec;
 struct TOperReqsRec;
@@ -249,6 +270,26 @@ class TDM_44 {
   bool xGetCustInfo2(TKrnMsgHandlerRec& MHR);
   // Stores the device's current connection channel state.
   bool xUpdateDeviceConnInfo(std::int32_t ObjId);
+
+  // The start-up load: the security and global parameters, then each cache from the
+  // database, in the order of kStartupCacheLoads; each answers false on a failure it logged.
+  // pending: kernel database module start-up load
+  bool xGetSecurityParams();
+  bool xGetAllQardoGlobalParams(std::string& Errors, const std::string& PreviosFunction);
+#define KRN_STARTUP_CACHE_LOAD(Name) bool Name(const std::string& PreviosFunction);
+  KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD)
+#undef KRN_STARTUP_CACHE_LOAD
+  bool xConvertDB2Files(const std::string& PreviosFunction);
+  // The computer row of an IPv4 address, created when missing: its id (0 when none) and
+  // label.
+  std::int32_t xGetCompId(std::uint32_t Address, std::string& Label,
+                          const std::string& PreviosFunction);
+  void xVerifyEventsGen(const std::string& PreviosFunction);
+  void ReadImportParams(const std::string& PreviosFunction);
+  void xCalcSHA1ForPhotoXO(const std::string& PreviosFunction);
+  void FillCacheCarsByOperators(const std::string& PreviosFunction);
+  // Bulk-loading: set while the start-up fills the caches.
+  std::atomic<bool> FBulkLoading{false};
 
   // The connection check before every transaction start.
   bool TestConnectActive();

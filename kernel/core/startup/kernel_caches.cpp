@@ -1,0 +1,113 @@
+#include "kernel/core/startup/kernel_caches.h"
+
+#include <mutex>
+
+#include "kernel/alarms/alarm_table.h"
+#include "kernel/alarms/event_tape.h"
+#include "kernel/alarms/request_table.h"
+#include "kernel/core/kernel_settings.h"
+#include "kernel/custcache/customer_cache.h"
+#include "kernel/custcache/person_cache.h"
+#include "kernel/globals/command_menus.h"
+#include "kernel/globals/kernel_log_calls.h"
+#include "kernel/objcache/obj_cache.h"
+
+namespace qardoa::krn {
+
+namespace {
+
+std::mutex CacheWatchLock;
+TCacheStepWatch CacheWatch;
+
+void Watch(std::string_view Name, bool Create) {
+  std::lock_guard lock(CacheWatchLock);
+  if (CacheWatch) CacheWatch(Name, Create);
+}
+
+// A cache whose subsystem has no creation of its own yet: each step is only watched.
+void PendingCache(std::string_view Name, bool Create) { Watch(Name, Create); }
+
+void CreateAll(const TCfg& S) {
+  InitCmdMenus();
+  Watch("command names", true);
+  // pending: kernel globals log topics
+  PendingCache("log topics", true);
+  InitKrnCache(S.CacheObjectsStartVol());
+  Watch("objects", true);
+  InitLocalReqTable();
+  Watch("local requests", true);
+  InitLocalAlarmsTable();
+  Watch("local alarms", true);
+  // pending: tracker messages
+  PendingCache("local mobile-object alarms", true);
+  InitLocalEventsTable();
+  Watch("local events", true);
+  InitKrnPersonsCache(S.CachePersonsStartVol());
+  Watch("persons", true);
+  // pending: customer, key-holder and access-zone caches
+  PendingCache("zone keys", true);
+  PendingCache("person keys", true);
+  PendingCache("card alarm time zones", true);
+  PendingCache("time zones", true);
+  InitKrnCustsCache(S.CacheCustsStartVol());
+  Watch("cards", true);
+  PendingCache("card key holders", true);
+  PendingCache("access time zones", true);
+  // pending: vehicles, maps and miscellaneous database operations
+  PendingCache("operator cars", true);
+  // pending: customer, key-holder and access-zone caches
+  PendingCache("phones", true);
+  // pending: tracker messages
+  PendingCache("object parameters", true);
+  // pending: event tape, alarms and notifications
+  PendingCache("reactions", true);
+  // pending: object cache client snapshots
+  PendingCache("client snapshots", true);
+}
+
+void ReleaseAll() {
+  PendingCache("reactions", false);
+  PendingCache("object parameters", false);
+  PendingCache("phones", false);
+  PendingCache("operator cars", false);
+  PendingCache("access time zones", false);
+  PendingCache("card key holders", false);
+  DoneKrnCustsCache();
+  Watch("cards", false);
+  PendingCache("time zones", false);
+  PendingCache("card alarm time zones", false);
+  PendingCache("person keys", false);
+  PendingCache("zone keys", false);
+  PendingCache("client snapshots", false);
+  DisposeKrnPersonsCache();
+  Watch("persons", false);
+  FreeLocalEventsTable();
+  Watch("local events", false);
+  PendingCache("local mobile-object alarms", false);
+  FreeLocalAlarmsTable();
+  Watch("local alarms", false);
+  FreeLocalReqTable();
+  Watch("local requests", false);
+  DoneKrnCache();
+  Watch("objects", false);
+  ClearCmdMenus();
+  Watch("command names", false);
+  PendingCache("log topics", false);
+}
+
+}  // namespace
+
+void InitKrnCaches(bool Create, const TCfg& Settings) {
+  if (Create) {
+    CreateAll(Settings);
+  } else {
+    ReleaseAll();
+  }
+}
+
+void SetCacheStepWatch(TCacheStepWatch NewWatch) {
+  std::lock_guard lock(CacheWatchLock);
+  CacheWatch = std::move(NewWatch);
+}
+
+}  // namespace qardoa::krn

@@ -1,0 +1,332 @@
+#include "kernel/core/startup/kernel_start.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "framework/base/exceptions.h"
+#include "framework/system/qardoa_app.h"
+#include "kernel/core/exit_codes.h"
+#include "kernel/core/kernel_settings.h"
+#include "kernel/core/startup/db_connection.h"
+#include "kernel/core/startup/kernel_caches.h"
+#include "kernel/core/startup/thread_registry.h"
+#include "kernel/globals/kernel_clock.h"
+#include "kernel/globals/kernel_flags.h"
+#include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/kernel_start_state.h"
+#include "kernel/globals/this_computer.h"
+#include "kernel/transport/client_links.h"
+#include "kernel/types/link_registry.h"
+
+namespace qardoa::krn {
+
+std::unique_ptr<TTimersForKernel> KrnTimers;
+
+namespace {
+
+void* KrnOwner = nullptr;
+void* KrnContext = nullptr;
+std::uint32_t KrnThisAddress = 0;
+bool KrnCorraServerRunning = false;
+
+void FreeSharedAndLeave() {
+  KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
+  FreeDMSharedObjects();
+  KrnLogInfo("Выходим...");
+}
+
+// Each gate in order; a failing one halts the process.
+void RunLibraryGates(const TKernelStartEnv& Env) {
+  const std::function<bool(std::string&)>* gates[] = {&Env.DeviceLibGate, &Env.MessagingLibGate,
+                                                      &Env.ChannelLibGate, &Env.AuxLibGate};
+  for (const auto* gate : gates) {
+    if (!*gate) continue;
+    std::string text;
+    if ((*gate)(text)) {
+      KrnLogInfo("Используется библиотека " + text);
+      continue;
+    }
+    KrnLogError("Запуск приложения невозможен!", text);
+    Env.Halt(kExitLibraryGate);
+    return;
+  }
+}
+
+std::int32_t CheckHost(const TKernelStartEnv& Env) {
+  const TCfg& s = *Env.Settings;
+  if (s.ServerHost().empty() || s.ServerPort() <= 0) {
+    KrnLogInfo("Ошибка чтения параметров ядра из файла конфигурации.");
+    return kStartSettingsUnreadable;
+  }
+  return CheckKernelHost(s.ServerHost(), s.ServerPort(), Env.Host, KrnThisAddress);
+}
+
+// Undoes everything from the client-link registry on when the database failed.
+void UndoAfterDBFailure(const TCfg& Settings) {
+  DoneKernelTimers(false);
+  KrnLogInfo("Завершаем поддержку клиентских подключений.");
+  StartProject();
+  DoneLinkRegistry();
+  KrnLogInfo("Освобождаем память локальных таблиц, кэшей, списков.");
+  InitKrnCaches(false, Settings);
+  KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
+  FreeDMSharedObjects();
+  KrnMainDM.reset();
+  KrnLogInfo("Выходим....");
+}
+
+std::int32_t DBFailureResult(std::int32_t Db) {
+  if (Db == kDBVersionTooLow) {
+    KrnLogInfo("Минимальная версия БД необходимая для работы Ядра: " +
+               std::to_string(kMinDBVersion) +
+               "!!!!!!  ВНИМАНИЕ!  Требуется обновление версии БД! Для обновления базы данных "
+               "запустите АРМ \"Конфигуратор\" на компьютере где находится база данных.\n");
+    return kStartDBVersionTooLow;
+  }
+  if (Db == kDBVersionsUnreadable) {
+    KrnLogInfo("!!!!!!  ВНИМАНИЕ!  Версия файла БД не соответствует версии сервера или не "
+               "поддерживается. Для приведения в соответствие, запустите АРМ "
+               "\"Конфигуратор\" на компьютере где находится база данных.");
+    return kStartDBUnreachable;
+  }
+  KrnLogInfo("Ошибка подключения!!!!!!  ВНИМАНИЕ!  Проверьте правильность указания пути к БД "
+             "Кардоа!");
+  return kStartDBUnreachable;
+}
+
+void ResetRunFlags(void* Owner) {
+  KrnRunning.store(false);
+  KrnDBLost.store(false);
+  KrnDBLostTime = 0;
+  KrnDevMessagesStopped.store(true);
+  KrnCmdSendingForbidden.store(false);
+  KrnOwner = Owner;
+  KrnLogInfo("Загрузка ядра");
+  KrnNotReady.store(true);
+  KrnLogInfo("Подготовка к запуску");
+}
+
+void ClearThreadReferences() {
+  for (std::string_view slot : kKrnThreadSlots) {
+    if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
+    KrnThreads().Clear(slot);
+  }
+  KrnThisAddress = 0;
+}
+
+// Steps 11 to 23: what follows a good database connection.
+std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
+  const TCfg& s = *Env.Settings;
+  KrnMainDM->RegisterEvents(true);
+  if (KrnThisAddress == 0) KrnThisAddress = GetLocalIPAddress();
+  std::int32_t compId = 0;
+  if (KrnThisAddress != 0) {
+    const std::uint32_t a = KrnThisAddress;
+    const std::string dotted = std::to_string(a & 0xFF) + "." + std::to_string((a >> 8) & 0xFF) +
+                               "." + std::to_string((a >> 16) & 0xFF) + "." +
+                               std::to_string(a >> 24);
+    KrnLogInfo("GetLocalIPAddress()=" + dotted);
+    std::string label;
+    compId = KrnMainDM->xGetCompId(a, label, "StartKernel");
+  }
+  KrnThisComputerId = compId;
+  KrnLogInfo("Закрыли все соединения (для последующего открытия)");
+  KrnMainDM->xVerifyEventsGen("StartKernel");
+  KrnMainDM->ReadImportParams("StartKernel");
+  KrnThreadsDBAllowed.store(true);
+  KrnLogInfo("Разрешили потокам подключение к БД.....");
+  // pending: kernel worker threads
+  KrnLogInfo("Запуск обработчика SQL-запросов....");
+  KrnLogInfo("Завершили проверку файла SQL-запросов....");
+  KrnMainDM->xCalcSHA1ForPhotoXO("StartKernel");
+  KrnMainDM->FillCacheCarsByOperators("StartKernel");
+  KrnLogInfo("Запуск обработчика запросов....");
+  KrnLogInfo("Запуск обработчика тревог....");
+  KrnLogInfo("Запуск обработчика рассылки пакетов команд оборудования....");
+  KrnRunning.store(true);
+  KrnLogInfo("IP нашего компьютера       : " + std::to_string(KrnThisAddress));
+  KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
+  KrnLogInfo(std::string("Инициализируем свое железо : ") +
+             (s.UseOnlyOwnHw() ? "True" : "False"));
+  // pending: equipment start
+  if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
+  KrnLogInfo("Инициализация потоков завершена");
+  if (KrnTimers) KrnTimers->Info.Enabled = true;
+  KrnThreadsReady.store(true);
+  return kStartOk;
+}
+
+}  // namespace
+
+TKernelStartEnv SystemKernelStartEnv(const TCfg& Settings) {
+  TKernelStartEnv env;
+  env.Settings = &Settings;
+  env.Host = SystemHostCheckEnv();
+  env.Halt = [](int Code) { QardoApp::Halt(Code); };
+  // pending: device library binding
+  env.DeviceLibGate = [](std::string& Text) {
+    Text = "устройств (ожидает привязки)";
+    return true;
+  };
+  env.MessagingLibGate = [](std::string& Text) { return CheckCorraLibVersion(Text); };
+  // pending: GPRS channel library binding
+  env.ChannelLibGate = [](std::string& Text) {
+    Text = "каналов TCP/UDP (ожидает привязки)";
+    return true;
+  };
+  // pending: event-journal library loader
+  env.AuxLibGate = [](std::string& Text) {
+    Text = "qrdaux v.1.0.0.1";
+    return true;
+  };
+  return env;
+}
+
+void InitKernelTimers(bool KeepTimers) {
+  if (!KeepTimers || !KrnTimers) KrnTimers = std::make_unique<TTimersForKernel>();
+  KrnTimers->ClientList.IntervalMs = 1000;
+  KrnTimers->ClientList.Enabled = true;
+  KrnTimers->Info.IntervalMs = 10000;
+  KrnTimers->Info.Enabled = false;
+  KrnTimers->TestConnect.IntervalMs = 60000;
+  KrnTimers->TestConnect.Enabled = false;
+}
+
+void DoneKernelTimers(bool Keep) {
+  try {
+    if (!KrnTimers) return;
+    KrnTimers->ClientList.Enabled = false;
+    KrnTimers->Info.Enabled = false;
+    KrnTimers->TestConnect.Enabled = false;
+    if (!Keep) KrnTimers.reset();
+  } catch (const std::exception& E) {
+    KrnLogError("DoneKernelTimers", E.what());
+  }
+}
+
+void StartProject() {
+  std::vector<std::uint64_t> links;
+  WalkLinks([&](TLinkInfo& Link) {
+    links.push_back(Link.link);
+    return true;
+  });
+  for (std::uint64_t link : links) DeleteLinkInfoByHandle2(link, true);
+}
+
+std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKernelStartEnv& Env) {
+  try {
+    KrnThreadsDBAllowed.store(false);
+    RunLibraryGates(Env);
+    if (!DMSharedObjectsExist()) CreateDMSharedObjects();
+    ResetRunFlags(Owner);
+    ClearThreadReferences();
+
+    if (const std::int32_t host = CheckHost(Env); host != kHostCheckPassed) {
+      FreeSharedAndLeave();
+      return host;
+    }
+
+    KrnLogInfo("Инициализируем поддержку клиентских подключений");
+    InitLinkRegistry();
+    StartProject();
+    InitKernelTimers(KeepTimers);
+    KrnActive.store(true);
+    KrnStopping.store(false);
+    KrnThreadsDBAllowed.store(false);
+    KrnStartStamp = KrnNow();
+
+    InitKrnCaches(true, *Env.Settings);
+    KrnDBVersion = 0;
+
+    const std::int32_t db = SetDBConnection(Owner);
+    if (Env.Settings->DoLogCorra()) EnableLog2();
+    KrnContext = Context;
+    KrnLogInfo("Запустили сервер");
+    if (db != kDBConnected) {
+      const std::int32_t result = DBFailureResult(db);
+      UndoAfterDBFailure(*Env.Settings);
+      return result;
+    }
+    return RunAfterDB(Env);
+  } catch (const std::exception& E) {
+    KrnLogError("StartProject", E.what());
+    return kStartException;
+  }
+}
+
+void FinalStartingProject(void* Context) {
+  KrnContext = Context;
+  KrnNotReady.store(false);
+  KrnDevMessagesStopped.store(false);
+  KrnCmdSendingForbidden.store(false);
+}
+
+void StopKernel(bool StopServer) {
+  TKrnThreadRegistry& threads = KrnThreads();
+  KrnLogInfo("Закрываемся)))...");
+  KrnLogInfo("Останавливаем таймеры...");
+  KrnStopping.store(true);
+  threads.StopQueue("TCockedEventHandler");
+  threads.Clear("TCockedEventHandler");
+  DoneKernelTimers(StopServer);
+  KrnLogInfo("Запрещаем приём сообщений от оборудования...");
+  threads.StopQueue("TRavixPacketSender");
+  KrnLogInfo("Останавливаем приём сообщений в клиентских обработчиках...");
+  KrnLogInfo("Запрещаем отправку команд...");
+  KrnCmdSendingForbidden.store(true);
+  KrnLogInfo("Завершаем работу некоторых потоков ядра...");
+  threads.AskToEnd("TTimerTasksEventHandler");
+  for (std::string_view slot : {"TKrnRemoteUpdateQueue", "TKrnThrObjConfUpdater"}) {
+    threads.StopQueue(slot);
+    threads.AskToEnd(slot);
+  }
+  threads.StopQueue("TKrnMediatorHandler");
+  for (std::string_view slot :
+       {"TOperativeReportHandler", "TTimerReportEventHandler", "TTaskSkdExportEventHandler"})
+    threads.AskToEnd(slot);
+  threads.StopQueue("TKrnMpoAlarmsHandler");
+  threads.StopQueue("TKrnAlarmMediatorHandler");
+  KrnLogInfo("Завершаем приём сообщений от оборудования...");
+  KrnDevMessagesStopped.store(true);
+  threads.AskToEnd("TCorraNetClientMsgHandler");
+  KrnLogInfo("Устанавливаем признак завершения работы...");
+  KrnNotReady.store(true);
+  KrnRunning.store(false);
+  KrnLogInfo("Объявляем о завершении работы");
+  KrnStopping.store(true);
+  KrnThreadsReady.store(false);
+  if (KrnCorraServerRunning) StopCorraServer();
+  KrnCorraServerRunning = false;
+  KrnLogInfo("Закрываем соединения с оборудованием");
+  for (std::string_view slot : kKrnThreadSlots) {
+    if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
+    threads.Clear(slot);
+  }
+  KrnActive.store(false);
+  // Nothing below may be freed while a thread asked to end still uses it.
+  threads.Join(std::chrono::milliseconds(kThreadJoinLimitMs));
+  if (KrnMainDM) {
+    try {
+      KrnMainDM->RegisterEvents(false);
+    } catch (const std::exception& E) {
+      KrnLogError("StopKernel", E.what());
+    }
+    KrnMainDM.reset();
+  }
+  KrnLogInfo("Проверяем оставшиеся потоки(Оставалось - 0)");
+  KrnLogInfo("Завершаем поддержку клиентских подключений.");
+  DoneLinkRegistry();
+  KrnLogInfo("Освобождаем память локальных таблиц, кэшей, списков.");
+  static const TCfg defaults;
+  InitKrnCaches(false, defaults);
+  KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
+  FreeDMSharedObjects();
+  DoneKernelTimers(false);
+}
+
+int StartExitCode(std::int32_t Result) {
+  const std::int64_t code = std::llabs(static_cast<std::int64_t>(Result));
+  return static_cast<int>(code > 255 ? 255 : code);
+}
+
+}  // namespace qardoa::krn

@@ -1,0 +1,44 @@
+// The start-up load of the data module. The loads themselves come with the database
+// module's start-up load; until then each answers success and loads nothing.
+#include <atomic>
+
+#include "kernel/dbmodule/data_module.h"
+
+namespace qardoa::krn {
+
+namespace {
+std::atomic<bool> SharedObjectsCreated{false};
+}  // namespace
+
+// pending: kernel database module start-up load
+void CreateDMSharedObjects() { SharedObjectsCreated = true; }
+// pending: kernel database module start-up load
+void FreeDMSharedObjects() { SharedObjectsCreated = false; }
+bool DMSharedObjectsExist() { return SharedObjectsCreated; }
+
+// pending: kernel database module start-up load
+bool TDM_44::xGetSecurityParams() { return true; }
+// pending: kernel database module start-up load
+bool TDM_44::xGetAllQardoGlobalParams(std::string&, const std::string&) { return true; }
+#define KRN_STARTUP_CACHE_LOAD_BODY(Name) \
+  bool TDM_44::Name(const std::string&) { return true; }
+// pending: kernel database module start-up load
+KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD_BODY)
+#undef KRN_STARTUP_CACHE_LOAD_BODY
+// pending: kernel database module start-up load
+bool TDM_44::xConvertDB2Files(const std::string&) { return true; }
+// pending: kernel database module start-up load
+std::int32_t TDM_44::xGetCompId(std::uint32_t, std::string& Label, const std::string&) {
+  Label.clear();
+  return 0;
+}
+// pending: kernel database module start-up load
+void TDM_44::xVerifyEventsGen(const std::string&) {}
+// pending: kernel database module start-up load
+void TDM_44::ReadImportParams(const std::string&) {}
+// pending: kernel database module start-up load
+void TDM_44::xCalcSHA1ForPhotoXO(const std::string&) {}
+// pending: kernel database module start-up load
+void TDM_44::FillCacheCarsByOperators(const std::string&) {}
+
+}  // namespace qardoa::krn
