@@ -1,76 +1,176 @@
-// The request handler of one client link: created when the link connects, handed every
-// message the link receives, told when the link goes.
+// TCorraNetServerMsgHandler: the request handler thread of one client link. It owns the
+// link's queue of received requests, its own data module, the request being served, the
+// operator logged in on the link, the protocol versions the client negotiated and the
+// reaction executors the client shows. Its body takes the requests off the queue in
+// arrival order, drops runs of identical requests and hands the rest to the dispatcher
+// (ServerMessageHandler) or, for the event-feed codes 1280 and 1312, to the event feed.
+//
+// The handler waits on its ring through a condition variable with fLongDelay (15 ms) as
+// its timeout, so a request on an idle link is served at once.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "framework/base/date_time.h"
+#include "kernel/core/database_thread.h"
+#include "kernel/globals/compressed_frame.h"
+#include "kernel/requests/repeat_filter.h"
+#include "kernel/requests/request_access.h"
+#include "kernel/requests/request_item.h"
+#include "kernel/requests/version_map.h"
+#include "kernel/types/corra_messages.h"
 #include "kernel/types/link_info.h"
+#include "kernel/types/shared_types.h"
 
 namespace qardoa::krn {
 
-// pending: client request server
-// Records what it is handed; no thread and no database module yet.
-class TCorraNetServerMsgHandler {
+class TCorraNetServerMsgHandler;
+
+using TExecOnlineArr = std::vector<TExecOnline>;
+
+// The request-processor hook a registration installs: true when it handled the request
+// completely, answers included.
+using TCorraNetServerMsgHandlerProcessor =
+    std::function<bool(TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+                       TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms)>;
+
+class TCorraNetServerMsgHandler : public TGlobalThread {
  public:
-  struct TReceived {
-    std::vector<std::uint8_t> Bytes;
-    std::uint64_t Link = 0;
-  };
-  struct TDisconnect {
-    std::int16_t appType = 0;
-    std::string HostName;
-    std::string operatorName;
-  };
+  static constexpr std::int32_t kIdleDelayMs = 15;
+  static constexpr std::int32_t kClearLimit = 24577;
 
-  explicit TCorraNetServerMsgHandler(std::uint64_t ALink) : fLink(ALink) {}
+  // Built through TThread::Create; the body starts once the object is whole.
+  TCorraNetServerMsgHandler(const TDM_44& maindb, std::uint32_t ip, std::uint32_t port, std::uint64_t alink,
+                            std::uint32_t linkid, TModuleFactory Factory = {});
+  ~TCorraNetServerMsgHandler() override;
 
-  // Copies the message; the caller's buffer is free again on return.
+  // Queues a received message (6-byte header and body); the buffer is taken: Received is
+  // empty afterwards, whether the message was queued or dropped.
+  void AddMsg2(std::vector<std::uint8_t>& Received, std::uint64_t ALink);
   void AddMsg2(const std::uint8_t* Buffer, std::int32_t Length, std::uint64_t ALink);
+  // The event-feed timer: bit 0 of newCode, new events exist; bit 1, the period elapsed.
+  void AddMsgByBufferEvUpdate(std::uint64_t ALink, std::uint8_t newCode);
+  void ContinueControllerLoad(std::int32_t Id_Server, std::int32_t Id_Dev, std::uint64_t ALink);
+  // True when the queue was emptied.
+  bool ClearInputQueues();
+
+  std::uint8_t getVersionWrite(std::int16_t pktype) const noexcept { return vermap.getVersionWrite(pktype); }
+  void SetVermap(std::shared_ptr<const TVersionMapData> Map) noexcept { vermap.SetVermap(std::move(Map)); }
+  std::int32_t getArrConnReact(TExecOnlineArr& arr);
+  bool hasConnReact(std::int32_t idExec);
+  bool SetConnReact(const TExecOnlineArr& newExecOnlineArr);
+
   void OnConnect();
-  void OnDisconnect(std::int16_t appType, const std::string& HostName,
-                    const std::string& operatorName);
-  // The database module's off-line flag, and the request to end the thread.
-  void SetModuleOffline();
-  void Terminate();
-  void SetEnableExecWoDBConnect(bool Value);
+  void OnDisconnect(std::int16_t appType, const std::string& HostName, const std::string& AuthKey);
+  // The link went: queued and new messages are no longer served.
+  void SetModuleOffline() noexcept;
+  bool ModuleOffline() const noexcept { return fModuleOffline.load(); }
+  // Off line: the link went or the thread's database connection is parked.
+  bool IsOffline() const noexcept { return fModuleOffline.load() || offline(); }
 
-  std::uint64_t link() const;
-  void SetLink(std::uint64_t Value);
+  // The event feed of codes 1280 and 1312; always -1.
+  std::int32_t ServerMessageHandlerForEventsSend(const TCorraNetMessage& msg, TLinkInfo* li);
+  // The dispatcher of every other request (request_dispatcher.cpp).
+  void ServerMessageHandler(TCorraNetMessage& msg);
+  // Sends Len bytes of Msg to its link; the send result.
+  std::int32_t SendReply(const TCorraNetMessage& Msg, std::int32_t Len);
+  std::int32_t QueueLength() const { return GetGTMsgBufferCount(); }
+  // The per-code access rule: false, with the refusal logged once per code, when the link
+  // may not make the request.
+  bool AccessAllowed(const TLinkInfo& li, std::int16_t Code);
 
-  std::vector<TReceived> Received() const;
-  std::int32_t ConnectCount() const;
-  std::vector<TDisconnect> Disconnects() const;
-  bool ModuleOffline() const;
-  bool Terminated() const;
-  bool ExecWoDBConnect() const;
+  std::uint64_t link() const noexcept { return flink.load(); }
+  void SetLink(std::uint64_t Value) noexcept { flink.store(Value); }
+  std::int32_t ftotal() const noexcept { return fTotal.load(); }
+
+  // Fields of the dispatcher and its cases; the handler thread's own.
+  TCorraNetServerMsgHandlerProcessor processor;
+  std::atomic<std::uint32_t> EventsCount{0};
+  TKrnMemoryStream tms;
+  TKrnMemoryStream tms2;
+  std::vector<std::string> StrList;
+  std::atomic<std::int32_t> EvCount{0};
+  std::int32_t LastEvCount = 0;
+  std::int32_t fReplys = 0;
+  std::int32_t status = 0;
+  std::int32_t statusext = 0;
+  TDateTime StateDT = 0;
+  TDateTime LastSendEv = 0;
+  const std::uint8_t* pHugeBuf = nullptr;
+  std::int32_t pHugeBufSize = 0;
+  TCorraNetMessage LRHR{};
+  TCorraNetMessage LMHR{};
+  std::int32_t US_op_id = -1;
+  std::int32_t US_xo_id = -1;
+  std::string US_Op_Login;
+  std::string US_xo_idtxt;
+  bool IsNewStyleRVDevice = false;
+  std::atomic<bool> isAddInQueueSendEventsRarm{false};
+  bool EvEnable = false;
+  std::int32_t fQueryLoopCount = 0;
+  TKrnMemoryStream LocalMS;
+  std::string LocalMSXML;
+  TKrnMemoryStream longDataBuffer;
+  // The refusals of the access rule on this link, each code logged once.
+  TRefusedRequests Refused;
+
+ protected:
+  void Execute() override;
+  void TerminatedSet() override;
 
  private:
-  mutable std::mutex fLock;
-  std::uint64_t fLink;
-  std::vector<TReceived> fReceived;
-  std::int32_t fConnects = 0;
-  std::vector<TDisconnect> fDisconnects;
-  bool fModuleOffline = false;
-  bool fTerminated = false;
-  bool fExecWoDBConnect = false;
+  bool PutItem(TRequestItem* Item);
+  void Serve(TRequestItem* Item);
+  void WaitForItem();
+  // The access rule for an event-feed request from the wire; a refused one still gets the
+  // application-type query of an unregistered link.
+  bool ApplyAccessRule(const TCorraNetMessage& Msg);
+
+  std::atomic<std::uint64_t> flink;
+  std::atomic<bool> fModuleOffline{false};
+  std::atomic<std::int32_t> fTotal{0};
+  TVersionMap vermap;
+  TExecOnlineArr arrConnReact;
+  std::shared_mutex arrConnReactSync;
+  std::string fSyncName;
+  TRepeatFilter fFilter;
+  std::vector<std::uint8_t> fHugeBody;
+  // Items the kernel queued itself (the event-feed timer), which the access rule lets by.
+  std::mutex fOwnLock;
+  std::unordered_set<const void*> fOwnItems;
+  std::mutex fWakeLock;
+  std::condition_variable fWake;
 };
 
-// pending: client request server
-// A new handler for the link of Rec; the handlers live until ClearCorraNetServerMsgHandlers.
-TCorraNetServerMsgHandler* InitCorraNetServerMsgHandler3(const TLinkInfo& Rec);
+// The database the handlers copy their connection from, and the maker of their modules
+// (TDM_44::Create unless given). The kernel start sets it before the server runs; without
+// it the handlers work with a module that is never connected.
+void SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44> maindb,
+                                 TGlobalThread::TModuleFactory Factory = {});
+
+// A new running handler for the link of li; none when it could not be made (logged).
+TCorraNetServerMsgHandler* InitCorraNetServerMsgHandler3(const TLinkInfo& li);
+// Frees the handlers whose thread has ended at least Grace ago (the receive path may still
+// hold one a moment after its link went).
+void FreeFinishedServerMsgHandlers(std::chrono::milliseconds Grace);
+// Stops and frees every handler (the kernel stop).
 void ClearCorraNetServerMsgHandlers();
 
-// pending: client request server
-// Where AddMsg2 hands a message instead of keeping it (a load driver answers there); none
-// by default.
-using TServerMsgSink = std::function<void(TCorraNetServerMsgHandler& Handler,
-                                          const std::uint8_t* Buffer, std::int32_t Length,
-                                          std::uint64_t Link)>;
-void SetServerMsgSink(TServerMsgSink Sink);
+// Told of every message a handler is handed while on line, before it is queued (tests of
+// the receive path watch there); none by default.
+using TReceivedMsgObserver = std::function<void(TCorraNetServerMsgHandler& Handler,
+                                                std::span<const std::uint8_t> Received, std::uint64_t Link)>;
+void SetReceivedMsgObserver(TReceivedMsgObserver Observer);
 
 // The handler stored in a registry record's Handler field.
 inline TCorraNetServerMsgHandler* HandlerOf(std::uint64_t Field) noexcept {

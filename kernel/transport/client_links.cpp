@@ -241,6 +241,12 @@ void OnServerConnect(std::uint64_t Link) {
       return;
     }
     TCorraNetServerMsgHandler* handler = InitCorraNetServerMsgHandler3(R);
+    if (handler == nullptr) {
+      std::uint64_t link = Link;
+      DropLinkByHandle2(link, false, true);
+      corra_lib::ServerKillConnection(Link);
+      return;
+    }
     SetLinkHandler(Link, HandlerField(handler));
     if (KrnExecWoDBConnect.load()) {
       P->StoreMode(P->LoadMode() | 1);

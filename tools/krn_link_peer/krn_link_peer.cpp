@@ -121,7 +121,14 @@ void LoadSend(int i, CorraHandle link) {
     g_peer.sentAt[i] = Clock::now();
     g_peer.waiting[i] = true;
   }
-  ClientSendMsg(link, g_peer.request.data(), static_cast<std::uint32_t>(g_peer.request.size()));
+  // Each request of a link differs from the one before, as a workstation's do, so the
+  // kernel's repeat filter lets them all by.
+  thread_local std::vector<std::uint8_t> request;
+  request = g_peer.request;
+  static std::atomic<std::uint32_t> sequence{0};
+  const std::uint32_t n = sequence.fetch_add(1);
+  if (request.size() >= 10) std::memcpy(request.data() + 6, &n, 4);
+  ClientSendMsg(link, request.data(), static_cast<std::uint32_t>(request.size()));
 }
 
 void ReportReceived(int i, const std::uint8_t* data, std::uint32_t size) {

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <span>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,10 +56,47 @@ inline std::vector<TLinkInfo> ListedLinks() {
   return links;
 }
 
+// What the receive path handed each request handler, in order.
+class TReceivedByHandlers {
+ public:
+  struct TReceived {
+    std::vector<std::uint8_t> Bytes;
+    std::uint64_t Link = 0;
+  };
+  void Add(const TCorraNetServerMsgHandler& Handler, std::span<const std::uint8_t> Bytes, std::uint64_t Link) {
+    std::lock_guard lock(fLock);
+    fReceived[&Handler].push_back({std::vector<std::uint8_t>(Bytes.begin(), Bytes.end()), Link});
+  }
+  std::vector<TReceived> Of(const TCorraNetServerMsgHandler* Handler) const {
+    std::lock_guard lock(fLock);
+    const auto found = fReceived.find(Handler);
+    return found == fReceived.end() ? std::vector<TReceived>{} : found->second;
+  }
+  void Clear() {
+    std::lock_guard lock(fLock);
+    fReceived.clear();
+  }
+
+ private:
+  mutable std::mutex fLock;
+  std::map<const TCorraNetServerMsgHandler*, std::vector<TReceived>> fReceived;
+};
+
+inline TReceivedByHandlers& ReceivedBy() {
+  static TReceivedByHandlers received;
+  return received;
+}
+
+inline std::vector<TReceivedByHandlers::TReceived> Received(const TCorraNetServerMsgHandler* Handler) {
+  return ReceivedBy().Of(Handler);
+}
+
 class TransportTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Folder = TestLogFolder();
+    SetReceivedMsgObserver([](TCorraNetServerMsgHandler& Handler, std::span<const std::uint8_t> Received,
+                              std::uint64_t Link) { ReceivedBy().Add(Handler, Received, Link); });
     InitKrnNetStuff();
     KrnRunning.store(true);
     ASSERT_EQ(InitCorraServer(0, kKrnCorraMaxLen), 0);
@@ -66,6 +106,7 @@ class TransportTest : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
+    SetReceivedMsgObserver({});
     StopCorraServer();
     KrnRunning.store(false);
     DoneKrnNetStuff();
@@ -76,6 +117,7 @@ class TransportTest : public ::testing::Test {
     WaitLinkFactsDone(std::chrono::seconds(10));
     TakeLinkFacts();
     TakeClosedGates();
+    ReceivedBy().Clear();
   }
 
   void TearDown() override {
@@ -95,13 +137,13 @@ class TransportTest : public ::testing::Test {
   std::vector<std::uint64_t> OpenLinks(std::int32_t N) {
     if (!Peer) StartPeer();
     Peer->Command("open " + std::to_string(Port) + " " + std::to_string(N));
-    // Listed, with the handler told of the connect.
+    // Listed, with the handler attached.
     EXPECT_TRUE(WaitUntil([&] {
       const std::vector<TLinkInfo> links = ListedLinks();
       if (links.size() != static_cast<std::size_t>(N)) return false;
       for (const TLinkInfo& R : links) {
         const TCorraNetServerMsgHandler* handler = HandlerOf(GetLinkHandler(std::uint64_t{R.link}));
-        if (handler == nullptr || handler->ConnectCount() == 0) return false;
+        if (handler == nullptr) return false;
       }
       return true;
     }));
