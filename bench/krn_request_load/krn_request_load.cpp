@@ -1,8 +1,8 @@
 // Request load on the kernel's client links: 200 workstation links on 127.0.0.1, each
 // sending its next request as soon as the previous one is answered, against the kernel
-// side in this process (the binding, the registry, the receive path and KrnServerSendMsg).
-// Until the request handler threads exist, a double at the handler seam answers each
-// request at once with a code-2 frame through KrnServerSendMsg.
+// side in this process (the binding, the registry, the receive path, one request handler
+// thread per link and KrnServerSendMsg). The workstations send code 2 without registering,
+// so each request is accepted and answered by the "<GetAppType>" query (compressed XML).
 //
 // The baseline is a plain TCP loop in the same run: the same workstations (the same peer
 // program, plain sockets) against an epoll server in this process that answers each
@@ -46,7 +46,7 @@ namespace {
 
 constexpr int kLinks = 200;
 constexpr int kSeconds = 5;
-constexpr int kRequestCode = 1;
+constexpr int kRequestCode = 2;
 constexpr int kRequestBody = 16;
 constexpr std::uint8_t kAnswer[6] = {2, 0, 0, 0, 0, 0};
 
@@ -75,8 +75,9 @@ std::int32_t KernelPort() {
   static const std::int32_t port = [] {
     krn::InitKrnNetStuff();
     krn::KrnRunning.store(true);
-    krn::SetServerMsgSink([](krn::TCorraNetServerMsgHandler&, const std::uint8_t*, std::int32_t,
-                             std::uint64_t Link) { krn::KrnServerSendMsg(Link, kAnswer, 6, true); });
+    // No database here: the handlers serve without one.
+    krn::KrnThreadsDBAllowed.store(false);
+    krn::KrnExecWoDBConnect.store(true);
     krn::InitCorraServer(0, krn::kKrnCorraMaxLen);
     krn::TCorraLibLinkInfo info;
     krn::corra_lib::GetLinkInfo(krn::serverhandle.load(), info);

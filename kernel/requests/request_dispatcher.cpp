@@ -86,7 +86,7 @@ void TCorraNetServerMsgHandler::ServerMessageHandler(TCorraNetMessage& msg) {
   if (GetLinkInfoByHandle2(msg.link, li) < 0 || li == nullptr) return;
   const std::string codeName = CorraCodeName(msg.kod);
   if (KrnLogCrrActivity.load())
-    WriteToNamedLog("CrrActivity", Format("MsgLen=%d code=%s H.2 {%s}", msg.len, codeName, li->GetHostName()), true,
+    WriteToNamedLog("CrrActivity", Format("MsgLen=%d code=%s H.2 {%s}", std::int32_t{msg.len}, codeName, li->GetHostName()), true,
                     0);
   if (li->LoadIsDisconnected()) return;
   const std::string address = IPaddress2Str(static_cast<std::uint32_t>(li->ip));
@@ -147,7 +147,7 @@ void TCorraNetServerMsgHandler::ServerMessageHandler(TCorraNetMessage& msg) {
   if (li->appType == 0) SendXmlDataToClientByLink(kAppTypeQuery, msg.link, false);
   if (answerPending) {
     if (LRHR.len < 0 || static_cast<std::size_t>(LRHR.len) > kCorraMsgBufferSize) {
-      KrnLogError(" --> ServerMessageHandler." + codeName, Format("LRHR.len=%d", LRHR.len));
+      KrnLogError(" --> ServerMessageHandler." + codeName, Format("LRHR.len=%d", std::int32_t{LRHR.len}));
     } else {
       KrnServerSendMsg(LRHR.link, &LRHR, LRHR.len + 6, true);
     }

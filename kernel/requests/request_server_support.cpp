@@ -42,8 +42,9 @@ bool ApplyAppTypeChange(TCorraNetServerMsgHandler&, std::int16_t AppCode, TLinkI
 bool ServerMessageHandler_p1(TCorraNetMessage& msg, TCorraNetMessage&, TLinkInfo&, const std::uint8_t*,
                              std::int32_t, TDM_44*, TKrnMemoryStream&, TKrnMemoryStream&, const std::string&,
                              std::int32_t, bool&) {
+  const std::int16_t code = msg.kod;
   std::lock_guard lock(SupportRecords().Lock);
-  SupportRecords().SecondPieceCodes.push_back(msg.kod);
+  SupportRecords().SecondPieceCodes.push_back(code);
   return false;
 }
 

@@ -16,6 +16,7 @@
 #include "kernel/requests/request_server_support.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_calls.h"
+#include "kernel/transport/link_sends.h"
 #include "kernel/types/link_registry.h"
 
 namespace qardoa::krn {
