@@ -5,14 +5,17 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "framework/base/format.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/hex_texts.h"
 #include "kernel/globals/kernel_clock.h"
+#include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
+#include "kernel/transport/client_links.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/code_predicates.h"
 #include "kernel/types/corra_codes.h"
@@ -27,6 +30,22 @@ constexpr std::int16_t kUntimedCode = 1280;
 constexpr const char* kAppTypeQuery = "<GetAppType></GetAppType>";
 
 void AcceptWithoutEffect(TRequestContext&) {}
+
+// The application-type query goes after every request of an unregistered link; its
+// message never changes, so it is built once.
+void SendAppTypeQuery(std::uint64_t Link) {
+  static const std::vector<std::uint8_t> frame = [] {
+    std::vector<std::uint8_t> built;
+    XmlFrameForClients(kAppTypeQuery, built);
+    return built;
+  }();
+  if (!KrnRunning.load() || serverhandle.load() == 0 || Link == 0) return;
+  if (frame.empty()) {
+    SendXmlDataToClientByLink(kAppTypeQuery, Link, false);
+    return;
+  }
+  KrnServerSendMsg(Link, frame.data(), static_cast<std::int32_t>(frame.size()), true);
+}
 
 struct TCaseTable {
   std::shared_mutex Lock;
@@ -75,7 +94,7 @@ bool TCorraNetServerMsgHandler::ApplyAccessRule(const TCorraNetMessage& Msg) {
   TLinkInfo* li = nullptr;
   if (GetLinkInfoByHandle2(Msg.link, li) < 0 || li == nullptr || li->LoadIsDisconnected()) return false;
   if (AccessAllowed(*li, Msg.kod)) return true;
-  if (li->appType == 0) SendXmlDataToClientByLink(kAppTypeQuery, Msg.link, false);
+  if (li->appType == 0) SendAppTypeQuery(Msg.link);
   return false;
 }
 
@@ -144,7 +163,7 @@ void TCorraNetServerMsgHandler::ServerMessageHandler(TCorraNetMessage& msg) {
 
   if (DevTraceOn.load())
     WriteElapsedLog(traceLog, "<-------" + codeName + "(" + std::to_string(QueueLength()) + ")", requestTime);
-  if (li->appType == 0) SendXmlDataToClientByLink(kAppTypeQuery, msg.link, false);
+  if (li->appType == 0) SendAppTypeQuery(msg.link);
   if (answerPending) {
     if (LRHR.len < 0 || static_cast<std::size_t>(LRHR.len) > kCorraMsgBufferSize) {
       KrnLogError(" --> ServerMessageHandler." + codeName, Format("LRHR.len=%d", std::int32_t{LRHR.len}));

@@ -225,28 +225,38 @@ std::string InsertDataSize(const std::string& Header, std::int64_t R, std::int64
          std::to_string(Z) + "\"/>";
 }
 
+TXmlFrameResult XmlFrameForClients(const std::string& Xml, std::vector<std::uint8_t>& Frame) {
+  Frame.clear();
+  std::string bytes;
+  if (!ToCodepageLossless(std::string(kXmlDeclaration) + Xml, bytes)) return TXmlFrameResult::ConvertFailed;
+  std::unique_ptr<TKrnMemoryStream> block;
+  if (!CompressBlock(BytesOf(bytes), block)) return TXmlFrameResult::CompressFailed;
+  TOutMessage message(kFrameHeaderSize, block->Bytes.size());
+  WriteFrameHeader(message.Data(), kXmlMessageCode, message.Length() - static_cast<std::int32_t>(kFrameHeaderSize));
+  std::memcpy(message.Data() + kFrameHeaderSize, block->Bytes.data(), block->Bytes.size());
+  Frame.assign(message.Data(), message.Data() + message.Length());
+  return TXmlFrameResult::Ok;
+}
+
 void SendXmlDataToClientByLink(const std::string& Xml, std::uint64_t link, bool trace) {
   try {
     TraceClients(trace, FlagsLine("Вошли в функцию отправки SendXmlDataToClientByLink", link));
     if (!SendsAllowed() || link == 0 || TrimBlanks(Xml).empty()) return;
-    const std::string full = std::string(kXmlDeclaration) + Xml;
-    std::string bytes;
-    if (!ToCodepageLossless(full, bytes)) {
-      KrnLogError("SendXmlDataToClientByLink()", "Convert Failed!(\"" + full + "\")");
-      TraceClients(trace, FlagsLine("SendXmlDataToClientByLink(Ошибка преобразования UTF8->1251)", link));
-      return;
+    std::vector<std::uint8_t> frame;
+    switch (XmlFrameForClients(Xml, frame)) {
+      case TXmlFrameResult::ConvertFailed:
+        KrnLogError("SendXmlDataToClientByLink()", "Convert Failed!(\"" + std::string(kXmlDeclaration) + Xml + "\")");
+        TraceClients(trace, FlagsLine("SendXmlDataToClientByLink(Ошибка преобразования UTF8->1251)", link));
+        return;
+      case TXmlFrameResult::CompressFailed:
+        TraceClients(trace, FlagsLine("SendXmlDataToClientByLink(Ошибка компрессии)", link));
+        KrnLogError("SendXmlDataToClientByLink: ", "String compression error! -> \"" + Xml + "\"\r\n");
+        return;
+      case TXmlFrameResult::Ok:
+        break;
     }
-    std::unique_ptr<TKrnMemoryStream> block;
-    if (!CompressBlock(BytesOf(bytes), block)) {
-      TraceClients(trace, FlagsLine("SendXmlDataToClientByLink(Ошибка компрессии)", link));
-      KrnLogError("SendXmlDataToClientByLink: ", "String compression error! -> \"" + Xml + "\"\r\n");
-      return;
-    }
-    TOutMessage message(kFrameHeaderSize, block->Bytes.size());
-    WriteFrameHeader(message.Data(), kXmlMessageCode, message.Length() - static_cast<std::int32_t>(kFrameHeaderSize));
-    std::memcpy(message.Data() + kFrameHeaderSize, block->Bytes.data(), block->Bytes.size());
-    TraceClients(trace, "Размер данных=" + std::to_string(message.Size()));
-    const std::int32_t result = KrnServerSendMsg(link, message.Data(), message.Length(), true);
+    TraceClients(trace, "Размер данных=" + std::to_string(frame.size()));
+    const std::int32_t result = KrnServerSendMsg(link, frame.data(), static_cast<std::int32_t>(frame.size()), true);
     TraceClients(trace, "SendXmlDataToClientByLink(Результат отправки=" + std::to_string(result) + ")" +
                             FlagsLine("", link));
   } catch (const std::exception& E) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/globals/compressed_frame.h"
 
@@ -44,6 +45,10 @@ std::int32_t KrnServerSendMsg(std::uint64_t link, const void* data, std::int32_t
 std::string InsertDataSize(const std::string& Header, std::int64_t R, std::int64_t Z);
 
 void SendXmlDataToClientByLink(const std::string& Xml, std::uint64_t link, bool trace);
+// The whole code-36 message of an XML text as SendXmlDataToClientByLink sends it: the
+// declaration added, Windows-1251, compressed, behind the 6-byte header.
+enum class TXmlFrameResult { Ok, ConvertFailed, CompressFailed };
+TXmlFrameResult XmlFrameForClients(const std::string& Xml, std::vector<std::uint8_t>& Frame);
 
 bool SendMSDataToClientByLink(const TKrnMemoryStream& Stream, std::int16_t Code, std::uint64_t link,
                               const std::string& Header, bool Compress);
