@@ -27,6 +27,7 @@ constexpr std::uint64_t kLink = 0x1234567ull;
 std::span<const std::uint8_t> gInput;
 bool gPicked = false;
 int gDelivered = 0;
+krn::TCorraNetServerMsgHandler* gHandler = nullptr;
 
 // The library's pick, serving the current input as the one waiting message.
 std::int32_t PickInput(CorraHandle, void* Buffer, std::uint32_t* Length) {
@@ -56,12 +57,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   krn::TLinkInfo record{};
   record.link = kLink;
   krn::AddLink2(record);
-  krn::SetLinkHandler(kLink, krn::HandlerField(krn::InitCorraNetServerMsgHandler3(record)));
-  krn::SetServerMsgSink([](krn::TCorraNetServerMsgHandler&, const std::uint8_t* Buffer, std::int32_t Length,
-                           std::uint64_t) {
+  // No database: the handler waits at its gate and serves nothing; each input's item is
+  // cleared from its queue.
+  krn::KrnThreadsDBAllowed.store(false);
+  gHandler = krn::InitCorraNetServerMsgHandler3(record);
+  krn::SetLinkHandler(kLink, krn::HandlerField(gHandler));
+  krn::SetReceivedMsgObserver([](krn::TCorraNetServerMsgHandler&, std::span<const std::uint8_t> Received,
+                                 std::uint64_t) {
     ++gDelivered;
-    Check(static_cast<std::size_t>(Length) == gInput.size() &&
-              std::memcmp(Buffer, gInput.data(), gInput.size()) == 0,
+    Check(Received.size() == gInput.size() && std::memcmp(Received.data(), gInput.data(), gInput.size()) == 0,
           "the handler got other bytes than the link carried");
   });
   return 0;
@@ -74,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   while (krn::GetServerDataFromConection2(kLink) > 0) {
   }
   Check(gDelivered == (Size >= krn::kFrameHeaderSize ? 1 : 0), "a message delivered other than once");
+  gHandler->ClearInputQueues();
 
   const std::string received = krn::ActivityHex(gInput, true, 0);
   const std::string sent = krn::ActivityHex(gInput, false, krn::kActivityHexLimit);
