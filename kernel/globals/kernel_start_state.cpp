@@ -15,7 +15,6 @@ std::atomic<std::int32_t> KrnDBVersion{0};
 TKrnTextParam KrnDBIdentity1;
 TKrnTextParam KrnDBIdentity2;
 std::atomic<std::int32_t> KrnAppCode{kKrnAppCode};
-std::atomic<std::int32_t> KrnAppObjId{-1};
 std::atomic<std::int32_t> KrnWebServiceAppObjId{-1};
 TKrnTextParam KrnAppName;
 

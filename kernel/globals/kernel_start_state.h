@@ -10,6 +10,8 @@
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_flags.h"
 
+#include "kernel/globals/kernel_start_values.h"
+
 namespace qardoa::krn {
 
 // Set from the start of the database connection until it succeeded.
@@ -38,7 +40,7 @@ extern TKrnTextParam KrnDBIdentity2;
 // object of the customer web service.
 inline constexpr std::int32_t kKrnAppCode = 11;
 extern std::atomic<std::int32_t> KrnAppCode;
-extern std::atomic<std::int32_t> KrnAppObjId;
+// KrnAppObjId itself is in kernel_start_values.h.
 extern std::atomic<std::int32_t> KrnWebServiceAppObjId;
 extern TKrnTextParam KrnAppName;
 

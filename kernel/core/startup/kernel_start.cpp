@@ -10,6 +10,7 @@
 #include "kernel/core/startup/db_connection.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -129,7 +130,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
     std::string label;
     compId = KrnMainDM->xGetCompId(a, label, "StartKernel");
   }
-  KrnThisComputerId = compId;
+  KrnCompId = compId;
   KrnLogInfo("Закрыли все соединения (для последующего открытия)");
   KrnMainDM->xVerifyEventsGen("StartKernel");
   KrnMainDM->ReadImportParams("StartKernel");
