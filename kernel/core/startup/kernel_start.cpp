@@ -10,12 +10,13 @@
 #include "kernel/core/startup/db_connection.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
-#include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_state.h"
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/this_computer.h"
+#include "kernel/hardware/ravix_binding.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/types/link_registry.h"
 
@@ -164,11 +165,7 @@ TKernelStartEnv SystemKernelStartEnv(const TCfg& Settings) {
   env.Settings = &Settings;
   env.Host = SystemHostCheckEnv();
   env.Halt = [](int Code) { QardoApp::Halt(Code); };
-  // pending: device library binding
-  env.DeviceLibGate = [](std::string& Text) {
-    Text = "устройств (ожидает привязки)";
-    return true;
-  };
+  env.DeviceLibGate = [](std::string& Text) { return CheckRavixVersion(Text); };
   env.MessagingLibGate = [](std::string& Text) { return CheckCorraLibVersion(Text); };
   // pending: GPRS channel library binding
   env.ChannelLibGate = [](std::string& Text) {
