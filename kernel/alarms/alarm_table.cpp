@@ -606,12 +606,7 @@ bool TkrnLocalAlarmTable::GetZippedAlarms(std::vector<std::uint8_t>& Buf, std::i
   ZARawSize = 0;
   return TableCallGuarded(AlarmPlace("GetZippedAlarms"), false, [&] {
     const TTableReadGuard guard(fAlaMREWS);
-    const std::lock_guard zip(fZipLock);
-    if (!fZipHeld || fZipVersion != fTableVersion.load()) return false;
-    Buf = fZipped;
-    ZAsize = static_cast<std::int32_t>(fZipped.size());
-    ZARawSize = fZipRawSize;
-    return true;
+    return fZip.Get(fTableVersion.load(), Buf, ZAsize, ZARawSize);
   });
 }
 
@@ -620,18 +615,7 @@ bool TkrnLocalAlarmTable::SetZippedAlarms(std::span<const std::uint8_t> Buf, std
   return TableCallGuarded(AlarmPlace("SetZippedAlarms"), false, [&] {
     std::optional<TTableWriteGuard> guard;
     if (AcquireWrAcc) guard.emplace(fAlaMREWS);
-    const std::lock_guard zip(fZipLock);
-    if (Buf.empty()) {
-      fZipped.clear();
-      fZipped.shrink_to_fit();
-      fZipHeld = false;
-      return false;
-    }
-    fZipped.assign(Buf.begin(), Buf.end());
-    fZipRawSize = ZARawSize;
-    fZipVersion = fTableVersion.load();
-    fZipHeld = true;
-    return true;
+    return fZip.Set(Buf, ZARawSize, fTableVersion.load());
   });
 }
 
@@ -639,11 +623,7 @@ std::string TkrnLocalAlarmTable::GetMemInfo(std::int64_t& TotalInUse) {
   TotalInUse = 0;
   return TableCallGuarded(AlarmPlace("GetMemInfo"), std::string{}, [&] {
     const TTableReadGuard guard(fAlaMREWS);
-    std::int64_t zipped = 0;
-    {
-      const std::lock_guard zip(fZipLock);
-      zipped = static_cast<std::int64_t>(fZipped.size());
-    }
+    const std::int64_t zipped = fZip.Bytes();
     const std::int32_t pages = fLastPage + 1;
     TotalInUse = zipped + kAlarmPageBytes * pages +
                  32 * static_cast<std::int64_t>(fIdx[kIdxId].size()) + 8LL * fFreeCapacity;

@@ -24,6 +24,8 @@
 #include "kernel/types/card_state_records.h"
 #include "kernel/types/id_lists.h"
 
+#include "kernel/alarms/zipped_snapshot.h"
+
 namespace qardoa::krn {
 
 // In the low 16 bits of OperActionId: the alarm is being dropped.
@@ -132,11 +134,7 @@ class TkrnLocalAlarmTable {
   std::atomic<std::int32_t> fCount{0};
   std::atomic<std::int32_t> fTableVersion{0};
 
-  std::mutex fZipLock;  // the snapshot alone; taken inside AlaMREWS, never around it
-  std::vector<std::uint8_t> fZipped;
-  std::int32_t fZipRawSize = 0;
-  std::int32_t fZipVersion = 0;
-  bool fZipHeld = false;
+  TZippedSnapshot fZip;  // taken inside AlaMREWS, never around it
 
   TTableLock fAlaMREWS{"AlaMREWS"};
 };

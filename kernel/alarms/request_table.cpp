@@ -229,12 +229,7 @@ bool TkrnLocalRequestTable::GetZippedReqs(std::vector<std::uint8_t>& Buf, std::i
   ZRRawSize = 0;
   return TableCallGuarded(ReqPlace("GetZippedReqs"), false, [&] {
     const TTableReadGuard guard(fReqMREWS);
-    const std::lock_guard zip(fZipLock);
-    if (!fZipHeld || fZipVersion != fTableVersion.load()) return false;
-    Buf = fZipped;
-    ZRsize = static_cast<std::int32_t>(fZipped.size());
-    ZRRawSize = fZipRawSize;
-    return true;
+    return fZip.Get(fTableVersion.load(), Buf, ZRsize, ZRRawSize);
   });
 }
 
@@ -243,18 +238,7 @@ bool TkrnLocalRequestTable::SetZippedReqs(std::span<const std::uint8_t> Buf, std
   return TableCallGuarded(ReqPlace("SetZippedReqs"), false, [&] {
     std::optional<TTableWriteGuard> guard;
     if (AcquireWrAcc) guard.emplace(fReqMREWS);
-    const std::lock_guard zip(fZipLock);
-    if (Buf.empty()) {
-      fZipped.clear();
-      fZipped.shrink_to_fit();
-      fZipHeld = false;
-      return false;
-    }
-    fZipped.assign(Buf.begin(), Buf.end());
-    fZipRawSize = ZRRawSize;
-    fZipVersion = fTableVersion.load();
-    fZipHeld = true;
-    return true;
+    return fZip.Set(Buf, ZRRawSize, fTableVersion.load());
   });
 }
 
@@ -262,11 +246,7 @@ std::string TkrnLocalRequestTable::GetMemInfo(std::int64_t& TotalInUse) {
   TotalInUse = 0;
   return TableCallGuarded(ReqPlace("GetMemInfo"), std::string{}, [&] {
     const TTableReadGuard guard(fReqMREWS);
-    std::int64_t zipped = 0;
-    {
-      const std::lock_guard zip(fZipLock);
-      zipped = static_cast<std::int64_t>(fZipped.size());
-    }
+    const std::int64_t zipped = fZip.Bytes();
     TotalInUse = zipped + kReqFixedBytes;
     return Format("Запросы: %d из %d, всего памяти %d", fCount.load(), kMaxRequests, TotalInUse);
   });

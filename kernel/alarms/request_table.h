@@ -21,6 +21,8 @@
 #include "kernel/types/handler_records.h"
 #include "kernel/types/id_lists.h"
 
+#include "kernel/alarms/zipped_snapshot.h"
+
 namespace qardoa::krn {
 
 // ReqClass bits: drop automatically, and the multiplier of the drop delay
@@ -88,11 +90,7 @@ class TkrnLocalRequestTable {
   std::atomic<std::int32_t> fCount{0};
   std::atomic<std::int32_t> fTableVersion{0};
 
-  std::mutex fZipLock;  // the snapshot alone; taken inside ReqMREWS, never around it
-  std::vector<std::uint8_t> fZipped;
-  std::int32_t fZipRawSize = 0;
-  std::int32_t fZipVersion = 0;
-  bool fZipHeld = false;
+  TZippedSnapshot fZip;  // taken inside ReqMREWS, never around it
 
   TTableLock fReqMREWS{"ReqMREWS"};
 };
