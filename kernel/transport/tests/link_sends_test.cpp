@@ -148,10 +148,12 @@ TEST_F(LinkSendsTest, RefusedSendMarksTheRecordAndKillsTheLink) {
                                 " MsgLen=6  Код ошибки=-3"));
   EXPECT_TRUE(P->LoadIsDisconnected());
   EXPECT_FALSE(Peer->TakePrefix("down 0").empty());
-  // A gone link asked without the state check: the library's error comes back.
+  // A gone link asked without the state check: the library's error comes back. Until the
+  // library has freed the killed handle it answers "offline", afterwards "no such handle".
   ASSERT_TRUE(WaitUntil([] { return ListedLinks().empty(); }));
   FailFrom = 1 << 30;
-  EXPECT_EQ(KrnServerSendMsg(link, message, 6, false), CORRA_E_HANDLE);
+  EXPECT_THAT(KrnServerSendMsg(link, message, 6, false),
+              ::testing::AnyOf(CORRA_E_HANDLE, CORRA_E_OFFLINE));
 }
 
 TEST_F(LinkSendsTest, XmlTravelsAsCompressedWindows1251) {
