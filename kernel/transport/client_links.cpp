@@ -247,7 +247,6 @@ void OnServerConnect(std::uint64_t Link) {
       corra_lib::ServerKillConnection(Link);
       return;
     }
-    SetLinkHandler(Link, HandlerField(handler));
     if (KrnExecWoDBConnect.load()) {
       P->StoreMode(P->LoadMode() | 1);
       handler->SetEnableExecWoDBConnect(true);
@@ -256,6 +255,8 @@ void OnServerConnect(std::uint64_t Link) {
       handler->SetEnableExecWoDBConnect(false);
     }
     handler->OnConnect();
+    // Published only when set up, so the receive path never meets a half-prepared handler.
+    SetLinkHandler(Link, HandlerField(handler));
     FactRunner().Queue(Link, true);
   } catch (const std::exception& E) {
     KrnLogError("CorraNotifyFunction.SERVER_EVENT_CONNECT", E.what());
