@@ -361,7 +361,8 @@ void TCorraNetServerMsgHandler::WaitForItem() {
 }
 
 void TCorraNetServerMsgHandler::Execute() {
-  isAddInQueueSendEventsRarm.store(false);
+  // The re-arm mark starts false with the handler: a feed queued before this thread first ran
+  // must keep it, or a second one would be queued beside it.
   pHugeBuf = nullptr;
   pHugeBufSize = 0;
   SetPrevRegAppCheck(KrnNow() + 1.0 / 1440);
