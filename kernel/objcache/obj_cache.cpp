@@ -36,6 +36,7 @@ TkrnObjCh::TkrnObjCh(std::int32_t InitialCapacity, TObjCacheParts Parts)
       fVekraSections(PartOrDefault(Parts.VekraSections)) {
   // A cache without its channel table would fail later on every channel choice; the
   // creation fails as a whole instead, and what was built is released.
+  fTrelxConTable->Attach(this);
   if (!fTrelxConTable->InitTrelxConTable(kTrelxConTableRows)) {
     throw std::runtime_error("Not enough memory for TrelxConTable?");
   }

@@ -200,6 +200,46 @@ class TkrnObjCh {
                                                      std::int32_t& Param);
   bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
 
+  // --- Trelx channel table, channel state and choice.
+  TTrelxConTable& TrelxConTable() noexcept { return *fTrelxConTable; }
+  bool UpdateTrelxConTable(std::int32_t ObjId, std::int32_t LUID, std::int32_t TimeToFail,
+                           std::string_view EncodeKey, std::int32_t RDL_State, std::string_view ThreadName) {
+    return fTrelxConTable->UpdateTrelxConTable(ObjId, LUID, TimeToFail, EncodeKey, RDL_State, ThreadName);
+  }
+  bool DeleteFromTrelxConTable(std::int32_t ObjId, std::string_view ThreadName) {
+    return fTrelxConTable->DeleteFromTrelxConTable(ObjId, ThreadName);
+  }
+  std::int32_t RefreshTrelx_Tables(std::int32_t DevId) { return fTrelxConTable->RefreshTrelx_Tables(DevId); }
+  bool AddComDevOntoList(std::int32_t ObjId, std::int32_t ComDevId, std::string_view ThreadName,
+                         bool DoAddOnlyEnabled) {
+    return fTrelxConTable->AddComDevOntoList(ObjId, ComDevId, ThreadName, DoAddOnlyEnabled);
+  }
+  bool DeleteComDevFromList(std::int32_t ObjId, std::int32_t ComDevId, std::string_view ThreadName) {
+    return fTrelxConTable->DeleteComDevFromList(ObjId, ComDevId, ThreadName);
+  }
+  bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec& DevInfo, std::string_view ThreadName,
+                               bool ResetThreshold) {
+    return fTrelxConTable->GetRowFromTrelxConTable(ObjId, DevInfo, ThreadName, ResetThreshold);
+  }
+  std::int32_t GetCurComDev(std::int32_t ObjId, std::string_view ThreadName) {
+    return fTrelxConTable->GetCurComDev(ObjId, ThreadName);
+  }
+  std::int32_t GetValidComDev(std::int32_t ObjId, bool DoGetValidCS, std::string_view ThreadName,
+                              bool UseExceptionForTrelx) {
+    return fTrelxConTable->GetValidComDev(ObjId, DoGetValidCS, ThreadName, UseExceptionForTrelx);
+  }
+  std::int32_t UpdateTrelxComDev(std::int32_t ObjId, std::int32_t ComDevId, std::int32_t State,
+                                 std::string_view ThreadName, std::int32_t UpdateMode, std::int32_t ChnType,
+                                 std::int32_t RDL_State) {
+    return fTrelxConTable->UpdateTrelxComDev(ObjId, ComDevId, State, ThreadName, UpdateMode, ChnType, RDL_State);
+  }
+  std::int32_t GetNextTestChannel(std::int32_t DevId, std::int32_t CurComDevId, std::int32_t Threshold) {
+    return fTrelxConTable->GetNextTestChannel(DevId, CurComDevId, Threshold);
+  }
+  bool UpdateTrelxComDevChn(std::int32_t ObjId, std::int32_t DevChnType, std::string_view ThreadName) {
+    return fTrelxConTable->UpdateTrelxComDevChn(ObjId, DevChnType, ThreadName);
+  }
+
   // --- Object states.
   std::int32_t IsObjHaveModem(const TKrnObjNode& Node) { return krn::IsObjHaveModem(*this, Node); }
 
