@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/base/sync.h"
 #include "kernel/objcache/cache_callbacks.h"
 #include "kernel/objcache/chain_addresses.h"
 #include "kernel/objcache/device_phones.h"
@@ -30,6 +31,7 @@
 #include "kernel/objcache/object_selections.h"
 #include "kernel/objcache/object_states.h"
 #include "kernel/objcache/strings_table.h"
+#include "kernel/objcache/tcp_connection_log.h"
 #include "kernel/objcache/tree_queries.h"
 #include "kernel/objcache/tree_walk_guard.h"
 #include "kernel/objcache/trelx_channel_table.h"
@@ -239,6 +241,28 @@ class TkrnObjCh {
   bool UpdateTrelxComDevChn(std::int32_t ObjId, std::int32_t DevChnType, std::string_view ThreadName) {
     return fTrelxConTable->UpdateTrelxComDevChn(ObjId, DevChnType, ThreadName);
   }
+  // The saved channel states; filled and emptied under the object-index lock, since the
+  // channel-list rebuild reads them under it.
+  bool AddTempDevConInfo(const TDevConInfoRec& Rec) {
+    const SyncWriteGuard guard(fStore.Lock());
+    return fTrelxConTable->DevConInfo().AddTempDevConInfo(Rec);
+  }
+  void ClearTempDevConInfoTab() {
+    const SyncWriteGuard guard(fStore.Lock());
+    fTrelxConTable->DevConInfo().ClearTempDevConInfoTab();
+  }
+
+  // --- TCP connection log.
+  TTcpConList& ConList() noexcept { return fConList; }
+  bool _ConList_UpdateInfo(std::uint32_t IP, std::int32_t Port, std::int32_t ObjId) {
+    return fConList._ConList_UpdateInfo(IP, Port, ObjId);
+  }
+  std::int32_t _ConList_GetLastId(std::uint32_t IP, std::int32_t Port) { return fConList._ConList_GetLastId(IP, Port); }
+  bool _ConList_FreeConInfo(std::uint32_t IP, std::int32_t Port, std::int32_t ObjId) {
+    return fConList._ConList_FreeConInfo(IP, Port, ObjId);
+  }
+  void _ConList_Save2File(std::string_view FileName) { fConList._ConList_Save2File(FileName); }
+  std::int32_t ConList_Size() { return fConList.ConList_Size(); }
 
   // --- Object states.
   std::int32_t IsObjHaveModem(const TKrnObjNode& Node) { return krn::IsObjHaveModem(*this, Node); }
@@ -601,6 +625,7 @@ class TkrnObjCh {
   std::atomic<std::uint32_t> fVersion{0};
   std::atomic<bool> fUpdateInProgress{true};
   TObjNodeStore fStore;
+  TTcpConList fConList;
   TTreeCycleLog fCycleLog;
   std::unique_ptr<TObjStrings> fStrings;
   std::unique_ptr<TDevPhoneIndex> fDevPhones;

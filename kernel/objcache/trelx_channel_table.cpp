@@ -169,6 +169,8 @@ bool TTrelxConTable::iRefreshTrelxConTableRow(std::int32_t ObjId, std::string_vi
   const PKrnConfigTreeNodeRec2 node = fCache->iGet_ObjectById(ObjId);
   const bool group412 = node != nullptr && node->objType == 157 &&
                         (node->ObjSubtype == 412 || node->ObjSubtype == 413 || node->ObjSubtype == 424);
+  const TDevConInfoRec* saved = fDevConInfo.GetTempDevConInfo(ObjId);
+  if (saved != nullptr && node != nullptr) iRestoreChannelWord(*row, *node, static_cast<std::uint32_t>(saved->CurChnState));
   auto place = [&](std::int32_t DevId) {
     if (DevId <= 0 || used >= kTrelxChannels) return;
     for (std::int32_t i = 0; i < used; ++i) {
@@ -176,6 +178,12 @@ bool TTrelxConTable::iRefreshTrelxConTableRow(std::int32_t ObjId, std::string_vi
     }
     TReserveComDevInfo& slot = list[used++];
     slot.DevId = DevId;
+    if (saved != nullptr && saved->ComDevId == DevId) {
+      row->LastActivity = saved->LastDevActivity;
+      row->CurDevChnActiveDT = saved->CurChnState_Changed;
+      if (node == nullptr || group412) row->CurDevChn = 0;
+      return;
+    }
     for (const TReserveComDevInfo& old : row->RCD) {
       if (old.DevId == DevId) {
         slot.State = old.State;
@@ -187,16 +195,32 @@ bool TTrelxConTable::iRefreshTrelxConTableRow(std::int32_t ObjId, std::string_vi
   if (own > 0) {
     if (node != nullptr && node->DevChnInfo != 0) {
       row->CurDevChn_0 = node->DevChnInfo;
-      node->DevChnInfo = 0;
+      NodeStore(node->DevChnInfo, std::int16_t{0});
       if (group412) row->CurDevChn = 0;
     }
     place(own);
   }
   // pending: object links (the panel's reserve connection servers)
-  // pending: device connection info (the saved channel state of the panel)
   std::memcpy(row->RCD, list, sizeof(list));
   iGetCountChnTrelxConTable(ObjId, true);
   return true;
+}
+
+void TTrelxConTable::iRestoreChannelWord(TTrelxConTableRec& Row, TKrnObjNode& Node, std::uint32_t Word) {
+  std::int16_t channel = 0;
+  if ((Word >> 24) < 0x20) {
+    // The old layout: one nibble per channel priority.
+    auto prio = static_cast<std::uint32_t>(Node.DevChnPriority);
+    prio = (prio & 0xF0000000u) | (((Word >> 4) & 0xFu) << 24) | ((Word >> 8) & 0xFu) |
+           (((Word >> 12) & 0xFu) << 8) | (((Word >> 16) & 0xFu) << 16) | 0x00F0F0F0u;
+    NodeStore(Node.DevChnPriority, static_cast<std::int32_t>(prio));
+    channel = static_cast<std::int16_t>(Node.objType == 169 && Node.ObjSubtype == 13 ? Word & 0xFFFFu : Word & 0xFu);
+  } else {
+    channel = static_cast<std::int16_t>((Word >> 26) & 7u);
+    NodeStore(Node.DevChnPriority, static_cast<std::int32_t>(Word & ~(7u << 26)));
+  }
+  NodeStore(Node.DevChnInfo, channel);
+  Row.CurDevChn = channel;
 }
 
 std::int32_t TTrelxConTable::iGetCountChnTrelxConTable(std::int32_t ObjId, bool updInStruct) {

@@ -15,6 +15,8 @@
 #include "kernel/types/command_records.h"
 #include "kernel/types/id_lists.h"
 #include "kernel/types/msg_handler_rec.h"
+#include "kernel/objcache/object_node.h"
+#include "kernel/objcache/tcp_connection_log.h"
 
 namespace qardoa::krn {
 
@@ -99,6 +101,8 @@ class TTrelxConTable {
   virtual bool IsCurComDevValid(std::int32_t ObjId, bool& IsTraditionalChannel, std::string_view ThreadName);
 
   std::int32_t Count() const noexcept { return fCount; }
+  // The channel states saved at the last run, read by every channel-list rebuild.
+  TDevConInfoTab& DevConInfo() noexcept { return fDevConInfo; }
   std::int32_t Capacity() const noexcept { return static_cast<std::int32_t>(fRows.size()); }
 
   // --- Rows (the caller holds the lock in write mode for the i-routines).
@@ -150,6 +154,7 @@ class TTrelxConTable {
   // when it does not qualify.
   TTrelxConTableRec* iRdlRow(std::int32_t OP_id);
   void iGrow();
+  void iRestoreChannelWord(TTrelxConTableRec& Row, TKrnObjNode& Node, std::uint32_t Word);
   bool iIsConnServer(std::int32_t DevId);
   using TItemFn = std::function<void(std::string_view)>;
   std::int32_t iUpdateChannels(TTrelxConTableRec& row, std::int32_t ComDevId, std::int32_t State,
@@ -164,6 +169,7 @@ class TTrelxConTable {
   TkrnObjCh* fCache = nullptr;
   std::vector<TTrelxConTableRec> fRows;
   std::int32_t fCount = 0;
+  TDevConInfoTab fDevConInfo;
 };
 
 }  // namespace qardoa::krn
