@@ -7,6 +7,7 @@
 #include "framework/base/sync.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/xml_values.h"
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
@@ -253,6 +254,23 @@ bool TTrelxConTable::UpdateTrelxConTable(std::int32_t ObjId, std::int32_t LUID, 
     return iRefreshTrelxConTableRow(ObjId, ThreadName);
   } catch (const std::exception& e) {
     KrnLogError("TkrnObjCh.UpdateTrelxConTable", e.what());
+    return false;
+  }
+}
+
+bool TTrelxConTable::UpdateTrelxConTableFromXML(std::int32_t ObjId, std::int32_t LUID, std::int32_t RDL,
+                                                const std::string& as1, std::string_view ThreadName) {
+  if (ObjId <= 0) return false;
+  try {
+    const std::int32_t timeToFail = GetValueFromXML(as1, "TIMETOFAIL", 0);
+    std::string key = GetValueFromXML(as1, "ENCODEKEY_RESERV");
+    // Spaces and control characters around the key are no part of it.
+    const auto kept = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+    key.erase(key.begin(), std::find_if(key.begin(), key.end(), kept));
+    key.erase(std::find_if(key.rbegin(), key.rend(), kept).base(), key.end());
+    return UpdateTrelxConTable(ObjId, LUID, timeToFail, key, RDL, ThreadName);
+  } catch (const std::exception& e) {
+    KrnLogError("TkrnObjCh.UpdateTrelxConTableFromXML", e.what());
     return false;
   }
 }

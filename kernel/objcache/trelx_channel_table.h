@@ -114,6 +114,13 @@ class TTrelxConTable {
 
   bool UpdateTrelxConTable(std::int32_t ObjId, std::int32_t LUID, std::int32_t TimeToFail,
                            std::string_view EncodeKey, std::int32_t RDL_State, std::string_view ThreadName);
+  // TIMETOFAIL and ENCODEKEY_RESERV from the panel's configuration XML; RDL -1 derives it.
+  bool UpdateTrelxConTableFromXML(std::int32_t ObjId, std::int32_t LUID, const std::string& as1,
+                                  std::string_view ThreadName) {
+    return UpdateTrelxConTableFromXML(ObjId, LUID, -1, as1, ThreadName);
+  }
+  bool UpdateTrelxConTableFromXML(std::int32_t ObjId, std::int32_t LUID, std::int32_t RDL, const std::string& as1,
+                                  std::string_view ThreadName);
   bool DeleteFromTrelxConTable(std::int32_t ObjId, std::string_view ThreadName);
   std::int32_t RefreshTrelx_Tables(std::int32_t DevId);
   bool AddComDevOntoList(std::int32_t ObjId, std::int32_t ComDevId, std::string_view ThreadName,

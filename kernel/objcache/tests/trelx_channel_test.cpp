@@ -8,6 +8,7 @@
 
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/objcache/tests/cache_fixture.h"
+#include "kernel/types/device_report_texts.h"
 
 namespace qardoa::krn {
 namespace {
@@ -231,6 +232,62 @@ TEST_F(TrelxChannels, CurrentChannelQueries) {
   EXPECT_EQ(cache->TrelxConTable().GetConnectedDeviceList(kA, list), 1);
   EXPECT_EQ(list, Tabc{kPanel});
   EXPECT_EQ(cache->TrelxConTable().QueryTrelxComDev(kPanel, "test"), 0);
+}
+
+
+TEST_F(TrelxChannels, RowFromConfigurationXml) {
+  ASSERT_TRUE(cache->TrelxConTable().UpdateTrelxConTableFromXML(
+      kPanel, 7, "<TIMETOFAIL>90</TIMETOFAIL><ENCODEKEY_RESERV> ff000000000000000000000000000001\t</ENCODEKEY_RESERV>",
+      "test"));
+  const TTrelxConTableRec row = Row();
+  EXPECT_EQ(row.TimeToFail, 90);
+  EXPECT_EQ(row.EncodeKey[0], 0xFF);
+  EXPECT_EQ(row.EncodeKey[15], 0x01);
+  EXPECT_EQ(row.RDL_State, 16);  // a panel that uses its module
+}
+
+TEST_F(TrelxChannels, RebuildRestoresTheSavedChannelWord) {
+  // Current layout (top byte 0x20 or more): channel number in bits 26..28, the rest is the
+  // priority word.
+  ASSERT_TRUE(cache->AddTempDevConInfo(
+      TDevConInfoRec{kPanel, kA, static_cast<std::int32_t>((1u << 29) | (5u << 26) | 0x123), 0, 0}));
+  EXPECT_EQ(cache->RefreshTrelx_Tables(kPanel), 1);
+  EXPECT_EQ(Row().CurDevChn, 5);
+  EXPECT_EQ(cache->Get_ObjectById(kPanel, "test")->DevChnPriority, static_cast<std::int32_t>((1u << 29) | 0x123));
+  // Old layout: one nibble per priority, the channel in bits 0..3.
+  ASSERT_TRUE(cache->AddTempDevConInfo(TDevConInfoRec{kPanel, kA, 0x00043212, 0, 0}));
+  EXPECT_EQ(cache->RefreshTrelx_Tables(0), 1);
+  EXPECT_EQ(Row().CurDevChn, 2);
+  EXPECT_EQ(static_cast<std::uint32_t>(cache->Get_ObjectById(kPanel, "test")->DevChnPriority), 0x21F4F3F2u);  // the high nibble of byte 3 stays
+  cache->ClearTempDevConInfoTab();
+  EXPECT_EQ(cache->TrelxConTable().DevConInfo().Count(), 0);
+}
+
+TEST_F(TrelxChannels, ModuleStateReachesThePanelsBelowIt) {
+  Add(Node(400).Type(159).Sub(7).Flags(1));
+  Add(Node(401).Type(156).Sub(1).Par(400).Flags(1));
+  AddWith(Node(101).Luid(8).Par(401).Flags(1), [](TKrnConfigTreeNodeRec2&) {});
+  ASSERT_TRUE(cache->UpdateTrelxConTable(101, 8, 60, "", -1, "test"));
+  ASSERT_TRUE(cache->AddComDevOntoList(101, 400, "test", false));
+  EXPECT_EQ(cache->TrelxConTable().UpdateDescendantWithLUIDChnStates(400, 8, "test"), -1);
+  TTrelxConTableRec row{};
+  ASSERT_TRUE(cache->GetRowFromTrelxConTable(101, row, "test", false));
+  EXPECT_EQ(row.RCD[0].DevId, 400);
+  EXPECT_EQ(row.RCD[0].State, 8);
+  EXPECT_NE(row.RCD[0].LastActivity, 0);
+}
+
+TEST_F(TrelxChannels, ChannelLogLine) {
+  testing::RecordingCustomerCache custs;
+  custs.numById[55] = "1234";
+  kcusts.store(&custs);
+  Add(Node(102).Cust(55).Luid(9).Label("Склад"));
+  Add(Node(210).Type(156).Sub(1).Label("Приёмник"));
+  EXPECT_EQ(ComDevEventsLine(*cache, 102, 210, 8, "Смена канала", 3),
+            "{№1234}\"Склад\"К.У.:\"Приёмник\"Состояние:\"" + KrnChannelStateToStr(8) +
+                "\" - \"Смена канала\"{3}");
+  EXPECT_EQ(ComDevEventsLine(*cache, 999, 0, 0, "", 0), "");
+  kcusts.store(nullptr);
 }
 
 }  // namespace
