@@ -169,19 +169,6 @@ class TkrnObjCh {
     bool traditional = false;
     return fTrelxConTable->IsCurComDevValid(ObjId, traditional, "");
   }
-  bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec& Row, std::string_view ThreadName,
-                               std::int32_t ResetThreshold = 0) {
-    return fTrelxConTable->GetRowFromTrelxConTable(ObjId, Row, ThreadName, ResetThreshold);
-  }
-  std::int32_t UpdateTrelxComDev(std::int32_t ObjId, std::int32_t ComDevId, std::int32_t State,
-                                 std::string_view ThreadName, std::int32_t UpdateMode,
-                                 std::int32_t ChnType, std::int32_t ChnState) {
-    return fTrelxConTable->UpdateTrelxComDev(ObjId, ComDevId, State, ThreadName, UpdateMode, ChnType,
-                                             ChnState);
-  }
-  bool UpdateTrelxComDevChn(std::int32_t ObjId, std::int32_t ChnKind, std::string_view ThreadName) {
-    return fTrelxConTable->UpdateTrelxComDevChn(ObjId, ChnKind, ThreadName);
-  }
   std::int32_t QueryRDLState(const TKrnMsgHandlerRec& MHR, bool Store) {
     return fTrelxConTable->QueryRDLState(MHR, Store);
   }
@@ -220,7 +207,7 @@ class TkrnObjCh {
     return fTrelxConTable->DeleteComDevFromList(ObjId, ComDevId, ThreadName);
   }
   bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec& DevInfo, std::string_view ThreadName,
-                               bool ResetThreshold) {
+                               bool ResetThreshold = false) {
     return fTrelxConTable->GetRowFromTrelxConTable(ObjId, DevInfo, ThreadName, ResetThreshold);
   }
   std::int32_t GetCurComDev(std::int32_t ObjId, std::string_view ThreadName) {

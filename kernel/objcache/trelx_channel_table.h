@@ -126,14 +126,15 @@ class TTrelxConTable {
   bool AddComDevOntoList(std::int32_t ObjId, std::int32_t ComDevId, std::string_view ThreadName,
                          bool DoAddOnlyEnabled);
   bool DeleteComDevFromList(std::int32_t ObjId, std::int32_t ComDevId, std::string_view ThreadName);
-  bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec& DevInfo, std::string_view ThreadName,
-                               bool ResetThreshold);
+  // Virtual, like the rest of the table's face the interpreter uses, so it can be replaced.
+  virtual bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec& DevInfo, std::string_view ThreadName,
+                                       bool ResetThreshold);
   std::int32_t GetCountChnTrelxConTable(std::int32_t ObjId, bool updInStruct, std::string_view ThreadName);
 
   // --- RDL state.
-  std::int32_t QueryRDLState(const TKrnMsgHandlerRec& MHR, bool UpdateNewState);
+  virtual std::int32_t QueryRDLState(const TKrnMsgHandlerRec& MHR, bool UpdateNewState);
   std::int32_t QueryRDLState(const TKrnEventHandlerRec& MHR, bool UseSessionStateEvents);
-  void UpdateRDLState(std::int32_t OP_Id, std::int32_t RDLS);
+  virtual void UpdateRDLState(std::int32_t OP_Id, std::int32_t RDLS);
 
   // --- Queries of the current channel.
   std::int32_t GetValidComDev(std::int32_t ObjId, bool DoGetValidCS, std::string_view ThreadName,
@@ -144,14 +145,14 @@ class TTrelxConTable {
   bool IsCurComDevConnected(std::int32_t ObjId, std::int32_t CurComDev);
   bool GotValidTrelxChannel(std::int32_t ObjId, std::int32_t CurComDevId);
   std::int32_t GetConnectedDeviceList(std::int32_t ComDevId, Tabc& DevList);
-  static bool IsTheSameComp(std::int32_t, std::int32_t) noexcept { return false; }
+  virtual bool IsTheSameComp(std::int32_t, std::int32_t) { return false; }
 
   // --- Channel state and choice.
-  std::int32_t UpdateTrelxComDev(std::int32_t ObjId, std::int32_t ComDevId, std::int32_t State,
+  virtual std::int32_t UpdateTrelxComDev(std::int32_t ObjId, std::int32_t ComDevId, std::int32_t State,
                                  std::string_view ThreadName, std::int32_t UpdateMode, std::int32_t ChnType,
                                  std::int32_t RDL_State);
   std::int32_t GetNextTestChannel(std::int32_t DevId, std::int32_t CurComDevId, std::int32_t Threshold);
-  bool UpdateTrelxComDevChn(std::int32_t ObjId, std::int32_t DevChnType, std::string_view ThreadName);
+  virtual bool UpdateTrelxComDevChn(std::int32_t ObjId, std::int32_t DevChnType, std::string_view ThreadName);
   std::int32_t UpdateDescendantWithLUIDChnStates(std::int32_t ComDevId, std::int32_t State,
                                                  std::string_view ThreadName);
 

@@ -13,7 +13,7 @@ namespace {
 class RecordingTrelxTable : public TTrelxConTable {
  public:
   bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec&, std::string_view,
-                               std::int32_t) override {
+                               bool) override {
     if (Fail) throw std::runtime_error("таблица недоступна");
     Rows.push_back(ObjId);
     return false;

@@ -19,7 +19,7 @@ struct TrelxUpdateCall {
 class RecordingComDevTable : public TTrelxConTable {
  public:
   bool GetRowFromTrelxConTable(std::int32_t ObjId, TTrelxConTableRec& Row, std::string_view,
-                               std::int32_t) override {
+                               bool) override {
     Asked.push_back(ObjId);
     if (!HasRow) return false;
     Row = RowValue;
