@@ -1465,17 +1465,23 @@ BEGIN
   SUSPEND;
 END^
 
-/* Notification status of a card: the highest status of its phones. */
--- pending: Kernel database module: core and start-up load
+/* Notification status of a card from its notification phones (phone type 10): 0 none,
+   1 every one off, 2 some off, 3 every one on. A phone is off at status 2. */
 CREATE PROCEDURE STATUS_CUST_NOTIFY (
     ID_CUST INTEGER)
 RETURNS (
     STATUS_NOTIFY INTEGER)
 AS
+DECLARE VARIABLE TOTAL INTEGER;
+DECLARE VARIABLE OFF_COUNT INTEGER;
 BEGIN
-  SELECT COALESCE(MAX(STATUS_NOTIFY), 0) FROM PHONES
-    WHERE ID_OWNER = :ID_CUST AND OWNER_TYPE = 1
-    INTO :STATUS_NOTIFY;
+  SELECT COUNT(*), COUNT(CASE WHEN STATUS_NOTIFY = 2 THEN 1 END) FROM PHONES
+    WHERE ID_OWNER = :ID_CUST AND OWNER_TYPE = 1 AND PHONE_TYPE = 10
+    INTO :TOTAL, :OFF_COUNT;
+  IF (TOTAL = 0) THEN STATUS_NOTIFY = 0;
+  ELSE IF (OFF_COUNT = TOTAL) THEN STATUS_NOTIFY = 1;
+  ELSE IF (OFF_COUNT > 0) THEN STATUS_NOTIFY = 2;
+  ELSE STATUS_NOTIFY = 3;
   SUSPEND;
 END^
 

@@ -188,6 +188,14 @@ class TDM_44 {
   // A database event arrived: handed to the kernel's request queue by name.
   void FDEventAlerter1Alert(const std::string& EventName);
 
+  // Start-up loads of the customer-side caches; each logs its own failure and keeps what
+  // it added before it.
+  void xKrnFillInCustNotificationStatus(const std::string& PreviosFunction);
+  void xKrnFillInMemACustsXO(const std::string& PreviosFunction);
+  void xKrnFillInTzs(const std::string& PreviosFunction);
+  void xKrnFillInPhones(const std::string& PreviosFunction);
+  void xKrnFillTimeZones(const std::string& PreviosFunction);
+
   // Statement primitives.
   bool StartTransaction(TKrnQuery& Query);
   bool CommitTransaction(TKrnQuery& Query);

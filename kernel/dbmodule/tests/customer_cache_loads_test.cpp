@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "kernel/custcache/cust_xo_cache.h"
+#include "kernel/custcache/customer_cache.h"
+#include "kernel/custcache/phones_cache.h"
+#include "kernel/custcache/time_zones_cache.h"
+#include "kernel/custcache/tz_cache.h"
+#include "kernel/dbmodule/tests/dbmodule_test_support.h"
+
+namespace qardoa::krn {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::CountOf;
+using testing::DataModuleTest;
+using testing::MainLogText;
+
+class CustomerLoads : public DataModuleTest {
+ protected:
+  void SetUp() override {
+    DataModuleTest::SetUp();
+    fDm = Module();
+  }
+  void TearDown() override {
+    DisposeKrnACustsXOCache();
+    DisposeKrnPhonesCache();
+    DisposeKrnTzCache();
+    DisposeKrnTimeZonesCache();
+    DoneKrnCustsCache();
+    DataModuleTest::TearDown();
+  }
+  void Exec(const std::string& Sql) { ASSERT_TRUE(fDm->xExecSQL(Sql, "", "T")) << Sql; }
+  std::string NewInfo(const std::string& Before) { return MainLogText("app").substr(Before.size()); }
+
+  std::unique_ptr<TDM_44> fDm;
+};
+
+TEST_F(CustomerLoads, BindingsComeFromTheLinkTable) {
+  InitKrnACustsXOCache(16);
+  Exec("insert into ANOTHERCUST_XO (ID_CUST, ID_XO, XO_NUMBER, WHO_IS_XO_HERE) values (12, 7, 300, 2)");
+  Exec("insert into ANOTHERCUST_XO (ID_CUST, ID_XO, XO_NUMBER, WHO_IS_XO_HERE) values (12, 3, 5, 1)");
+  const std::string before = MainLogText("app");
+  fDm->xKrnFillInMemACustsXO("SetDBConnection");
+  TkrnACustsXoCache& cache = *krnACustsXoCache.load();
+  EXPECT_EQ(cache.Count(), 2);
+  EXPECT_EQ(cache.Get_XoNumByCustIdXoId(12, 7), 44);
+  EXPECT_EQ(cache.Get_IdXoByIdCustAndXoNum(12, 5), 3);
+  EXPECT_THAT(NewInfo(before), HasSubstr("  Кэш ХО в карточках заполнен. Количество добавленных записей в кэш: 2"));
+  EXPECT_FALSE(fDm->xROQuery.Active());
+}
+
+TEST_F(CustomerLoads, PhonesKeepOnlyTheOffStatus) {
+  InitKrnPhonesCache(16);
+  const int statuses[] = {0, 1, 2, 3};
+  for (int i = 0; i < 4; ++i) {
+    Exec("insert into PHONES (ID_PHONE, ID_OWNER, OWNER_TYPE, PHONE_TYPE, PHONE, COMMENT, CODE, STATUS_NOTIFY) "
+         "values (" + std::to_string(i + 1) + ", 5, 1, 10, '+7900', 'к', 3, " + std::to_string(statuses[i]) + ")");
+  }
+  fDm->xKrnFillInPhones("SetDBConnection");
+  TkrnPhonesCache& phones = *krnPhonesCache.load();
+  const TPhns all = phones.Get_Phones(5, 1);
+  ASSERT_EQ(all.size(), 4u);
+  const int expected[] = {1, 1, 2, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(int{all[i].STATUS_NOTIFY}, expected[i]) << i;
+  EXPECT_EQ(all[0].GetCOMMENT(), "к");
+}
+
+TEST_F(CustomerLoads, SchedulesFillAllFourTables) {
+  InitKrnTzCache(8);
+  Exec("insert into ACCESSZONES (ID, READERID) values (4, 40)");
+  Exec("insert into ACCESSLEVELS (ID, AZID, TZID) values (1, 4, 9)");
+  Exec("insert into HOLIDAYS (ID, HOLIDAY_DATE, STATUS) values (1, '2024-03-04', 1)");
+  Exec("insert into TIMEZONES (TZ, NUM, STHOUR, STMINUTE, ENDHOUR, ENDMINUTE, WEEKDAYS, HOLIDAY1, HOLIDAY2) "
+       "values (9, 1, 8, 0, 17, 0, 32, 0, 1)");
+  const std::string before = MainLogText("app");
+  fDm->xKrnFillInTzs("SetDBConnection");
+  TkrnTzCache& tz = *krnTzCache.load();
+  EXPECT_EQ(tz.GetAccZone(40), 4);
+  Tabc zones;
+  EXPECT_EQ(tz.GetAccZonesByAccLevel(1, zones), 1);
+  std::int16_t type = -1;
+  EXPECT_TRUE(tz.GetHolidayByDT(EncodeDate(2024, 3, 4), type));
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(tz.Get_TzInterval(9, 1).ENDHOUR, 17);
+  const std::string info = NewInfo(before);
+  EXPECT_THAT(info, HasSubstr("  Таблица праздников заполнена. Количество добавленных записей: 1"));
+  EXPECT_THAT(info, HasSubstr("  Кэш вр. зон заполнен. Количество добавленных записей в кэш: 1"));
+}
+
+TEST_F(CustomerLoads, AFailingSelectIsLoggedAndKeepsWhatWasAdded) {
+  InitKrnTzCache(8);
+  Exec("insert into ACCESSZONES (ID, READERID) values (4, 40)");
+  Exec("insert into ACCESSLEVELS (ID, AZID, TZID) values (1, 4, 9)");
+  Exec("drop table HOLIDAYS");
+  const std::string before = MainLogText("err");
+  fDm->xKrnFillInTzs("SetDBConnection");
+  EXPECT_EQ(krnTzCache.load()->GetAccZone(40), 4);
+  EXPECT_EQ(krnTzCache.load()->ALCount(), 1);
+  EXPECT_EQ(krnTzCache.load()->TzIdxCount(), 0);
+  const std::string err = MainLogText("err").substr(before.size());
+  EXPECT_THAT(err, HasSubstr("Трэд(mdm) Функция(TDM_44.xKrnFillTzs)  Ошибка:"));
+  EXPECT_THAT(err, HasSubstr("\r\nВызовы:SetDBConnection"));
+  EXPECT_FALSE(fDm->xROQuery.Active());
+}
+
+TEST_F(CustomerLoads, TheKernelZoneComesFirstEvenWithAnEmptyList) {
+  InitKrnTimeZonesCache();
+  fDm->xKrnFillTimeZones("SetDBConnection");
+  TkrnTimeZonesCache& zones = *krnTimeZonesCache.load();
+  ASSERT_EQ(zones.Count(), 1);
+  TKrnTimeZoneTableRec z;
+  ASSERT_TRUE(zones.GetZone(0, z));
+  EXPECT_EQ(z.GetTIMEZONE_TEXT(), "использовать часовой пояс Ядра");
+  EXPECT_GT(zones.NextCheck(), Now());
+}
+
+TEST_F(CustomerLoads, TimeZoneRowsGetTheirCurrentBias) {
+  InitKrnTimeZonesCache();
+  Exec("insert into TIME_ZONE_LIST (ID_TIMEZONE, TIMEZONE_TEXT, BIAS, STANDARD_BIAS, DAYLIGHT_BIAS, "
+       "STANDARD_START_MONTH, STANDARD_START_DAY_OF_WEEK, STANDARD_START_DO_WOC_CURRENCE, STANDARD_START_TIME, "
+       "DAYLIGHT_START_MONTH, DAYLIGHT_START_DAY_OF_WEEK, DAYLIGHT_START_DO_WOC_CURRENCE, DAYLIGHT_START_TIME, "
+       "IS_ACTIVE) values (3, 'Москва', -180, 0, 0, 0, 0, 0, '00:00', 0, 0, 0, '00:00', 1)");
+  fDm->xKrnFillTimeZones("SetDBConnection");
+  TkrnTimeZonesCache& zones = *krnTimeZonesCache.load();
+  ASSERT_EQ(zones.Count(), 2);
+  std::int32_t bias = 0;
+  ASSERT_TRUE(zones.GetCurBias_ById(3, bias));
+  EXPECT_EQ(bias, -180);
+}
+
+// Cards 1 to 4 with notification phones: none, all off, one of two off, all on.
+TEST_F(CustomerLoads, NotificationStatusByTheCardsNotificationPhones) {
+  InitKrnCustsCache(16);
+  const int cardPhones[][2] = {{2, 2}, {3, 2}, {3, 1}, {4, 1}};
+  for (int id = 1; id <= 5; ++id) {
+    Exec("insert into ANOTHERCUST (ID_CUST, OBJID, RANGEID) values (" + std::to_string(id) + ", 1, 1)");
+    if (id <= 4) {
+      TKrnCustRec card;
+      card.ID_CUST = id;
+      card.CustNum = id;
+      ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
+    }
+  }
+  int phone = 0;
+  for (const auto& p : cardPhones) {
+    ++phone;
+    Exec("insert into PHONES (ID_PHONE, ID_OWNER, OWNER_TYPE, PHONE_TYPE, STATUS_NOTIFY) values (" +
+         std::to_string(phone) + ", " + std::to_string(p[0]) + ", 1, 10, " + std::to_string(p[1]) + ")");
+  }
+  // Neither a phone of another type nor a key holder's phone counts.
+  Exec("insert into PHONES (ID_PHONE, ID_OWNER, OWNER_TYPE, PHONE_TYPE, STATUS_NOTIFY) values (20, 4, 1, 3, 2)");
+  Exec("insert into PHONES (ID_PHONE, ID_OWNER, OWNER_TYPE, PHONE_TYPE, STATUS_NOTIFY) values (21, 4, 2, 10, 2)");
+  const std::string before = MainLogText("app");
+  fDm->xKrnFillInCustNotificationStatus("SetDBConnection");
+  const TStatusNotifyCust expected[] = {sncNone, sncDisabled, sncPartDisabled, sncEnabled};
+  for (int id = 1; id <= 4; ++id) {
+    EXPECT_EQ(kcusts.load()->Get_CustById(id)->CustNotification, expected[id - 1]) << id;
+  }
+  EXPECT_THAT(NewInfo(before), HasSubstr("  Количество карточек - 4"));
+}
+
+}  // namespace
+}  // namespace qardoa::krn
