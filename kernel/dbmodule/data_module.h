@@ -45,6 +45,7 @@ void FreeDMSharedObjects();
 bool DMSharedObjectsExist();
 
 struct TAlarmRec;
+struct TKrnCustRec;
 struct TKrnAlarmRec;
 struct TOperReqsRec;
 struct TReqRecType1;
@@ -190,6 +191,10 @@ class TDM_44 {
 
   // Start-up loads of the customer-side caches; each logs its own failure and keeps what
   // it added before it.
+  void xKrnFillInMemCusts3(const std::string& PreviosFunction);
+  // The card of the row the query stands on; false when a column cannot be read.
+  bool xFillCustStructureByQuery(TKrnQuery* Query, TKrnCustRec& tmpCust, bool FillAllFields,
+                                 bool FillFieldsEx);
   void xKrnFillInCustNotificationStatus(const std::string& PreviosFunction);
   void xKrnFillInMemACustsXO(const std::string& PreviosFunction);
   void xKrnFillInTzs(const std::string& PreviosFunction);

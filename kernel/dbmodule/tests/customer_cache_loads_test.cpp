@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 
 #include "kernel/custcache/cust_xo_cache.h"
+#include "kernel/custcache/cust_side_records.h"
 #include "kernel/custcache/customer_cache.h"
+#include "kernel/globals/global_params.h"
 #include "kernel/custcache/phones_cache.h"
 #include "kernel/custcache/time_zones_cache.h"
 #include "kernel/custcache/tz_cache.h"
@@ -161,6 +164,87 @@ TEST_F(CustomerLoads, NotificationStatusByTheCardsNotificationPhones) {
     EXPECT_EQ(kcusts.load()->Get_CustById(id)->CustNotification, expected[id - 1]) << id;
   }
   EXPECT_THAT(NewInfo(before), HasSubstr("  Количество карточек - 4"));
+}
+
+struct TCardRow {
+  int id, obj, range, guarded, tz, noArm, noDisArm, delta;
+};
+
+void InsertCard(TDM_44& Dm, const TCardRow& R) {
+  const std::string v = std::to_string(R.id) + ", " + std::to_string(R.obj) + ", " + std::to_string(R.range) +
+                        ", " + std::to_string(R.guarded) + ", " + std::to_string(R.tz) + ", " +
+                        std::to_string(R.noArm) + ", " + std::to_string(R.noDisArm) + ", " + std::to_string(R.delta);
+  ASSERT_TRUE(Dm.xExecSQL("insert into ANOTHERCUST (ID_CUST, OBJID, RANGEID, CUSTALWAYSGUARDED, CUSTTZID, "
+                          "TIMEGENALARMNOARM, TIMEGENALARMNODISARM, DELTATIME, CUSTNUM, ID_DOG, CUSTNAME) values (" +
+                              v + ", " + std::to_string(R.id) + ", 1, 'Карточка " + std::to_string(R.id) + "')",
+                          "", "T"));
+}
+
+class CardLoad : public CustomerLoads {
+ protected:
+  void SetUp() override {
+    CustomerLoads::SetUp();
+    NeverTimeId = 901;
+    AlwaysTimeId = 902;
+    InitKrnCustsCache(16);
+    InitKrnCustGenAlarmTZCache(16);
+  }
+  void TearDown() override {
+    DisposeKrnCustGenAlarmTZCache();
+    CustomerLoads::TearDown();
+  }
+};
+
+TEST_F(CardLoad, LoadsBoundCardsWithTheirSideTablesAndTheGeneratedAlarmRule) {
+  const TCardRow rows[] = {
+      {1, 1, 1, -1, 0, 5, 5, 0x20000001},  // no schedule: not in the list; stored -1 and bit 29 not kept
+      {2, 1, 1, 3, 7, 5, 0, 0},            // schedule with a no-arm time
+      {3, 1, 1, 0, 901, 5, 0, 0},          // the never schedule with only a no-arm time
+      {4, 1, 1, 0, 901, 0, 5, 0},          // the never schedule with a no-disarm time
+      {5, 1, 1, 0, 902, 0, 5, 0},          // the always schedule with only a no-disarm time
+      {6, 1, 1, 0, 7, 0, 0, 0},            // neither time
+      {7, 0, 1, 0, 7, 5, 5, 0},            // no object: not loaded
+      {8, 1, 0, 0, 7, 5, 5, 0},            // no range: not loaded
+  };
+  for (const TCardRow& r : rows) InsertCard(*fDm, r);
+  Exec("insert into ANOTHERCUST_EXT (ID_CUST, OTHER1, LATITUDE) values (2, 'прочее', 55000000)");
+  Exec("insert into DOGOVORA (ID_DOG, DOGNUM, STRDOGNUM, CONTRACTISACTIVE) values (1, 77, 'Д-1', 1)");
+  Exec("insert into ADDRESSES (ID_ADDRESS, ID_OWNER, OWNER_TYPE, ADDRESS_TYPE, HOUSE_NUM, GAR_ID) "
+       "values (1, 2, 1, 5, '12а', 9000000000)");
+  const std::string before = MainLogText("app");
+  fDm->xKrnFillInMemCusts3("SetDBConnection");
+  TkrnCustsCh& custs = *kcusts.load();
+  for (int id = 1; id <= 6; ++id) EXPECT_NE(custs.Get_CustById(id), nullptr) << id;
+  EXPECT_EQ(custs.Get_CustById(7), nullptr);
+  EXPECT_EQ(custs.Get_CustById(8), nullptr);
+  const PKrnCustRec first = custs.Get_CustById(1);
+  EXPECT_EQ(first->CustAlwaysGuarded, 0);
+  EXPECT_EQ(first->DeltaTime, 1);
+  EXPECT_EQ(custs.Get_CustById(2)->CustAlwaysGuarded, 3);
+  EXPECT_EQ(custs.Get_CustById(2)->AnotherCust_Ext.fother1.Get(), "прочее");
+  EXPECT_EQ(custs.Get_CustById(2)->GetCustName(), "Карточка 2");
+  TKrnDogRec dog;
+  ASSERT_TRUE(custs.Get_Dog(1, dog));
+  EXPECT_EQ(std::int32_t{dog.DOGNUM}, -1);
+  EXPECT_EQ(dog.fSTRDOGNUM.Get(), "Д-1");
+  std::array<std::int32_t, 8> ids{};
+  const std::int32_t n = krnCustGenAlarmTZCache.load()->Get_AllCust(ids);
+  EXPECT_EQ(std::vector<std::int32_t>(ids.begin(), ids.begin() + n), (std::vector<std::int32_t>{2, 4}));
+  const std::string info = NewInfo(before);
+  EXPECT_THAT(info, HasSubstr("  Кэш карточек заполнен. Количество добавленных карточек в кэш: 6"));
+  EXPECT_EQ(CountOf(info, "  Добавлено записей - 1"), 2);
+  EXPECT_EQ(info.find("Общее время заполнения"), std::string::npos);
+  EXPECT_FALSE(fDm->xROQuery.Active());
+}
+
+TEST_F(CardLoad, TheStopwatchLogsThePhaseTimes) {
+  InsertCard(*fDm, {1, 1, 1, 0, 0, 0, 0, 0});
+  fDm->FEnableStopWatch = true;
+  const std::string before = MainLogText("app");
+  fDm->xKrnFillInMemCusts3("SetDBConnection");
+  const std::string info = NewInfo(before);
+  EXPECT_THAT(info, HasSubstr("Общее время заполнения \"околокарточных\" таблиц - "));
+  EXPECT_THAT(info, HasSubstr("[0-1]-"));
 }
 
 }  // namespace
