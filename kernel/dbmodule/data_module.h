@@ -24,18 +24,20 @@
 namespace qardoa::krn {
 
 // The cache loads of the start-up, in their order (after the latest events and the strings
-// table come the objects, and so on).
-#define KRN_STARTUP_CACHE_LOADS(X)                                                         \
-  X(xKrnGetSomeLatestEvents) X(xKrnFillInMemObjects3) X(xKrnFillInObjLinksTable)            \
-  X(xKrnFillInStringsTable) X(xLoadRangeTable) X(xLoadAllScriptStuff)                       \
-  X(xKrnFillInLocalRequestsTable) X(xKrnFillInMemPersonsAndKeys)                            \
-  X(xKrnLoadDeviceConnectivityTable) X(xInitTacticsParams) X(xKrnFillInMemCusts3)           \
-  X(xKrnFillInCustNotificationStatus) X(xKrnFillInMemACustsXO) X(xKrnFillInLocalAlarmsTable) \
-  X(xMPO_FillAlarmsTable) X(xKrnFillInTzs) X(xKrnFillInPhones) X(xKrnFillInOpsTypes)        \
-  X(xGetXmlPotsList) X(xKrnFillInCarRegions) X(xKrnFillInWayPoints) X(xFillReactionGZch)    \
-  X(xKrnFillInTempDevConInfoTab) X(xKrnFillTimeZones) X(xKrnFillInInfoModesWork)           \
-  X(xFillArmedInOutRezTimeFromDB) X(section_Load) X(InitUsersRight)                         \
-  X(GetDBListEventsForFilterHistory)
+// table come the objects, and so on). P names a load that is still pending (declared and
+// given a do-nothing body here), R one that has its own declaration and body.
+#define KRN_STARTUP_CACHE_LOADS(P, R)                                                      \
+  P(xKrnGetSomeLatestEvents) P(xKrnFillInMemObjects3) P(xKrnFillInObjLinksTable)            \
+  P(xKrnFillInStringsTable) P(xLoadRangeTable) P(xLoadAllScriptStuff)                       \
+  P(xKrnFillInLocalRequestsTable) P(xKrnFillInMemPersonsAndKeys)                            \
+  P(xKrnLoadDeviceConnectivityTable) P(xInitTacticsParams) R(xKrnFillInMemCusts3)           \
+  R(xKrnFillInCustNotificationStatus) R(xKrnFillInMemACustsXO) P(xKrnFillInLocalAlarmsTable) \
+  P(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) P(xKrnFillInOpsTypes)        \
+  P(xGetXmlPotsList) P(xKrnFillInCarRegions) P(xKrnFillInWayPoints) P(xFillReactionGZch)    \
+  P(xKrnFillInTempDevConInfoTab) R(xKrnFillTimeZones) P(xKrnFillInInfoModesWork)           \
+  P(xFillArmedInOutRezTimeFromDB) P(section_Load) P(InitUsersRight)                         \
+  P(GetDBListEventsForFilterHistory)
+#define KRN_STARTUP_LOAD_NONE(Name)
 
 // The data module's shared objects (lists, dictionary, the prepared-packet lock), created
 // once by the start and freed by the stop.
@@ -290,7 +292,7 @@ class TDM_44 {
   bool xGetSecurityParams();
   bool xGetAllQardoGlobalParams(std::string& Errors, const std::string& PreviosFunction);
 #define KRN_STARTUP_CACHE_LOAD(Name) bool Name(const std::string& PreviosFunction);
-  KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD)
+  KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD, KRN_STARTUP_LOAD_NONE)
 #undef KRN_STARTUP_CACHE_LOAD
   bool xConvertDB2Files(const std::string& PreviosFunction);
   // The computer row of an IPv4 address, created when missing: its id (0 when none) and

@@ -23,7 +23,7 @@ bool TDM_44::xGetAllQardoGlobalParams(std::string&, const std::string&) { return
 #define KRN_STARTUP_CACHE_LOAD_BODY(Name) \
   bool TDM_44::Name(const std::string&) { return true; }
 // pending: kernel database module start-up load
-KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD_BODY)
+KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD_BODY, KRN_STARTUP_LOAD_NONE)
 #undef KRN_STARTUP_CACHE_LOAD_BODY
 // pending: kernel database module start-up load
 bool TDM_44::xConvertDB2Files(const std::string&) { return true; }

@@ -148,7 +148,7 @@ void FindAppObjects(TDM_44& Dm) {
 void LoadCaches(TDM_44& Dm) {
   Dm.FBulkLoading = true;
 #define KRN_RUN_STARTUP_LOAD(Name) Dm.Name("SetDBConnection");
-  KRN_STARTUP_CACHE_LOADS(KRN_RUN_STARTUP_LOAD)
+  KRN_STARTUP_CACHE_LOADS(KRN_RUN_STARTUP_LOAD, KRN_RUN_STARTUP_LOAD)
 #undef KRN_RUN_STARTUP_LOAD
   Dm.FBulkLoading = false;
   Dm.xConvertDB2Files("SetDBConnection");
