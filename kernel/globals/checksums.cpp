@@ -211,6 +211,12 @@ std::uint8_t Crc8Maxim(TByteSpan Buf) noexcept {
   return crc;
 }
 
+std::uint8_t Crc8Table(TByteSpan Buf) noexcept {
+  auto crc = static_cast<std::uint8_t>(Buf.size() & 0xFF);
+  for (const std::uint8_t b : Buf) crc = Crc8MaximByte(b, crc);
+  return crc;
+}
+
 std::uint16_t Crc16ReflByte(std::uint16_t Crc, std::uint8_t DataByte) noexcept {
   std::uint8_t data = DataByte;
   for (int i = 0; i < 8; ++i) {

@@ -17,6 +17,8 @@ using TByteSpan = std::span<const std::uint8_t>;
 std::uint8_t Crc8MaximByte(std::uint8_t DataByte, std::uint8_t Crc) noexcept;
 // CRC-8/MAXIM-DOW.
 std::uint8_t Crc8Maxim(TByteSpan Buf) noexcept;
+// The same table step, started from the length of the buffer.
+std::uint8_t Crc8Table(TByteSpan Buf) noexcept;
 std::uint16_t Crc16ReflByte(std::uint16_t Crc, std::uint8_t DataByte) noexcept;
 std::uint16_t Crc16ReflBuf(std::uint16_t Start, TByteSpan Buf) noexcept;
 std::uint32_t Crc32Byte(std::uint32_t Crc, std::uint8_t DataByte) noexcept;
