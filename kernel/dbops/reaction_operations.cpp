@@ -1,0 +1,10 @@
+#include "kernel/dbops/reaction_operations.h"
+
+namespace qardoa::krn {
+
+bool xReactDropAlarm(TDM_44&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     std::int32_t) {
+  return false;
+}
+
+}  // namespace qardoa::krn
