@@ -1,4 +1,5 @@
 #include "kernel/dbops/card_state_writes.h"
+#include "kernel/dbops/card_info.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,6 +159,37 @@ TEST_F(CardStateWrites, AlarmActionCode) {
   xUpdateCustState2(dm, kStateCard, 2, -1, false, 0, 0, 0, true);
   EXPECT_FALSE(xGetCustAlarmAction(dm, kStateCard, code));
   EXPECT_FALSE(xUpdateCustAlarmAction(dm, 78, 11, 1));
+}
+
+TEST_F(CardStateWrites, PasswordsAndInfoGoAsBoundValues) {
+  xSavePasswordandXO(dm, kStateCard, "12'34", 9, true, true, 1);
+  std::vector<TQueuedKrnQuery> q = TakeQueuedKrnQueries();
+  ASSERT_EQ(q.size(), 1U);
+  EXPECT_EQ(q[0].Sql, "update AnotherCust set CUSTINDIVIDUALPASSWORD=?,CURRENTXOID=? where ID_CUST=?");
+  EXPECT_EQ(q[0].Values[0].AsText(), "12'34");
+  EXPECT_EQ(xGetPassword(dm, kStateCard, true), "12'34");
+  std::string pass;
+  std::string prev;
+  EXPECT_EQ(xGetPassXO(dm, kStateCard, pass, prev), 9);
+  xSavePasswordandXO(dm, kStateCard, "", 11, false, true, 0);
+  EXPECT_THAT(StateSql(), ElementsAre("update AnotherCust set CURRENTXOID=11 where ID_CUST=77"));
+  EXPECT_EQ(xGetPassword(dm, kStateCard, true), "12'34");
+  xSavePasswordandXO(dm, kStateCard, "x", 11, false, false, 0);
+  EXPECT_THAT(StateSql(), IsEmpty());
+
+  std::string russian;
+  for (int i = 0; i < 120; ++i) russian += "ж";
+  xSetCustInfo(dm, kStateCard, russian);
+  q = TakeQueuedKrnQueries();
+  ASSERT_EQ(q.size(), 1U);
+  EXPECT_EQ(q[0].Values[0].AsText(), russian.substr(0, 200));
+  std::int32_t status = 0;
+  std::int32_t ext = 0;
+  TDateTime dt = 0;
+  EXPECT_TRUE(xGetCustStatusInfo(dm, kStateCard, status, ext, dt));
+  EXPECT_EQ(status, 3);
+  EXPECT_FALSE(xGetCustStatusInfo(dm, 78, status, ext, dt));
+  EXPECT_EQ(xGetOpidByCustIdFromDB(dm, 78), -1);
 }
 
 }  // namespace
