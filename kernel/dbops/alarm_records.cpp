@@ -448,6 +448,29 @@ bool xDoUpdateAlarmAttrs(TDM_44& DM, std::int32_t custId, std::int32_t PotId,
   return false;
 }
 
+void xSmartUpdateAlarmInGlasses(TDM_44& DM, TKrnMsgHandlerRec& MHR) {
+  try {
+    const std::int32_t custId = MHR.cust_id;
+    if (MHR.EventId == 0 || custId <= 0) return;
+    std::int32_t device = KernelAppObjId.load();
+    for (const std::int32_t candidate : {+MHR.ShleifId, +MHR.OP_id, +MHR.OK_id, +MHR.PC_id}) {
+      if (candidate > 0) {
+        device = candidate;
+        break;
+      }
+    }
+    for (const std::int32_t pot : {2, 3}) {
+      if (RecAlarms().GetAlarmIdByCustIdGlassId(custId, pot) == 0) continue;
+      xSmartUpdateAlarmWithStatusTecCode(DM, device, custId, MHR.EventId, pot, MHR.MsgId,
+                                         MHR.EventCode, MHR.AlarmViewParam,
+                                         "xSmartUpdateAlarmInGlasses");
+      MHR.SmartUpdateAlarmIsPresent = true;
+    }
+  } catch (const std::exception& e) {
+    KrnLogError(RecPlace(DM, "xSmartUpdateAlarmInGlasses"), e.what());
+  }
+}
+
 void xRemoveAlarmByCust_id(TDM_44& DM, std::int32_t Cust_Id, bool DoReport,
                            std::uint32_t ExceptMask, std::uint32_t TagExceptMask) {
   try {

@@ -9,6 +9,7 @@
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/types/card_state_records.h"
+#include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn {
 
@@ -37,6 +38,8 @@ void xDropAlarm(TDM_44& DM, std::int32_t custId, std::int32_t ObjectId, std::uin
 bool xDoUpdateAlarmAttrs(TDM_44& DM, std::int32_t custId, std::int32_t PotId,
                          std::int32_t NewAlarmAttrs, std::int32_t NewEvCode,
                          std::uint32_t alarmId, bool DoUpdateIfDiffer, bool DoSaveGZEvent);
+// Refreshes the card's operative and failure alarms from a device message.
+void xSmartUpdateAlarmInGlasses(TDM_44& DM, TKrnMsgHandlerRec& MHR);
 
 // Group removals; each alarm goes through xRemoveAlarm.
 void xRemoveAlarmByCust_id(TDM_44& DM, std::int32_t Cust_Id, bool DoReport,

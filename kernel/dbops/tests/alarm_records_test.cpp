@@ -259,5 +259,25 @@ TEST_F(AlarmRecords, AttributeChanges) {
                                     "update alarms set alarmfact=1,alarmstatus=780 where id=11"));
 }
 
+TEST_F(AlarmRecords, DeviceMessageRefreshesOperativeAndFailureAlarms) {
+  Put(Standing(10, 2));
+  Put(Standing(11, 5));
+  TKrnMsgHandlerRec mhr{};
+  mhr.cust_id = kCard;
+  mhr.EventId = 20;
+  mhr.ShleifId = -1;
+  mhr.OP_id = 44;
+  mhr.EventCode = 600;
+  xSmartUpdateAlarmInGlasses(dm, mhr);
+  EXPECT_TRUE(mhr.SmartUpdateAlarmIsPresent);
+  EXPECT_THAT(TableState(), ElementsAre("11:5:111:0", "20:2:600:0"));
+  EXPECT_EQ(LocalAlarmTable()->GetAlarmIdById(20)->ObjId, 44);
+  TKrnMsgHandlerRec none{};
+  none.cust_id = kCard + 1;
+  none.EventId = 21;
+  xSmartUpdateAlarmInGlasses(dm, none);
+  EXPECT_FALSE(none.SmartUpdateAlarmIsPresent);
+}
+
 }  // namespace
 }  // namespace qardoa::krn
