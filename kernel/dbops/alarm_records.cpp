@@ -11,6 +11,8 @@
 #include "framework/base/format.h"
 #include "kernel/alarms/alarm_distribution.h"
 #include "kernel/alarms/alarm_table.h"
+#include "kernel/alarms/reaction_alarm_cache.h"
+#include "kernel/dbops/reaction_operations.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/globals/alarm_cache.h"
 #include "kernel/globals/checksums.h"
@@ -24,6 +26,7 @@
 #include "kernel/transport/deferred_sql.h"
 #include "kernel/types/code_predicates.h"
 #include "kernel/types/event_codes.h"
+#include "kernel/types/small_tables.h"
 
 namespace qardoa::krn {
 namespace {
@@ -446,6 +449,63 @@ bool xDoUpdateAlarmAttrs(TDM_44& DM, std::int32_t custId, std::int32_t PotId,
     KrnLogError(RecPlace(DM, "xDoUpdateAlarmAttrs"), e.what());
   }
   return false;
+}
+
+void xChangeAlaPotAndStatusByCustId(TDM_44& DM, std::int32_t custId, std::int32_t OldPot,
+                                    std::int32_t NewPot, std::int32_t NewStatus,
+                                    std::int32_t operId, std::uint32_t AlarmId,
+                                    const std::string&, std::int32_t Mode) {
+  try {
+    std::int32_t code = 554;
+    std::int32_t extra = 0;
+    if (NewPot == 2 && OldPot == 1) {
+      code = 552;
+    } else if (NewPot == 4 && Mode == 1) {
+      code = 473;
+      extra = kAlarmFactLongAlarm;
+    } else if (NewPot == 4) {
+      code = 553;
+    }
+    const std::string text =
+        code == 554 ? KrnAlarmPotToStr(OldPot) + "->" + KrnAlarmPotToStr(NewPot) : std::string();
+    std::int32_t device = -1;
+    if (TkrnObjCh* objects = kc.load()) {
+      if (const PKrnConfigTreeNodeRec2 node = objects->Get_ObjectByCustId(custId, DM.thrname)) {
+        device = node->id;
+      }
+    }
+    const std::uint32_t eventId =
+        DM.xLogEvent(device, operId, code, -1, 0x40100000, custId, -1, text);
+    if (eventId == 0) return;
+    TkrnLocalAlarmTable& table = RecAlarms();
+    const std::uint32_t oldId =
+        AlarmId != 0 ? AlarmId : table.GetAlarmIdByCustIdGlassId(custId, OldPot);
+    const std::optional<TAlarmRec> old =
+        oldId != 0 ? table.GetAlarmIdById(oldId) : std::optional<TAlarmRec>();
+    std::int32_t attrs = 5;
+    std::int32_t card = custId;
+    if (old) {
+      device = old->ObjId;
+      if (AlarmId != 0) {
+        attrs = old->AlarmFact;
+        card = old->CustId;
+      }
+      if ((attrs & 0xFF) != 8) attrs |= extra;
+      if (old->AlarmStatus > 0) NewStatus = old->AlarmStatus;
+    }
+    xSmartUpdateAlarmWithStatusTecCode(DM, device, card, eventId, NewPot, -1, NewStatus, attrs,
+                                       "TDM_44.xChangeAlaPotAndStatusByCustId");
+    if ((attrs & 0xFF) == 8 && ((attrs >> 16) & 0xFF) != 0) {
+      if (TKrnCacheAlarmreact* reactions = KrnCacheAlarmreact()) {
+        reactions->TryUpdateLastEventId(oldId, eventId, code, [&DM](std::uint32_t A, std::uint32_t E) {
+          return AlarmreactDBFunc_ActionSetEvIdByAlarmId(DM, A, E);
+        });
+      }
+    }
+    if (oldId != 0) xRemoveAlarm(DM, false, oldId, false, 0, 0, false);
+  } catch (const std::exception& e) {
+    KrnLogError(RecPlace(DM, "xChangeAlaPotAndStatusByCustId"), e.what());
+  }
 }
 
 void xSmartUpdateAlarmInGlasses(TDM_44& DM, TKrnMsgHandlerRec& MHR) {

@@ -38,6 +38,12 @@ void xDropAlarm(TDM_44& DM, std::int32_t custId, std::int32_t ObjectId, std::uin
 bool xDoUpdateAlarmAttrs(TDM_44& DM, std::int32_t custId, std::int32_t PotId,
                          std::int32_t NewAlarmAttrs, std::int32_t NewEvCode,
                          std::uint32_t alarmId, bool DoUpdateIfDiffer, bool DoSaveGZEvent);
+// An operator moves the card's alarm between pots: logs the event and raises the new alarm
+// in NewPot in place of the old one.
+void xChangeAlaPotAndStatusByCustId(TDM_44& DM, std::int32_t custId, std::int32_t OldPot,
+                                    std::int32_t NewPot, std::int32_t NewStatus,
+                                    std::int32_t operId, std::uint32_t AlarmId,
+                                    const std::string& HostName, std::int32_t Mode);
 // Refreshes the card's operative and failure alarms from a device message.
 void xSmartUpdateAlarmInGlasses(TDM_44& DM, TKrnMsgHandlerRec& MHR);
 

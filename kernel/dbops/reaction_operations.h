@@ -12,4 +12,9 @@ namespace qardoa::krn {
 bool xReactDropAlarm(TDM_44& DM, std::int32_t custId, std::int32_t objid, std::int32_t newState,
                      std::int32_t byGZ, std::int32_t byReact);
 
+// Stores idEvent as the event of the newest action row of the alarm.
+// pending: Reaction database operations
+bool AlarmreactDBFunc_ActionSetEvIdByAlarmId(TDM_44& DM, std::uint32_t AlarmId,
+                                             std::uint32_t idEvent);
+
 }  // namespace qardoa::krn

@@ -279,5 +279,42 @@ TEST_F(AlarmRecords, DeviceMessageRefreshesOperativeAndFailureAlarms) {
   EXPECT_FALSE(none.SmartUpdateAlarmIsPresent);
 }
 
+TEST_F(AlarmRecords, OperatorMovesAnAlarmBetweenPots) {
+  Put(Standing(10, 1, 3));
+  xChangeAlaPotAndStatusByCustId(dm, kCard, 1, 2, 999, 6, 0, "host", 0);
+  std::vector<TPendingLoggedEvent> events = TakePendingLoggedEvents();
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].Code, 552);
+  EXPECT_EQ(events[0].UserId, 6);
+  EXPECT_EQ(events[0].EvClass, 0x40100000U);
+  std::vector<TAlarmRec> all;
+  LocalAlarmTable()->GeAllAlarms(all);
+  ASSERT_EQ(all.size(), 1U);
+  EXPECT_EQ(all[0].id_Glass, 2);
+  EXPECT_EQ(all[0].AlarmStatus, 110);  // the old alarm's code wins over NewStatus
+  EXPECT_EQ(all[0].AlarmFact, 5);
+  EXPECT_EQ(all[0].ObjId, 40);
+
+  const std::uint32_t moved = all[0].id;
+  xChangeAlaPotAndStatusByCustId(dm, kCard, 2, 5, 999, 6, moved, "host", 0);
+  events = TakePendingLoggedEvents();
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].Code, 554);
+  EXPECT_EQ(events[0].Text, "Оп. тревоги->Патруль");
+  LocalAlarmTable()->GeAllAlarms(all);
+  ASSERT_EQ(all.size(), 1U);
+  EXPECT_EQ(all[0].id_Glass, 5);
+  EXPECT_EQ(all[0].AlarmFact, 5);
+
+  xChangeAlaPotAndStatusByCustId(dm, kCard, 5, 4, 999, 6, all[0].id, "host", 1);
+  events = TakePendingLoggedEvents();
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].Code, 473);
+  LocalAlarmTable()->GeAllAlarms(all);
+  ASSERT_EQ(all.size(), 1U);
+  EXPECT_EQ(all[0].id_Glass, 4);
+  EXPECT_EQ(all[0].AlarmFact, 5 | 0x800);
+}
+
 }  // namespace
 }  // namespace qardoa::krn
