@@ -171,11 +171,6 @@ class TDM_44 {
                  const std::string& pswd, std::string_view PreviosFunction);
   // Closes the connection; false when closing raised.
   virtual bool disconnect(std::string_view PreviosFunction, bool DoDropFDManager);
-  // Writes one event and puts it on the event tape; its id, 0 when not written.
-  // pending: Kernel database module: core and start-up load
-  std::uint32_t xLogEvent(std::int32_t Obj_Id, std::int32_t USER_ID, std::int32_t code,
-                          std::int32_t MSG_ID, std::uint32_t Ev_Class, std::int32_t custId,
-                          std::int32_t XOID, const std::string& ADDINFO);
   // Full records of an alarm and a request for the workstations' packets, and the events
   // other processes wrote after CurrentId into the event tape.
   // pending: Kernel database module: core and start-up load
@@ -409,14 +404,5 @@ class TDM_44 {
   std::atomic<bool> fEnableReact112{false};
   std::unique_ptr<TFbEventAlerter> FDEventAlerter1;
 };
-
-// pending: Kernel database module: core and start-up load
-// The events xLogEvent was asked for, kept until it writes them.
-struct TPendingLoggedEvent {
-  std::int32_t ObjId, UserId, Code, CustId;
-  std::uint32_t EvClass;
-  std::string Text;
-};
-std::vector<TPendingLoggedEvent> TakePendingLoggedEvents();
 
 }  // namespace qardoa::krn

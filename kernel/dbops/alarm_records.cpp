@@ -1,5 +1,6 @@
 #include "kernel/dbops/alarm_records.h"
 
+
 #include <array>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/links/alarm_export.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/deferred_sql.h"
@@ -203,7 +205,7 @@ void CheckOutOfSchedule(TDM_44& DM, TAlarmRec& Rec, std::int32_t custId,
   const std::int32_t tz = CardCopy.CustTZId;
   if (tz == AlwaysTimeId.load() || tz == NeverTimeId.load() || (CardCopy.FlagCust & 1) == 0) return;
   Rec.AlarmFact |= kAlarmFactOutOfSchedule;
-  DM.xLogEvent(Rec.ObjId, KernelAppObjId.load(), 320, -1, 0x204000, custId, -1, "");
+  DM.xLogEvent(Rec.ObjId, KrnAppObjId.load(), 320, -1, 0x204000, custId, -1, "");
 }
 
 void RaiseAlarm(TDM_44& DM, std::int32_t objid, std::int32_t custId, std::uint32_t alarmId,
@@ -368,7 +370,7 @@ void xRemoveAlarm(TDM_44& DM, bool willadd, std::uint32_t alarmId, bool DoReport
       const std::uint32_t potBit = KrnPotNumToMask(static_cast<std::uint32_t>(a.id_Glass));
       if ((potBit & ExceptMask) != 0 || ((potBit & TagExceptMask) != 0 && IsTagged(a))) return;
       if (DoReport) {
-        DM.xLogEvent(a.ObjId, KernelAppObjId.load(), 558, -1, 0x102000, a.CustId, -1,
+        DM.xLogEvent(a.ObjId, KrnAppObjId.load(), 558, -1, 0x102000, a.CustId, -1,
                      GetAlarmPotName(a.id_Glass));
       }
       a.OperActionId = (a.OperActionId & 0x7FFF0000U) | kRecDroppedAlarmMark;
@@ -512,7 +514,7 @@ void xSmartUpdateAlarmInGlasses(TDM_44& DM, TKrnMsgHandlerRec& MHR) {
   try {
     const std::int32_t custId = MHR.cust_id;
     if (MHR.EventId == 0 || custId <= 0) return;
-    std::int32_t device = KernelAppObjId.load();
+    std::int32_t device = KrnAppObjId.load();
     for (const std::int32_t candidate : {+MHR.ShleifId, +MHR.OP_id, +MHR.OK_id, +MHR.PC_id}) {
       if (candidate > 0) {
         device = candidate;

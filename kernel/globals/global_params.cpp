@@ -138,7 +138,6 @@ std::atomic<std::int32_t> maxCntBadAuth{3};
 std::atomic<std::int32_t> timeBanForBadAuth{5};
 std::atomic<std::int32_t> AlwaysTimeId{-1};
 std::atomic<std::int32_t> NeverTimeId{-1};
-std::atomic<std::int32_t> KernelAppObjId{-1};
 std::atomic<std::int32_t> AccEveryWhereId{-1};
 std::atomic<std::int32_t> SinglePassTypeId1{-1};
 std::atomic<std::int32_t> SinglePassTypeId2{-1};

@@ -176,9 +176,6 @@ inline constexpr std::int32_t kTimeBanForBadAuthId = 590;
 // Special objects; -1 when none exists.
 extern std::atomic<std::int32_t> AlwaysTimeId;       // type 220, number 2
 extern std::atomic<std::int32_t> NeverTimeId;        // type 220, number 1
-// The kernel's own application object (NCNTYPE 144, NCN 11): the user of its own events.
-// pending: Kernel start-up, configuration and thread base
-extern std::atomic<std::int32_t> KernelAppObjId;
 extern std::atomic<std::int32_t> AccEveryWhereId;    // type 221, number 2
 extern std::atomic<std::int32_t> SinglePassTypeId1;  // type 203, number 1
 extern std::atomic<std::int32_t> SinglePassTypeId2;  // type 203, number 2

@@ -19,6 +19,8 @@ bool PushCustStateUpdate(std::int32_t CustId, std::int32_t OP_Id, std::int32_t S
   return true;
 }
 
+void PushObjStateUpdate(std::int32_t, std::int32_t) {}
+
 std::vector<TPendingStateUpdate> TakePendingStateUpdates() {
   const std::lock_guard lock(PendingUpdatesLock);
   return std::exchange(PendingUpdates, {});

@@ -10,6 +10,10 @@ namespace qardoa::krn {
 bool PushCustStateUpdate(std::int32_t CustId, std::int32_t OP_Id, std::int32_t Shl_Id,
                          std::int32_t XO_Id, std::int32_t Tag);
 
+// Queues a state update of the object for the clients; the object cache passes 0 as Tag.
+// pending: Device message intake and customer state machine
+void PushObjStateUpdate(std::int32_t ObjId, std::int32_t Tag);
+
 // pending: Device message intake and customer state machine
 // The updates pushed, kept until the state-update thread exists.
 struct TPendingStateUpdate {

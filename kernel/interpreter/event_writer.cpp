@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kernel/dbmodule/data_module.h"
+#include "kernel/dbops/card_info.h"
 #include "kernel/dbops/customer_operations.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/plain_text.h"

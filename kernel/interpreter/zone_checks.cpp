@@ -4,7 +4,7 @@
 
 #include "framework/base/format.h"
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbops/alarm_operations.h"
+#include "kernel/dbops/alarm_records.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_values.h"

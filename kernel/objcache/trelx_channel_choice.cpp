@@ -7,7 +7,7 @@
 #include "framework/base/sync.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/globals/dated_logs.h"
-#include "kernel/intake/obj_state_updates.h"
+#include "kernel/intake/state_updates.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/objcache/trelx_channel_table.h"

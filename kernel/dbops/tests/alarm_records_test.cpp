@@ -14,6 +14,7 @@
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/links/alarm_export.h"
 #include "kernel/transport/deferred_sql.h"
@@ -21,6 +22,23 @@
 
 namespace qardoa::krn {
 namespace {
+
+// The events the alarm records asked the data module to log, oldest first.
+struct TLoggedEvent {
+  std::int32_t ObjId, UserId, Code, CustId;
+  std::uint32_t EvClass;
+  std::string Text;
+};
+std::vector<TLoggedEvent> TakePendingLoggedEvents() {
+  std::vector<TLoggedEvent> events;
+  for (const TPendingCall& c : TakePendingCalls()) {
+    if (c.Name != "xLogEvent" || c.Args.size() < 7) continue;
+    events.push_back({static_cast<std::int32_t>(c.Args[0]), static_cast<std::int32_t>(c.Args[1]),
+                      static_cast<std::int32_t>(c.Args[2]), static_cast<std::int32_t>(c.Args[5]),
+                      static_cast<std::uint32_t>(c.Args[4]), c.Text});
+  }
+  return events;
+}
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -186,7 +204,7 @@ TEST_F(AlarmRecords, RemovalKeepsExceptedPotsAndStillDeletesUnknownIds) {
   EXPECT_THAT(TableState(), ElementsAre("10:2:110:0", "11:3:111:50400"));
   EXPECT_THAT(RecSql(), ElementsAre("delete from alarms where id=12",
                                     "delete from alarms where id=99"));
-  const std::vector<TPendingLoggedEvent> events = TakePendingLoggedEvents();
+  const std::vector<TLoggedEvent> events = TakePendingLoggedEvents();
   ASSERT_EQ(events.size(), 1U);
   EXPECT_EQ(events[0].Code, 558);
   EXPECT_EQ(events[0].EvClass, 0x102000U);
@@ -282,7 +300,7 @@ TEST_F(AlarmRecords, DeviceMessageRefreshesOperativeAndFailureAlarms) {
 TEST_F(AlarmRecords, OperatorMovesAnAlarmBetweenPots) {
   Put(Standing(10, 1, 3));
   xChangeAlaPotAndStatusByCustId(dm, kCard, 1, 2, 999, 6, 0, "host", 0);
-  std::vector<TPendingLoggedEvent> events = TakePendingLoggedEvents();
+  std::vector<TLoggedEvent> events = TakePendingLoggedEvents();
   ASSERT_EQ(events.size(), 1U);
   EXPECT_EQ(events[0].Code, 552);
   EXPECT_EQ(events[0].UserId, 6);
