@@ -1264,6 +1264,8 @@ TFbAttachment::TFbAttachment(std::shared_ptr<fbdetail::TAttachmentState> State)
     : fState(std::move(State)) {}
 
 TFbAttachment TFbAttachment::Open(const TFbConnectParams& Params) {
+  // Without a name the engine has nothing to open; asking it anyway still loads and runs it.
+  if (Params.Database.empty()) throw EFirebirdException("No database name given");
   auto State = NewAttachmentState(Params);
   TXpb Dpb(IXpbBuilder::DPB);
   FillDpb(Dpb, Params);

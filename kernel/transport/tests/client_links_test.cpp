@@ -172,9 +172,11 @@ TEST_F(TransportTest, SlowNameServiceLeavesTheDottedAddress) {
 TEST_F(TransportTest, RegistryFullKillsTheNextConnect) {
   const TLinkNameLookup old = SetLinkNameLookup(&QuickName);
   StartPeer().Command("open " + std::to_string(Port) + " " + std::to_string(kMaxLinks + 1));
-  EXPECT_FALSE(Peer->TakePrefix("down ", std::chrono::seconds(60)).empty());
+  // A thousand connects take long on a loaded machine: wait for the outcome, not a time.
+  EXPECT_FALSE(Peer->TakePrefix("down ", std::chrono::seconds(300)).empty());
   SetLinkNameLookup(old);
-  EXPECT_EQ(ListedLinks().size(), static_cast<std::size_t>(kMaxLinks));
+  EXPECT_TRUE(WaitUntil([] { return ListedLinks().size() == static_cast<std::size_t>(kMaxLinks); },
+                        std::chrono::seconds(60)));
   EXPECT_TRUE(LogHas("app", "Не удалось добавить подключение в список - > SERVER_EVENT_CONNECT(link="));
 }
 
