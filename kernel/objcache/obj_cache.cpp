@@ -128,11 +128,11 @@ bool TkrnObjCh::GetLinksSound_GetAllProfileByEvent(std::int32_t EventCode, std::
   return false;
 }
 
-// pending: Zorvi radio-module zones
-std::int32_t TkrnObjCh::GetZorviIntRadioModuleSubstitutedZone(std::int32_t, std::int32_t,
-                                                              std::int32_t& Param) {
-  Param = 0;
-  return 0;
+// pending: number ranges
+bool TkrnObjCh::Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth) {
+  NotePendingCall("Ranges_GetRangeBranchWidthByCustNum", {CustNum});
+  BranchWidth = static_cast<std::int32_t>(PendingAnswer("Ranges_GetRangeBranchWidthByCustNum").Value);
+  return BranchWidth != 0;
 }
 
 }  // namespace qardoa::krn

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "framework/base/sync.h"
 #include "kernel/objcache/cache_callbacks.h"
 #include "kernel/objcache/chain_addresses.h"
+#include "kernel/objcache/device_fields.h"
 #include "kernel/objcache/device_phones.h"
 #include "kernel/objcache/ext_properties.h"
 #include "kernel/objcache/forerunners.h"
@@ -36,6 +38,8 @@
 #include "kernel/objcache/tree_walk_guard.h"
 #include "kernel/objcache/trelx_channel_table.h"
 #include "kernel/objcache/vekra_sections.h"
+#include "kernel/objcache/zorvi_module_conf.h"
+#include "kernel/objcache/zorvi_panels.h"
 #include "kernel/types/device_records.h"
 #include "kernel/types/config_tree_node.h"
 #include "kernel/types/id_lists.h"
@@ -183,10 +187,10 @@ class TkrnObjCh {
   // Records a sound-link entry for each sound profile bound to the event code; true when
   // there were any.
   bool GetLinksSound_GetAllProfileByEvent(std::int32_t EventCode, std::int32_t CustId);
-  // pending: Zorvi radio-module zones
-  // The zone that the device substitutes for its radio-module zone number; 0 when none.
-  std::int32_t GetZorviIntRadioModuleSubstitutedZone(std::int32_t DevId, std::int32_t ZoneNum,
-                                                     std::int32_t& Param);
+  // pending: number ranges
+  // The branch width (cards per branch) of the range that covers the card number; false
+  // and 0 when none does.
+  bool Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth);
   bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
 
   // --- Trelx channel table, channel state and choice.
@@ -418,6 +422,107 @@ class TkrnObjCh {
   }
   bool IsSarnixDevice(std::int32_t ObjId) { return fMixorSarnix.IsSarnixDevice(ObjId); }
 
+  // --- Device settings fields, object predicates and cache dumps.
+  bool Get_ZorviDeviceParams(std::int32_t DeviceId, std::int32_t& tCode, std::int32_t& FW_version) {
+    return fFields.Get_ZorviDeviceParams(DeviceId, tCode, FW_version);
+  }
+  bool Set_ZorviDeviceParams(std::int32_t DeviceId, std::int32_t tCode, std::int32_t FW_version) {
+    return fFields.Set_ZorviDeviceParams(DeviceId, tCode, FW_version);
+  }
+  bool Get_Zorvi_ModulesParams(std::int32_t DeviceId, std::string& AParamList) {
+    return fFields.Get_Zorvi_ModulesParams(DeviceId, AParamList);
+  }
+  bool SetObjectRomField(std::int32_t ObjId, std::uint16_t code, std::int32_t Value) {
+    return fFields.SetObjectRomField(ObjId, code, Value);
+  }
+  bool SetObjectRomField(std::int32_t ObjId, std::uint16_t code, std::int32_t Value, std::int16_t dtOffset,
+                         TDateTime dtUTC) {
+    return fFields.SetObjectRomField(ObjId, code, Value, dtOffset, dtUTC);
+  }
+  bool SetObjectRomField(std::uint16_t code, std::int32_t Value, std::int16_t dtOffset,
+                         PKrnConfigTreeNodeRec2 pObj, TDateTime dtUTC) {
+    return fFields.SetObjectRomField(code, Value, dtOffset, pObj, dtUTC);
+  }
+  bool Get_TerminalCounters(std::int32_t TermId, std::int32_t& QueueCount, std::int32_t& SentCount) {
+    return fFields.Get_TerminalCounters(TermId, QueueCount, SentCount);
+  }
+  bool IsTypeOf(std::int32_t ObjId, std::int32_t DeviceType, std::int32_t DeviceSubtype) {
+    return fFields.IsTypeOf(ObjId, DeviceType, DeviceSubtype);
+  }
+  bool IsActiveDevice(std::int32_t ObjId) { return fFields.IsActiveDevice(ObjId); }
+  bool IsActiveDeviceChain(std::int32_t ObjId) { return fFields.IsActiveDeviceChain(ObjId); }
+  bool IsOpenedBranchDevice(std::int32_t ObjId) { return fFields.IsOpenedBranchDevice(ObjId); }
+  bool Get_IsInitializedFlag(std::int32_t ObjId) { return fFields.Get_IsInitializedFlag(ObjId); }
+  std::int32_t Get_QardoTypeByObjId(std::int32_t ObjId) { return fFields.Get_QardoTypeByObjId(ObjId); }
+  bool Get_ObjInfoStr(std::int32_t ObjId, std::string& ObjInfoStr, bool DoAlwaysAddLabel) {
+    return fFields.Get_ObjInfoStr(ObjId, ObjInfoStr, DoAlwaysAddLabel);
+  }
+  std::string Get_LabelByCustId(std::int32_t custId) { return fFields.Get_LabelByCustId(custId); }
+  void Save_Objects2file() { fFields.Save_Objects2file(); }
+  std::string GetObjCacheBounds() { return fFields.GetObjCacheBounds(); }
+
+  // --- Zorvi panels, modules, relays and zones.
+  bool BuildZorvi_ChA(std::int32_t RefDevId, std::int32_t DevId, std::int32_t& ChAdrLen, TBA& ChAdr) {
+    return fZorvi.BuildZorvi_ChA(RefDevId, DevId, ChAdrLen, ChAdr);
+  }
+  bool ParseZorvi_ChA(std::int32_t RefDevId, std::int32_t& DevId, std::span<const std::uint8_t> ChAdr) {
+    return fZorvi.ParseZorvi_ChA(RefDevId, DevId, ChAdr);
+  }
+  bool CheckZorvi_iZN(std::int32_t RefDevId, std::int32_t DevId, std::int32_t ZN, std::int32_t Mode) {
+    return fZorvi.CheckZorvi_iZN(RefDevId, DevId, ZN, Mode);
+  }
+  bool FindZorvi_iZN(std::int32_t RefDevId, std::int32_t& DevId, std::int32_t ZN, std::int32_t Mode) {
+    return fZorvi.FindZorvi_iZN(RefDevId, DevId, ZN, Mode);
+  }
+  std::int32_t GetZorviRelayByNum(std::int32_t DevId, std::int32_t ZN, std::int32_t MbdAddr) {
+    return fZorvi.GetZorviRelayByNum(DevId, ZN, MbdAddr);
+  }
+  std::int32_t GetZorviRelayNumById(std::int32_t ShleifId, std::int32_t& SlaveId) {
+    return fZorvi.GetZorviRelayNumById(ShleifId, SlaveId);
+  }
+  std::int32_t GetZorviZoneByNum(std::int32_t DevId, std::int32_t ZN, std::int32_t& ZoneCount) {
+    return fZorvi.GetZorviZoneByNum(DevId, ZN, ZoneCount);
+  }
+  std::int32_t GetZorviZoneByNum2(std::int32_t DevId, std::int32_t ZN) { return fZorvi.GetZorviZoneByNum2(DevId, ZN); }
+  std::int32_t GetZorviModuleProjectedZone(std::int32_t DevId, std::int32_t MZN) {
+    return fZorvi.GetZorviModuleProjectedZone(DevId, MZN);
+  }
+  std::int32_t GetZorviModuleProjectedZone2(std::int32_t DevId, std::int32_t MZN, bool EnableRelays) {
+    return fZorvi.GetZorviModuleProjectedZone2(DevId, MZN, EnableRelays);
+  }
+  std::int32_t GetZorviRadioModuleProjectedZone(std::int32_t DevId, std::int32_t MZN, bool DoSaveFZN) {
+    return fZorvi.GetZorviRadioModuleProjectedZone(DevId, MZN, DoSaveFZN);
+  }
+  std::int32_t GetZorviIntRadioModuleSubstitutedZone(std::int32_t DevId, std::int32_t MZN, std::int32_t& param) {
+    return fZorvi.GetZorviIntRadioModuleSubstitutedZone(DevId, MZN, param);
+  }
+  std::int32_t GetZorviRadioModuleOY(std::int32_t DevId, std::int32_t LA, std::int32_t& param) {
+    return fZorvi.GetZorviRadioModuleOY(DevId, LA, param);
+  }
+  std::int32_t GetRadioModuleOutput(std::int32_t DevId, std::int32_t ExecDevLA, std::int32_t OutputLA,
+                                    std::int32_t& ExecDevId, std::int32_t& param) {
+    return fZorvi.GetRadioModuleOutput(DevId, ExecDevLA, OutputLA, ExecDevId, param);
+  }
+  std::int32_t GetZorviZoneDevIdByZoneId(std::int32_t DevId, std::int32_t ZoneId) {
+    return fZorvi.GetZorviZoneDevIdByZoneId(DevId, ZoneId);
+  }
+  std::int32_t GetZorviLastIntOutputNum(std::int32_t DevId) { return fZorvi.GetZorviLastIntOutputNum(DevId); }
+  bool IsNewZorviDevice(std::int32_t DevId) { return fZorvi.IsNewZorviDevice(DevId); }
+  bool IsZorviorTrelxModule(std::int32_t DevId) { return fZorvi.IsZorviorTrelxModule(DevId); }
+  Tabc GetZorviIntZones(std::int32_t DevId) { return fZorvi.GetZorviIntZones(DevId); }
+  bool IsArmShleifVS03(PKrnConfigTreeNodeRec2 module_, PKrnConfigTreeNodeRec2 shleif_) {
+    return fZorvi.IsArmShleifVS03(module_, shleif_);
+  }
+  bool GetModuleArmedZoneList(std::int32_t DevId, std::string& ZoneList, std::int32_t OutFormat) {
+    return fZorvi.GetModuleArmedZoneList(DevId, ZoneList, OutFormat);
+  }
+
+  // --- Zorvi module configuration.
+  bool GetModuleConf(std::int32_t DevId, std::span<std::uint8_t> buf) { return fModuleConf.GetModuleConf(DevId, buf); }
+  std::string GetModuleConfText(std::int32_t DevId, std::span<const std::uint8_t> buf, std::int32_t Mode) {
+    return fModuleConf.GetModuleConfText(DevId, buf, Mode);
+  }
+
   // --- Key lookups.
   std::int32_t Get_ObjType(std::int32_t ObjId, std::string_view ThreadName) {
     return fLookups.Get_ObjType(ObjId, ThreadName);
@@ -625,6 +730,9 @@ class TkrnObjCh {
   TObjForerunners fForerunners{*this};
   TObjChainAddresses fChains{*this};
   TObjMixorSarnix fMixorSarnix{*this};
+  TObjDeviceFields fFields{*this};
+  TObjZorviPanels fZorvi{*this};
+  TObjZorviModuleConf fModuleConf{*this};
 };
 
 // The process's object cache; null before InitKrnCache and after DoneKrnCache.

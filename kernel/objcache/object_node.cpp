@@ -57,6 +57,7 @@ void NodeToRec(const TKrnObjNode& Node, TKrnConfigTreeNodeRec2& Rec) noexcept {
   Rec.LUID = NodeLoad(Node.LUID);
   Rec.scriptID = NodeLoad(Node.scriptID);
   std::memcpy(&Rec.ObjInfo, &Node.ObjInfo, sizeof(Rec.ObjInfo));
+  Rec.ObjInfo.Tag = NodeInfoTag(Node);
   Rec.Socket.port = NodeLoad(Node.Socket.port);
   Rec.Socket.dt = NodeLoad(Node.Socket.dt);
   Rec.Socket.Send = NodeLoad(Node.Socket.Send);

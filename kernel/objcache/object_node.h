@@ -75,6 +75,22 @@ void NodeStore(T& Field, T Value) noexcept {
   std::atomic_ref<T>(Field).store(Value, std::memory_order_relaxed);
 }
 
+// The ObjInfo.Tag of a node, which modules fill with their first loop's LA while other
+// threads read the store: read and written whole.
+inline std::int32_t& NodeInfoTagField(TKrnObjNode& Node) noexcept {
+  constexpr std::size_t offset = offsetof(TKrnObjInfo2, Tag);
+  static_assert((offsetof(TKrnObjNode, ObjInfo) + offset) % alignof(std::int32_t) == 0);
+  return *reinterpret_cast<std::int32_t*>(reinterpret_cast<unsigned char*>(&Node.ObjInfo) + offset);
+}
+
+inline std::int32_t NodeInfoTag(const TKrnObjNode& Node) noexcept {
+  return NodeLoad(NodeInfoTagField(const_cast<TKrnObjNode&>(Node)));
+}
+
+inline void SetNodeInfoTag(TKrnObjNode& Node, std::int32_t Value) noexcept {
+  NodeStore(NodeInfoTagField(Node), Value);
+}
+
 // The node from its packed record, every field replaced.
 void NodeFromRec(const TKrnConfigTreeNodeRec2& Rec, TKrnObjNode& Node) noexcept;
 // The packed record of the node.

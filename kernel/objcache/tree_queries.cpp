@@ -13,6 +13,7 @@
 #include "kernel/objcache/index_trace.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/obj_cache.h"
+#include "kernel/objcache/zorvi_panels.h"
 
 namespace qardoa::krn {
 namespace {
@@ -31,16 +32,6 @@ TResult TreeGuarded(std::string_view Name, TResult NotFound, TBody Body) {
   } catch (const std::exception& e) {
     KrnLogError(TreePlace(Name), e.what());
     return NotFound;
-  }
-}
-
-// Modules whose loops join a panel's customer list.
-bool IsZorviZoneModule(std::int32_t Subtype) {
-  switch (Subtype) {
-    case 703: case 704: case 709: case 710: case 711: case 712: case 716: case 720:
-      return true;
-    default:
-      return false;
   }
 }
 
