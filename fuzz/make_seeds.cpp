@@ -38,6 +38,7 @@
 #include "framework/corra/corra_msg.h"
 #include "framework/kernelsvc/crossfmt.h"
 #include "framework/xml/xml_text.h"
+#include "kernel/objcache/zorvi_module_conf.h"
 #include "helpers/qrdaux/date_time.h"
 #include "kernel/globals/compressed_frame.h"
 #include "helpers/qrdaux/elog_file.h"
@@ -680,6 +681,29 @@ void ScriptAndKernelSeeds() {
 }
 
 // A channel priority word, the elements of a GSM packet and a whole request record.
+// Zorvi bytes from a panel: channel addresses of a module, the panel and a Trelx device,
+// and the configuration blocks the 700, 706 and 718 modules report (byte 0: reader and
+// text mode, byte 1: node).
+template <class T>
+TBytes ZorviRecord(std::uint8_t Op, std::uint8_t Node, const T& Record) {
+  TBytes bytes{Op, Node};
+  bytes.resize(2 + sizeof(T));
+  qardoa::krn::SaveRecord(Record, std::span<std::uint8_t, sizeof(T)>(bytes.data() + 2, sizeof(T)));
+  return bytes;
+}
+
+void ZorviSeeds() {
+  using namespace qardoa::krn;
+  Seed("objcache_zorvi_blocks", "address_module", TBytes{0, 0, 2, 0, 5});
+  Seed("objcache_zorvi_blocks", "address_panel", TBytes{0, 0, 1, 0});
+  Seed("objcache_zorvi_blocks", "address_trelx", TBytes{0, 5, 1, 0});
+  Seed("objcache_zorvi_blocks", "outputs_listed", ZorviRecord(1, 2, TZorviOutputReport{1, 0x3F}));
+  Seed("objcache_zorvi_blocks", "outputs_compared", ZorviRecord(3, 2, TZorviOutputReport{1, 0x40000081}));
+  Seed("objcache_zorvi_blocks", "climate",
+       ZorviRecord(3, 3, TZorviClimateReport{1, 1, 0x1900, 0x0500, 1, 0x3000, 0x1000, 600}));
+  Seed("objcache_zorvi_blocks", "power", ZorviRecord(3, 4, TZorviPowerReport{0, 7, 4, 0x0001, 10, 0x0011}));
+}
+
 void KernelSeeds() {
   // A priority word (order 2, 1, 3; two channels) whose bytes also read as short elements.
   Seed("kernel_channel_records", "priority_word", TBytes{0x05, 0x14, 0x00, 0x62, 0x85, 0x4B});
@@ -705,6 +729,7 @@ void KernelSeeds() {
   Seed("objcache_chain_addresses", "route_kind14", TBytes{3, 1, 5, 0, 14, 0, 9, 0, 5, 0, 2, 0, 7, 0});
   Seed("objcache_chain_addresses", "mixor", TBytes{1, 12, 3, 0x42, 0x31, 2});
   Seed("objcache_chain_addresses", "sarnix", TBytes{2, 16, 3, 0, 0x21, 5});
+  ZorviSeeds();
 }
 
 int main(int argc, char** argv) {
