@@ -21,7 +21,8 @@ constexpr std::int32_t kZpLoopType = 162;
 constexpr std::int32_t kZpOutputType = 182;
 constexpr std::int32_t kZpGroupType = 185;
 constexpr std::int32_t kZpVs03Module = 711;
-// A card number range whose branches hold this many numbers numbers relays by card.
+// A card in a number range whose branches hold this many numbers names its relay by its
+// zone number.
 constexpr std::int32_t kZpBranchOf100 = 100;
 constexpr std::int32_t kZpMaxZone = 255;
 constexpr std::int32_t kZpMaxRelay = 128;
