@@ -22,4 +22,30 @@ bool TCockedEventHandler::GetCockedEventNameByCustIDAndAECode(std::int32_t, std:
   return false;
 }
 
+// pending: Device commands and awaited events
+bool TCockedEventHandler::AddCockedEvent(const TKrnEventHandlerRec&, std::int32_t, std::int32_t,
+                                         bool) {
+  return false;
+}
+
+// pending: Device commands and awaited events
+void TCockedEventHandler::UpdateFireTime(std::int32_t, std::int32_t, std::int32_t) {}
+
+// pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::IsTSAutoCheckMode(std::int32_t, std::int32_t) { return -1; }
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::WeTakeTS(std::int32_t) { return false; }
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::GetCockedEventCmdCodeByCustId(std::int32_t, std::int32_t, std::int32_t&) {
+  return false;
+}
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::IsArmReqTimerEnabled() { return false; }
+
+// pending: Device commands and awaited events
+void TCockedEventHandler::SetArmReqTimerEnabled(bool) {}
+
 }  // namespace qardoa::krn

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/types/command_records.h"
+
 namespace qardoa::krn {
 
 class TCockedEventHandler {
@@ -22,6 +24,23 @@ class TCockedEventHandler {
   // The name of the card's awaited event of the code; false when it has none.
   virtual bool GetCockedEventNameByCustIDAndAECode(std::int32_t CustId, std::int32_t aeCode,
                                                    std::string& Name);
+  // Registers the command record as an awaited event of its aeEventCode that fires after
+  // TimeoutSecs unless its answer comes; Replace drops an older one of the same card and code.
+  virtual bool AddCockedEvent(const TKrnEventHandlerRec& Rec, std::int32_t TimeoutSecs,
+                              std::int32_t Tries, bool Replace);
+  // Moves the fire time of the card's awaited events (of Code; -1: any) to Secs from now.
+  virtual void UpdateFireTime(std::int32_t CustId, std::int32_t Secs, std::int32_t Code);
+  // The mode of a running automatic technical-means check of the loop; negative when none.
+  virtual std::int32_t IsTSAutoCheckMode(std::int32_t DevId, std::int32_t LoopId);
+  // True when an awaited event of code 640 is registered for the card.
+  virtual bool WeTakeTS(std::int32_t CustId);
+  // True when the card has an awaited event of the code (low 15 bits) with a command above
+  // 0, which goes to CmdCode.
+  virtual bool GetCockedEventCmdCodeByCustId(std::int32_t CustId, std::int32_t Code,
+                                             std::int32_t& CmdCode);
+  // The arming-control timer.
+  virtual bool IsArmReqTimerEnabled();
+  virtual void SetArmReqTimerEnabled(bool On);
 };
 
 // The list; null while the kernel starts, and callers then skip it.

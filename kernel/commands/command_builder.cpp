@@ -14,4 +14,9 @@ std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std:
   return 0;
 }
 
+// pending: Device commands and awaited events
+void KrnRunCmd78OnDevice(std::int32_t Kind, std::int32_t DevId, TDM_44&) {
+  NotePendingCall("KrnRunCmd78OnDevice", {Kind, DevId});
+}
+
 }  // namespace qardoa::krn

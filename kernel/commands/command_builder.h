@@ -16,4 +16,8 @@ std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std:
                                    const std::string& TextParam = {}, bool DoLog = true,
                                    std::int32_t Link = 0);
 
+// Sends the device notice command of Kind (14 paused contract, 15 invalid contract, 16
+// arming outside time, 17 disarm outside time) to a device whose firmware supports it.
+void KrnRunCmd78OnDevice(std::int32_t Kind, std::int32_t DevId, TDM_44& DM);
+
 }  // namespace qardoa::krn

@@ -285,6 +285,13 @@ class TDM_44 {
   bool xGetCustInfo2(TKrnMsgHandlerRec& MHR);
   // Stores the device's current connection channel state.
   bool xUpdateDeviceConnInfo(std::int32_t ObjId);
+  // Writes the states to the device objects of the zone (-1 keeps a value).
+  bool xUpdateAllZoneDeviceStates(std::int32_t ZoneId, std::int32_t DevId, std::int32_t newState,
+                                  std::int32_t NewExtState, std::int32_t NewHWState);
+  // Takes and deletes one stored one-day pass; true when one was left.
+  bool GetOneDayPass(std::string& Pass);
+  // The key holder of the last accepted arm or disarm request on this thread.
+  std::int32_t CurrentXoId = -1;
 
   // The start-up load: the security and global parameters, then each cache from the
   // database, in the order of kStartupCacheLoads; each answers false on a failure it logged.

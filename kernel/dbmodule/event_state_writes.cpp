@@ -51,4 +51,21 @@ bool TDM_44::xUpdateDeviceConnInfo(std::int32_t ObjId) {
   return true;
 }
 
+// pending: Kernel database module: core and start-up load
+bool TDM_44::xUpdateAllZoneDeviceStates(std::int32_t ZoneId, std::int32_t DevId,
+                                        std::int32_t newState, std::int32_t NewExtState,
+                                        std::int32_t NewHWState) {
+  NotePendingCall("xUpdateAllZoneDeviceStates", {ZoneId, DevId, newState, NewExtState, NewHWState});
+  return true;
+}
+
+// pending: Kernel database module: core and start-up load — the pass is never noted.
+bool TDM_44::GetOneDayPass(std::string& Pass) {
+  NotePendingCall("GetOneDayPass", {});
+  const TPendingAnswer answer = PendingAnswer("GetOneDayPass");
+  if (answer.Value == 0) return false;
+  Pass = answer.Text;
+  return true;
+}
+
 }  // namespace qardoa::krn

@@ -13,5 +13,12 @@ std::atomic<bool> KrnUseStateUpdQueue{true};
 std::atomic<bool> KrnShowPinInEvent{false};
 std::atomic<bool> KrnLogCustChecker{false};
 std::atomic<bool> KrnLogAOT{false};
+std::atomic<bool> KrnFindXoByPinInAllCusts{false};
+std::atomic<std::int64_t> KrnBlackListedKeyCode{0};
+
+bool KrnIsBlackListedKey(std::int64_t Code) noexcept {
+  const std::int64_t listed = KrnBlackListedKeyCode.load();
+  return listed != 0 && Code == listed;
+}
 
 }  // namespace qardoa::krn

@@ -29,5 +29,15 @@ extern std::atomic<bool> KrnShowPinInEvent;
 // The card-checker ("CustChecker") and awaited-answer ("AOT") log switches.
 extern std::atomic<bool> KrnLogCustChecker;
 extern std::atomic<bool> KrnLogAOT;
+// "Find XO By PinCode In All Custs": an unknown key of an arm or disarm request is looked
+// up over the key holders of all cards.
+extern std::atomic<bool> KrnFindXoByPinInAllCusts;
+// The black-listed key code (0: none): a request with it becomes a black-listed key
+// request.
+extern std::atomic<std::int64_t> KrnBlackListedKeyCode;
+bool KrnIsBlackListedKey(std::int64_t Code) noexcept;
+
+// The entry time of a card without its own, in seconds.
+inline constexpr std::int32_t KrnDefaultSecsForCall = 120;
 
 }  // namespace qardoa::krn

@@ -10,20 +10,12 @@ TMHEnd pmUnknownMessage(TMHFrame& F) {
 
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmArmed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmDisarmed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmArmRequest(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmDisarmRequest(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmNotArmed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmArmingFailed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmLoopFailed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmLoopShortCircuit(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmLoopFailRecovery(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmLoopRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAlarm(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmButtonAlarm(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPatrol(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBreaking(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmArmedLoopMask(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmZoneIsArmed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmZoneIsDisarmed(TMHFrame&) { return TMHEnd::Finish; }

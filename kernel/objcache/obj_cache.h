@@ -376,6 +376,22 @@ class TkrnObjCh {
     return fForerunners.Get_IsActiveDeviceByCustId(custId, ThreadName);
   }
   bool Get_IsInTestMode(std::int32_t ObjId, std::int32_t custId) { return fForerunners.Get_IsInTestMode(ObjId, custId); }
+  // Facts the arming handlers of the interpreter ask. pending: Object configuration cache
+  // Fills the zone data (zone, zone count, zone number, card of the zone) of a record.
+  void Get_ZoneInfo(TKrnMsgHandlerRec& MHR);
+  // The device's technical-means loop, or < 1.
+  std::int32_t Get_TCShleifId(std::int32_t DevId, std::int32_t Flag);
+  // True when the device's technical-means loops are restored.
+  bool Get_CheckTCShleifs(std::int32_t DevId);
+  // True when a fire or technical loop of the device is in alarm, with its event code and state.
+  bool Get_IsExistedAlarmedPSTS(std::int32_t DevId, std::int32_t& EvCode, std::int32_t& StateEx);
+  // True when a sibling loop is in trouble, with its remaining trouble-to-alarm time.
+  bool Has_TroubledSibling(std::int32_t LoopId, std::int32_t& Secs);
+  // True when the object is connected through a connection server.
+  bool IsConnectedThroughCS(std::int32_t ObjId, std::int32_t& ServerId, std::int32_t Flag);
+  // One XML parameter of the object's string.
+  std::string Strings_GetStringXMLParamByID(std::int32_t ObjId, const std::string& Name,
+                                            std::int32_t Flag);
   std::int32_t iGetDeviceComDevId(std::int32_t ObjId) { return fForerunners.iGetDeviceComDevId(ObjId); }
   std::int32_t Get_DeviceComDevId(std::int32_t ObjId) { return fForerunners.Get_DeviceComDevId(ObjId); }
   std::int32_t Get_BaseDevIdByDevId(std::int32_t DeviceId) { return fForerunners.Get_BaseDevIdByDevId(DeviceId); }

@@ -21,7 +21,8 @@ class RepeatFilterTest : public InterpreterTest {
     return last;
   }
 
-  TKrnMsgHandlerRec Alarm() { return MhrBuilder(14).Op(kDevice).Cust(kDeviceCard).Build(); }
+  // Code 7 has no handler: only the frame acts on it.
+  TKrnMsgHandlerRec Alarm() { return MhrBuilder(7).Op(kDevice).Cust(kDeviceCard).Build(); }
 };
 
 TEST_F(RepeatFilterTest, The101stRepeatRaisesTheFilterAlarmAndRestartsTheCount) {
@@ -57,7 +58,7 @@ TEST_F(RepeatFilterTest, ExemptMessagesAreNotCounted) {
 }
 
 TEST_F(RepeatFilterTest, OperatorAnswerAtTheLimitWritesNothingButRestartsTheCount) {
-  TKrnMsgHandlerRec answer = MhrBuilder(14).Op(kDevice).Cust(kDeviceCard).OperatorAnswer().Build();
+  TKrnMsgHandlerRec answer = MhrBuilder(7).Op(kDevice).Cust(kDeviceCard).OperatorAnswer().Build();
   const auto calls = SendTimes(answer, 101);
   EXPECT_TRUE(CallsOf(calls, "xLogEvent").empty());
   EXPECT_TRUE(CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode").empty());
@@ -83,12 +84,12 @@ TEST_F(RepeatFilterTest, StandingFilterAlarmSuppressesTheEvent) {
 
 TEST_F(RepeatFilterTest, RequestThreadSettingQueuesRequest2AndCountsNothingHere) {
   KrnUseStateUpdQueue.store(true);
-  TKrnMsgHandlerRec rec = MhrBuilder(14).Op(kDevice).OperatorAnswer().Build();
+  TKrnMsgHandlerRec rec = MhrBuilder(7).Op(kDevice).OperatorAnswer().Build();
   Run(rec);
   EXPECT_EQ(NodeOf(kDevice)->LastPMCodeCount, 0);
   const auto queued = RequestsOf(TakeQueuedKrnRequests(), 2);
   ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued[0].Text, "<ID>100</ID><MSG>14</MSG><Answer>1</Answer>");
+  EXPECT_EQ(queued[0].Text, "<ID>100</ID><MSG>7</MSG><Answer>1</Answer>");
 }
 
 // Handlers of codes 1 and 2 that note they ran.

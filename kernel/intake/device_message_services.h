@@ -1,0 +1,24 @@
+// Services of the device message intake that the interpreter uses: the command record made
+// from a message record, the controller key command of the main device family, and the
+// recount of a device's loop states.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/types/command_records.h"
+#include "kernel/types/msg_handler_rec.h"
+
+namespace qardoa::krn {
+
+class TDM_44;
+
+// Clears Rec and copies into it the device chain, card, loop, zone, mask, message and event
+// codes and ids, message id and alarm view of MHR.
+void KrnMHRToEHR(const TKrnMsgHandlerRec& MHR, TKrnEventHandlerRec& Rec);
+// Builds command 78 (controller key operation) of the main device family from Rec and
+// queues it; false when refused.
+bool Cmd78_Builder(TKrnEventHandlerRec& Rec);
+// Recounts the device's child loops (armed, disarmed, technical) and updates their states.
+void UpdateLoopStatesOfDevice(TKrnMsgHandlerRec& MHR, TDM_44& DM);
+
+}  // namespace qardoa::krn
