@@ -56,7 +56,7 @@ bool AlarmIsLoopSubtype2or14(PKrnConfigTreeNodeRec2 Node) {
 }
 
 std::int64_t AlarmSecsSinceState(const TKrnMsgHandlerRec& MHR) {
-  return MilliSecondsBetween(KrnNow(), MHR.Cust_StatusUpdated) / 1000;
+  return MilliSecondsBetween(MHR.Cust_StatusUpdated, KrnNow()) / 1000;
 }
 
 void AlarmAppendText(std::string& Text, const char* Suffix, const char* Alone) {
