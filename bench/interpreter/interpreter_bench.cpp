@@ -5,11 +5,16 @@
 // BM_Baseline looks the same devices up and dispatches the same codes through a plain
 // switch: the ratio of the two is the cost of the frame (lookups, filter, table update,
 // dispatch table, common tail).
+// BM_Armed, BM_Disarmed and BM_Alarm run codes 1, 2 and 14 on the first loop of a device
+// with its card, each through its whole handler (zone checks, states, card and the event
+// through the data module's event writer); BM_PlainEventWrite is that writer called alone
+// for the same events, so the ratio is the cost of the handler around its event row.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kernel/dbmodule/data_module.h"
@@ -27,6 +32,7 @@ using namespace qardoa::krn;
 
 constexpr std::int32_t kDevices = 3000;
 constexpr std::int32_t kFirstDevice = 1000;
+constexpr std::int32_t kFirstLoopCard = 200000;
 
 struct BenchKernel {
   std::unique_ptr<TkrnObjCh> cache;
@@ -51,6 +57,7 @@ struct BenchKernel {
         rec->parID = id;
         rec->objType = 162;
         rec->LA = loop;
+        rec->cust_id = kFirstLoopCard + i * 2 + loop;
         rec->isActive = 1;
         cache->iAddObject(*rec, "bench");
       }
@@ -143,7 +150,49 @@ void BM_Baseline(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations());
 }
 
+// One message of the code on the first loop of each device in turn, its card in State.
+void RunLoopMessages(benchmark::State& State, std::int32_t Code, std::int32_t CardState) {
+  BenchKernel& kernel = Kernel();
+  std::int64_t n = 0;
+  for (auto _ : State) {
+    TKrnMsgHandlerRec rec{};
+    const std::size_t i = static_cast<std::size_t>(n % kDevices);
+    rec.MsgCode = Code;
+    rec.MsgId = 1;
+    rec.OP_id = kernel.devices[i];
+    rec.ShleifId = rec.OP_id + 1;
+    rec.ShleifNum = 1;
+    rec.cust_id = kFirstLoopCard + static_cast<std::int32_t>(i) * 2 + 1;
+    rec.Cust_Status = CardState;
+    benchmark::DoNotOptimize(xQardoMessageHandler(rec, *kernel.dm, 0, 0, nullptr));
+    DrainPending(++n);
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+
+void BM_Armed(benchmark::State& State) { RunLoopMessages(State, 1, 3); }
+void BM_Disarmed(benchmark::State& State) { RunLoopMessages(State, 2, 2); }
+void BM_Alarm(benchmark::State& State) { RunLoopMessages(State, 14, 3); }
+
+// The same event rows written by the data module's event writer alone.
+void BM_PlainEventWrite(benchmark::State& State) {
+  BenchKernel& kernel = Kernel();
+  std::int64_t n = 0;
+  for (auto _ : State) {
+    const std::size_t i = static_cast<std::size_t>(n % kDevices);
+    benchmark::DoNotOptimize(kernel.dm->xLogEvent(kernel.devices[i] + 1, 9001, 501, 1, 0x41000,
+                                                  kFirstLoopCard + static_cast<std::int32_t>(i) * 2 + 1,
+                                                  -1, std::string()));
+    DrainPending(++n);
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+
 BENCHMARK(BM_Baseline);
+BENCHMARK(BM_PlainEventWrite);
+BENCHMARK(BM_Armed);
+BENCHMARK(BM_Disarmed);
+BENCHMARK(BM_Alarm);
 BENCHMARK(BM_FrameCodeWithoutHandler);
 BENCHMARK(BM_FrameFilteredRepeat);
 BENCHMARK(BM_FrameReEntryChain);

@@ -122,6 +122,32 @@ TEST_F(ArmRequestsTest, RequestsThatEndEarly) {
   }
 }
 
+TEST_F(ArmRequestsTest, DisabledZoneGetsOnlyItsRefusal) {
+  for (const std::int32_t code : {3, 4}) {
+    SCOPED_TRACE(code);
+    TakeQueuedKrnRequests();
+    TKrnMsgHandlerRec rec = MhrBuilder(code).Op(kDevice).Loop(kLoop2, 2).Cust(kLoop1Card).Pin(kKey).Build();
+    const auto calls = RunAndTake(rec);
+    EXPECT_TRUE(EventCodes(calls).empty());
+    const auto queued = TakeQueuedKrnRequests();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_NE(queued[0].Text.find("Зона отключена"), std::string::npos);
+    EXPECT_NE(queued[0].Text.find(code == 3 ? "503" : "504"), std::string::npos);
+    EXPECT_TRUE(CallsOf(calls, "xExamineCustStatus3").empty());
+    EXPECT_TRUE(CallsOf(calls, "GetLinksSound_GetAllProfileByEvent").empty());
+  }
+}
+
+TEST_F(ArmRequestsTest, RequestWithoutALoopSendsToItsDevice) {
+  GrantKey();
+  TKrnMsgHandlerRec rec = Request(3, kKey);
+  rec.ShleifId = 0;
+  rec.ShleifNum = 0;
+  const auto commands = Commands(RunAndTake(rec));
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].Args[1], kDevice);
+}
+
 TEST_F(ArmRequestsTest, DisarmFromARoundTheClockLoopIsRefusedThroughTheQueue) {
   for (const std::int16_t subtype : {3, 4, 8}) {
     SCOPED_TRACE(subtype);
