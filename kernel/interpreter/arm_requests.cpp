@@ -10,7 +10,6 @@
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/alarm_lookups.h"
-#include "kernel/dbops/alarm_operations.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/dbops/card_info.h"
