@@ -25,6 +25,8 @@
 #include "kernel/transport/update_handler.h"
 #include "kernel/types/command_records.h"
 #include "platform/ravix/tests/devhost_fixture.h"
+#include "platform/kv/kv_frames.h"
+#include "platform/kv/tests/kv_test_service.h"
 
 namespace qardoa::krn {
 namespace {
@@ -261,14 +263,18 @@ TEST_F(RavixBinding, ARestoredNodeIsReloadedOrRegisteredByHowLongItWasLost) {
 TEST_F(RavixBinding, ARestoredServerWithAServiceChildSetsTheServiceFlag) {
   Add(30, 0, 164, 0, kPort, 105);
   Add(31, 30, 172, 7, 0, 0);
-  ASSERT_GT(fCache->AddServiceIntoList(TKrnServiceInfoRec{0, 0, 3, 77, 0, 0, 31}), 0);
+  kv::test::TKvTestService service;
+  ASSERT_TRUE(service.Start());
+  service.Answer(3, 0);
+  ASSERT_GT(fCache->AddServiceIntoList(TKrnServiceInfoRec{0, 0, 3, service.Port(), 0, 0, 31}), 0);
   HandleRAVIX_EVENT_PORTmessage2(kPort, 1, 1, "", 0, 0);
   const std::vector<THwLogLine> lines = TakeHwLogLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].ObjId, 31);
   EXPECT_EQ(lines[0].EventCode, 637);
-  // kv.so has no communication server here and answers 1.
-  EXPECT_EQ(lines[0].Text, ">>> Флаг сервиса >>1 (77) res=1");
+  EXPECT_EQ(lines[0].Text, ">>> Флаг сервиса >>1 (" + std::to_string(service.Port()) + ") res=3");
+  ASSERT_EQ(service.Requests().size(), 1u);
+  EXPECT_EQ(service.Requests()[0].Kind, kv::kKindFlag);
 }
 
 TEST_F(RavixBinding, ReceptionSwitchQueuesEventsAndKeepsStatesOutsideTheSettledOnes) {

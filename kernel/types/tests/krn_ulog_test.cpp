@@ -13,6 +13,7 @@
 #include "kernel/globals/equipment_busy.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/types/kv_send.h"
+#include "platform/kv/tests/kv_test_service.h"
 
 namespace qardoa::krn {
 namespace {
@@ -69,11 +70,16 @@ TEST_F(KeyHolderLog, QuietWhileOffOrBusy) {
 }
 
 TEST(KvPassThrough, ResultsOfTheLibraryUnchanged) {
+  kv::test::TKvTestService service;
+  ASSERT_TRUE(service.Start());
   const std::uint8_t packet[4] = {0xAA, 0x01, 0x02, 0x03};
   std::int32_t status = 77;
-  EXPECT_EQ(KrnSendExKV(3, 1, packet, 4, status), 1);  // the stand-in has no server
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(KrnSetFlagKV(3, nullptr, 1), 1);
+  service.Answer(0, 0xFFFC);
+  EXPECT_EQ(KrnSendExKV(service.Port(), 1, packet, 4, status), 0);
+  EXPECT_EQ(status, 0xFFFC);
+  service.Answer(6, 0);
+  EXPECT_EQ(KrnSetFlagKV(service.Port(), nullptr, 1), 6);
+  EXPECT_EQ(KrnSendExKV(0, 1, packet, 4, status), -1);
 }
 
 }  // namespace
