@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::int32_t kLogEventRequest = 6;
 constexpr std::int32_t kUpdateObjConfigRequest = 16;
+constexpr std::int32_t kDropCockedRequest = 8;
+constexpr std::int32_t kPmCodeMessageRequest = 10;
+constexpr std::int32_t kCmdFailureRequest = 14;
+constexpr std::int32_t kCmdErrorEventRequest = 19;
 
 std::string Element(const char* Name, const std::string& Value) {
   return std::string("<") + Name + ">" + Value + "</" + Name + ">";
@@ -30,6 +34,40 @@ bool KrnQueueLogEvent(std::int32_t OBJ_ID, std::int32_t USER_ID, std::int32_t CO
   if (EventDateTime != 0) body += Element("EventDateTime", FloatToKrnStr(EventDateTime));
   body += Element("Mode", Mode);
   return KrnQueueQueryByCode(body, kLogEventRequest, 0);
+}
+
+// pending: request builders
+bool KrnQueueDropCockedByCode(std::int32_t CODE, std::int32_t CustId, const std::string& AddInfo) {
+  return KrnQueueQueryByCode(Element("CODE", CODE) + Element("CustId", CustId) + Element("AddInfo", AddInfo),
+                             kDropCockedRequest, 0);
+}
+
+// pending: request builders
+bool KrnQueuePmCodeMessage(std::int32_t OBJID, std::int32_t CUSTID, std::int32_t PMCODE,
+                           std::int32_t COMDEVID, const std::string& PARAM1) {
+  return KrnQueueQueryByCode(Element("OBJID", OBJID) + Element("CUSTID", CUSTID) + Element("PMCODE", PMCODE) +
+                                 Element("COMDEVID", COMDEVID) + Element("PARAM1", PARAM1),
+                             kPmCodeMessageRequest, 0);
+}
+
+// pending: request builders
+bool KrnQueueCmdFailure(std::int32_t OBJID, std::int32_t CUSTID, std::int32_t COMDEVID,
+                        std::int32_t EVENTCODE, std::int32_t FAILCODE, std::int32_t RavixErrCode,
+                        std::int32_t CmdCode, const std::string& HexCmd, const std::string& CmdInfo) {
+  return KrnQueueQueryByCode(Element("OBJID", OBJID) + Element("CUSTID", CUSTID) + Element("COMDEVID", COMDEVID) +
+                                 Element("EVENTCODE", EVENTCODE) + Element("FAILCODE", FAILCODE) +
+                                 Element("RavixErrCode", RavixErrCode) + Element("CmdCode", CmdCode) +
+                                 Element("HexCmd", HexCmd) + Element("CmdInfo", CmdInfo),
+                             kCmdFailureRequest, 0);
+}
+
+// pending: request builders
+bool KrnQueueCmdErrorEvent(std::int32_t OBJID, std::int32_t CUSTID, std::int32_t COMDEVID,
+                           std::int32_t EVENTCODE, std::int32_t RavixErrCode, std::int32_t CmdCode) {
+  return KrnQueueQueryByCode(Element("OBJID", OBJID) + Element("CUSTID", CUSTID) + Element("COMDEVID", COMDEVID) +
+                                 Element("EVENTCODE", EVENTCODE) + Element("RavixErrCode", RavixErrCode) +
+                                 Element("CmdCode", CmdCode),
+                             kCmdErrorEventRequest, 0);
 }
 
 // pending: request builders

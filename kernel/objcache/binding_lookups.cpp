@@ -7,6 +7,7 @@
 #include "framework/base/sync.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
@@ -62,6 +63,54 @@ PKrnServiceInfoRec TkrnObjCh::Get_SeviceByDevId(std::int32_t DevId) {
   for (TKrnServiceInfoRec& service : ServiceList)
     if (service.RefDevice == DevId) return &service;
   return nullptr;
+}
+
+// pending: services list
+std::vector<std::int32_t> TkrnObjCh::Get_ListSeviceIdByTypeAndBSSId(std::int32_t BSSId, std::int32_t Type) {
+  std::lock_guard lock(ServiceListLock);
+  std::vector<std::int32_t> ids;
+  for (const TKrnServiceInfoRec& service : ServiceList)
+    if (service.HwServerId == BSSId && service.kvType == Type) ids.push_back(service.KvServiceId);
+  return ids;
+}
+
+// pending: services list
+PKrnServiceInfoRec TkrnObjCh::Get_SeviceByServiceId(std::int32_t ServiceId) {
+  std::lock_guard lock(ServiceListLock);
+  for (TKrnServiceInfoRec& service : ServiceList)
+    if (service.KvServiceId == ServiceId) return &service;
+  return nullptr;
+}
+
+bool TkrnObjCh::IsConnServer(std::int32_t ObjId) {
+  const SyncReadGuard guard(fStore.Lock());
+  const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
+  return node != nullptr && node->objType == 156 && node->ObjSubtype == 34;
+}
+
+bool TkrnObjCh::Get_ObjInfoStr(std::int32_t ObjId, std::string& Text, bool WithLabel) {
+  std::string label;
+  {
+    const SyncReadGuard guard(fStore.Lock());
+    const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
+    if (node == nullptr) return false;
+    label = node->GetLABEL_();
+  }
+  Text = Get_CustNumByObjId(ObjId);
+  if (Text.empty() || WithLabel) Text += (Text.empty() ? "\"" : " \"") + label + "\"";
+  return true;
+}
+
+// pending: Trelx channel table
+std::int32_t TkrnObjCh::QueryTrelxComDev(std::int32_t ObjId) {
+  NotePendingCall("QueryTrelxComDev", {ObjId});
+  return static_cast<std::int32_t>(PendingAnswer("QueryTrelxComDev", -1).Value);
+}
+
+// pending: Trelx channel table
+bool TkrnObjCh::GotValidTrelxChannel(std::int32_t ObjId, std::int32_t ExceptId) {
+  NotePendingCall("GotValidTrelxChannel", {ObjId, ExceptId});
+  return PendingAnswer("GotValidTrelxChannel", 0).Value != 0;
 }
 
 }  // namespace qardoa::krn

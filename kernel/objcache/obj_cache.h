@@ -318,6 +318,20 @@ class TkrnObjCh {
   // 256 is full), and found by the device it stands for (null when none).
   std::int32_t AddServiceIntoList(const TKrnServiceInfoRec& ServiceInfo);
   PKrnServiceInfoRec Get_SeviceByDevId(std::int32_t DevId);
+  // The service ids of that type under the server, in the order they were added; the
+  // service of an id (null when none).
+  std::vector<std::int32_t> Get_ListSeviceIdByTypeAndBSSId(std::int32_t BSSId, std::int32_t Type);
+  PKrnServiceInfoRec Get_SeviceByServiceId(std::int32_t ServiceId);
+  // True for a connection server (object type 156, subtype 34).
+  bool IsConnServer(std::int32_t ObjId);
+  // The card number of the object's card; when that is empty or WithLabel, the label in
+  // double quotes too. False when the node is missing.
+  bool Get_ObjInfoStr(std::int32_t ObjId, std::string& Text, bool WithLabel);
+  // 0 or more when the object's Trelx channel table holds a usable entry, else -1.
+  std::int32_t QueryTrelxComDev(std::int32_t ObjId);
+  // True when another entry than ExceptId of the object's Trelx channels is an active
+  // connection server.
+  bool GotValidTrelxChannel(std::int32_t ObjId, std::int32_t ExceptId);
   std::string Get_CustNumByObjId(std::int32_t ObjId) { return fSelections.Get_CustNumByObjId(ObjId); }
   std::string Get_CustNumByCustId(std::int32_t custId) { return fSelections.Get_CustNumByCustId(custId); }
   std::int32_t Get_ObjIdByLabel(const std::string& Label_) { return fSelections.Get_ObjIdByLabel(Label_); }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -43,6 +44,10 @@ int16_t g_status = 0;
 bool g_silent = false;
 uint8_t g_flag = 0;
 std::vector<uint8_t> g_last;
+std::deque<std::vector<uint8_t>> g_history;
+constexpr std::size_t kHistoryKept = 4096;
+// What one history answer carries at most, so it fits a frame of the runtime.
+constexpr std::size_t kHistoryAnswer = 1800;
 std::vector<rcb*> g_parked;
 std::vector<std::thread> g_droppers;
 
@@ -118,6 +123,18 @@ int16_t control(uint16_t command, const uint8_t* data, std::size_t size,
       answer = g_last;
       return 0;
     }
+    case sim::control_history: {
+      std::lock_guard lock(g_lock);
+      while (!g_history.empty() && answer.size() + 2 + g_history.front().size() <= kHistoryAnswer) {
+        const std::vector<uint8_t>& entry = g_history.front();
+        const std::size_t at = answer.size();
+        answer.resize(at + 2);
+        put_le16(answer.data() + at, static_cast<uint16_t>(entry.size()));
+        answer.insert(answer.end(), entry.begin(), entry.end());
+        g_history.pop_front();
+      }
+      return 0;
+    }
     case sim::control_drop: {
       std::lock_guard lock(g_lock);
       g_droppers.emplace_back(drop_connections);
@@ -154,6 +171,8 @@ int32_t device(rcb* request) {
   int32_t status = 0;
   {
     std::lock_guard lock(g_lock);
+    g_history.push_back(last);
+    if (g_history.size() > kHistoryKept) g_history.pop_front();
     g_last = std::move(last);
     if (g_silent) {
       g_parked.push_back(request);

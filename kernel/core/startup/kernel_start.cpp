@@ -17,6 +17,7 @@
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/this_computer.h"
 #include "kernel/hardware/ravix_binding.h"
+#include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/types/link_registry.h"
 
@@ -108,7 +109,17 @@ void ResetRunFlags(void* Owner) {
   KrnLogInfo("Подготовка к запуску");
 }
 
+// The sender outlives a restart after a database outage; otherwise a new one starts.
+void StartDevicePacketSender() {
+  TKrnThreadRegistry& threads = KrnThreads();
+  if (threads.Has("TRavixPacketSender")) return;
+  TThreadPtr<TRavixPacketSender> sender = StartRavixPacketSender(KrnOwner);
+  TGTforGlobal* queue = sender.get();
+  threads.Put("TRavixPacketSender", std::move(sender), queue);
+}
+
 void ClearThreadReferences() {
+  if (!KrnDBRestoring) KrnRavixPacketSender.store(nullptr);
   for (std::string_view slot : kKrnThreadSlots) {
     if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
     KrnThreads().Clear(slot);
@@ -145,6 +156,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnLogInfo("Запуск обработчика запросов....");
   KrnLogInfo("Запуск обработчика тревог....");
   KrnLogInfo("Запуск обработчика рассылки пакетов команд оборудования....");
+  StartDevicePacketSender();
   KrnRunning.store(true);
   KrnLogInfo("IP нашего компьютера       : " + std::to_string(KrnThisAddress));
   KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
@@ -296,6 +308,7 @@ void StopKernel(bool StopServer) {
   if (KrnCorraServerRunning) StopCorraServer();
   KrnCorraServerRunning = false;
   KrnLogInfo("Закрываем соединения с оборудованием");
+  if (!KrnDBRestoring) KrnRavixPacketSender.store(nullptr);
   for (std::string_view slot : kKrnThreadSlots) {
     if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
     threads.Clear(slot);

@@ -190,10 +190,11 @@ int32_t simulator::answer(int16_t status, bool silent, uint8_t flag) {
   return control(sim::control_answer, d);
 }
 
-simulator::request simulator::last() {
-  bytes response;
-  request r;
-  if (control(sim::control_last, {}, &response) != 0 || response.size() < 6) return r;
+namespace {
+
+simulator::request parse_request(const bytes& response) {
+  simulator::request r;
+  if (response.size() < 6) return r;
   r.command = get_le16(response.data());
   const std::size_t count = get_le16(response.data() + 2);
   if (response.size() < 6 + 2 * count) return r;
@@ -203,6 +204,30 @@ simulator::request simulator::last() {
   if (response.size() >= at + size) r.data.assign(response.begin() + static_cast<std::ptrdiff_t>(at),
                                                   response.begin() + static_cast<std::ptrdiff_t>(at + size));
   return r;
+}
+
+}  // namespace
+
+simulator::request simulator::last() {
+  bytes response;
+  if (control(sim::control_last, {}, &response) != 0) return {};
+  return parse_request(response);
+}
+
+std::vector<simulator::request> simulator::history() {
+  std::vector<request> all;
+  for (;;) {
+    bytes response;
+    if (control(sim::control_history, {}, &response) != 0 || response.empty()) return all;
+    std::size_t at = 0;
+    while (at + 2 <= response.size()) {
+      const std::size_t size = get_le16(response.data() + at);
+      if (at + 2 + size > response.size()) return all;
+      all.push_back(parse_request(bytes(response.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                        response.begin() + static_cast<std::ptrdiff_t>(at + 2 + size))));
+      at += 2 + size;
+    }
+  }
 }
 
 int32_t simulator::drop() { return control(sim::control_drop, {}); }

@@ -69,6 +69,8 @@ class simulator {
     bytes data;
   };
   request last();
+  // The device requests since the previous call, oldest first.
+  std::vector<request> history();
   int32_t drop();
 
  private:

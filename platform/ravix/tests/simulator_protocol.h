@@ -21,6 +21,10 @@ constexpr uint16_t control_answer = 101;
 //   last: the last device request as command (2), address count (2), words (2 each),
 //     data length (2), data.
 constexpr uint16_t control_last = 102;
+//   history: the device requests since the last history call, oldest first, each as
+//     size (2) and the form of "last"; as many as fit one answer, the rest at the next
+//     call (empty when none is left). The simulator keeps the latest 4096.
+constexpr uint16_t control_history = 104;
 //   drop: shuts every connection of the runtime down 100 ms after the answer.
 constexpr uint16_t control_drop = 103;
 

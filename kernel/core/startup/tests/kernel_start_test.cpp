@@ -15,6 +15,7 @@
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_state.h"
+#include "kernel/hardware/ravix_binding.h"
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn::testing {
@@ -189,7 +190,9 @@ TEST_F(KernelStartTest, FullStartThenStopLeavesNothingBehind) {
   ASSERT_TRUE(KrnTimers);
   EXPECT_TRUE(KrnTimers->Info.Enabled);
   EXPECT_NE(kc.load(), nullptr);
+  EXPECT_NE(KrnRavixPacketSender.load(), nullptr);
   StopKernel(false);
+  EXPECT_EQ(KrnRavixPacketSender.load(), nullptr);
   EXPECT_FALSE(KrnMainDM);
   EXPECT_FALSE(KrnTimers);
   EXPECT_EQ(kc.load(), nullptr);
