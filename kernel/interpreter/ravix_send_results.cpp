@@ -44,7 +44,7 @@ std::string ElapsedText(TDateTime Start) {
                 static_cast<std::int32_t>(ms % 1000));
 }
 
-PKrnConfigTreeNodeRec2 NodeOf(std::int32_t Id) {
+PKrnConfigTreeNodeRec2 SenderNode(std::int32_t Id) {
   TkrnObjCh* cache = kc.load();
   return (cache != nullptr && Id > 0) ? cache->Get_ObjectById(Id, kResultsPlace) : nullptr;
 }
@@ -61,7 +61,7 @@ std::string First64(const std::string& Text) {
 }  // namespace
 
 void SetDeviceLastCmd(std::int32_t DevId, std::int32_t Result) {
-  if (const PKrnConfigTreeNodeRec2 node = NodeOf(DevId)) {
+  if (const PKrnConfigTreeNodeRec2 node = SenderNode(DevId)) {
     node->ObjInfo.LastSentCmdDT = KrnNow();
     node->ObjInfo.LastSentCmdResult = Result;
   }
@@ -70,7 +70,7 @@ void SetDeviceLastCmd(std::int32_t DevId, std::int32_t Result) {
 bool IsGsmModemReady(std::int32_t ModemId, std::int32_t& SendState, std::int32_t& Busy) {
   SendState = -1;
   Busy = -1;
-  const PKrnConfigTreeNodeRec2 node = NodeOf(ModemId);
+  const PKrnConfigTreeNodeRec2 node = SenderNode(ModemId);
   if (node == nullptr) return true;
   SendState = node->ObjInfo.LastSentCmdResult;
   Busy = NodeLoad(node->LastPmCode);
@@ -88,8 +88,8 @@ bool IsGsmModemReady(std::int32_t ModemId, std::int32_t& SendState, std::int32_t
 bool UpdateSMSBMCmdResult(std::int32_t ServerId, std::int32_t ModemId, std::int32_t ErrorFlag,
                           std::int32_t Code, std::int32_t Busy) {
   try {
-    PKrnConfigTreeNodeRec2 node = NodeOf(ModemId);
-    if (node == nullptr) node = NodeOf(ServerId);
+    PKrnConfigTreeNodeRec2 node = SenderNode(ModemId);
+    if (node == nullptr) node = SenderNode(ServerId);
     if (node == nullptr) return false;
     node->ObjInfo.LastSentCmdDT = KrnNow();
     if (Busy != -1) NodeStore(node->LastPmCode, Busy);
@@ -156,7 +156,7 @@ bool TRavixCmdQueue::HandleGsmModemState(TKrnCmdQueueHandlerRec& Cmd, std::int32
 }
 
 void TRavixCmdQueue::FinishGsmCommand(TKrnCmdQueueHandlerRec& Cmd, std::int32_t SendState) {
-  const PKrnConfigTreeNodeRec2 modem = NodeOf(Cmd.OK_id);
+  const PKrnConfigTreeNodeRec2 modem = SenderNode(Cmd.OK_id);
   if (modem != nullptr) {
     if (modem->ObjInfo.QueueCount > 0) --modem->ObjInfo.QueueCount;
     if (SendState == 1) ++modem->ObjInfo.ProcessedCount;
@@ -187,7 +187,7 @@ void TRavixCmdQueue::FinishGsmCommand(TKrnCmdQueueHandlerRec& Cmd, std::int32_t 
     }
   }
   KrnQueueLogEvent(object, KrnAppObjId.load(), event, -1, kModemEventClass, card, -1, First64(text), KrnNow(), 0);
-  const PKrnConfigTreeNodeRec2 node = NodeOf(object);
+  const PKrnConfigTreeNodeRec2 node = SenderNode(object);
   std::string data = KrnEventCodeToStr(event);
   if (busy != 0) data += " - " + KrnRavixResultToStr(busy);
   DoUpdateRARMTermInfo(node != nullptr ? node->GetLABEL_() : std::string(), data, object, 0, 0, -1);
@@ -233,7 +233,7 @@ void TRavixCmdQueue::AfterLibrarySend(TKrnCmdQueueHandlerRec& Cmd, std::int32_t 
                                 '_', true) +
                     std::to_string(Cmd.ravix_res) + "       " + KrnRavixResultToStr(Cmd.ravix_res),
                 0);
-    if (const PKrnConfigTreeNodeRec2 bss = NodeOf(Cmd.BSS_id); bss != nullptr && bss->ObjInfo.ravixport != Cmd.ravix_port) {
+    if (const PKrnConfigTreeNodeRec2 bss = SenderNode(Cmd.BSS_id); bss != nullptr && bss->ObjInfo.ravixport != Cmd.ravix_port) {
       WriteDevLog(numberText + "Ravix Send result ------->> Подправили порт " + std::to_string(Cmd.ravix_port) + " -> " +
                       std::to_string(bss->ObjInfo.ravixport),
                   0);
