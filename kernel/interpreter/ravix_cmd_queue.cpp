@@ -16,7 +16,7 @@
 #include "kernel/globals/text_sql_xml.h"
 #include "kernel/hardware/request_builders.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/transport/client_sends.h"
+#include "kernel/transport/client_notices.h"
 #include "kernel/types/kernel_routines.h"
 #include "kernel/types/kv_send.h"
 #include "platform/ravix/ravix.h"
@@ -474,7 +474,7 @@ void TRavixCmdQueue::SendThroughService(TKrnCmdQueueHandlerRec& Cmd, const std::
     default:
       break;
   }
-  SendDebugInfoToClients2(KrnCmdCarriesSecret(Cmd.cmdCode) ? nullptr : Cmd.CmdBuf.data(), size, Label, 1, 0);
+  SendDebugInfoToClients2(KrnCmdCarriesSecret(Cmd.cmdCode) ? nullptr : Cmd.CmdBuf.data(), size, Label, true, false);
   if (Cmd.ravix_res > 0) {
     WriteGsmLog(padded + "cmd: " + hex + " Ошибка отправки SMS сообщения: " + std::to_string(Cmd.ravix_res));
     WriteToNamedLog("MsgForClients", "       ---      Ошибка отправки SMS сообщения", true, 0);

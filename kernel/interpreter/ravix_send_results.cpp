@@ -14,7 +14,7 @@
 #include "kernel/hardware/request_builders.h"
 #include "kernel/interpreter/ravix_cmd_queue.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/transport/client_sends.h"
+#include "kernel/transport/client_notices.h"
 #include "kernel/types/event_codes.h"
 #include "kernel/types/transport_results.h"
 
@@ -190,7 +190,7 @@ void TRavixCmdQueue::FinishGsmCommand(TKrnCmdQueueHandlerRec& Cmd, std::int32_t 
   const PKrnConfigTreeNodeRec2 node = SenderNode(object);
   std::string data = KrnEventCodeToStr(event);
   if (busy != 0) data += " - " + KrnRavixResultToStr(busy);
-  DoUpdateRARMTermInfo(node != nullptr ? node->GetLABEL_() : std::string(), data, object, 0, 0, -1);
+  DoUpdateRARMTermInfo(node != nullptr ? node->GetLABEL_() : std::string(), data, object, 0, false, 0xFFFFFFFFu);
   if (Cmd.custID > 0) KrnQueueDropCockedByCode(event, Cmd.custID, std::to_string(modemCode));
 }
 
@@ -207,7 +207,7 @@ void TRavixCmdQueue::AfterGsmModemSend(TKrnCmdQueueHandlerRec& Cmd, const std::s
   const std::string result = KrnRavixResultToStr(Cmd.ravix_res);
   KrnQueueLogEvent(object, KrnAppObjId.load(), kEventResend, -1, kModemEventClass, Cmd.custID, -1, First64(result),
                    KrnNow(), 0);
-  DoUpdateRARMTermInfo(Label, KrnEventCodeToStr(kEventResend) + " - " + result, object, 0, 0, -1);
+  DoUpdateRARMTermInfo(Label, KrnEventCodeToStr(kEventResend) + " - " + result, object, 0, false, 0xFFFFFFFFu);
 }
 
 void TRavixCmdQueue::AfterLibrarySend(TKrnCmdQueueHandlerRec& Cmd, std::int32_t Number, const std::string& Label,
@@ -219,7 +219,7 @@ void TRavixCmdQueue::AfterLibrarySend(TKrnCmdQueueHandlerRec& Cmd, std::int32_t 
   const bool secret = KrnCmdCarriesSecret(Cmd.cmdCode);
   SendDebugInfoToClients2(secret ? nullptr : Cmd.CmdBuf.data(),
                           std::clamp<std::int32_t>(+Cmd.CmdSize, 0, static_cast<std::int32_t>(Cmd.CmdBuf.size())), Label,
-                          1, 0);
+                          true, false);
   if (Cmd.mType == Krn_MT_GSM_Ravix) {
     AfterGsmModemSend(Cmd, Label);
     SkipDevice = true;
@@ -291,7 +291,7 @@ void TRavixCmdQueue::ReportDriverFailure(TKrnCmdQueueHandlerRec& Cmd) {
   WriteDevLog("Рассылаем уведомления об ошибке драйвера сети(" + label + ")!", 0);
   SendDeviceFailWarningToClients(
       driver->id, Format("Из-за аварии драйвера сети \"%s\" невозможна дальнейшая работа с оборудованием!", label),
-      "Требуется перезапустить ядро!!!", 0);
+      "Требуется перезапустить ядро!!!", "");
 }
 
 void TRavixCmdQueue::SaveErrorC2File() {

@@ -191,6 +191,12 @@ class TkrnObjCh {
   // The branch width (cards per branch) of the range that covers the card number; false
   // and 0 when none does.
   bool Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth);
+  // pending: event sound links and the sound event list
+  // The number of waiting sound events.
+  std::int32_t SpisokSndEvent_CountRec();
+  // Takes the waiting sound event of the operator's program: its (event code, card) pairs
+  // in lst and their number.
+  std::int32_t SpisokSndEvent_GetInfoRec(std::int32_t OPID, std::int32_t PROGID, T2IA& lst);
   bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
 
   // --- Trelx channel table, channel state and choice.

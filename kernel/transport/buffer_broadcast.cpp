@@ -2,20 +2,27 @@
 
 #include <mutex>
 
+#include "kernel/transport/client_broadcast.h"
+
 namespace qardoa::krn {
 namespace {
+
+constexpr std::size_t kSentBuffersKept = 1024;
 
 std::mutex SentBuffersLock;
 std::vector<TSentClientBuffer> SentBuffers;
 
 }  // namespace
 
-// pending: Client transport and change propagation
 void SendBufMSDataToClients2(std::span<const std::uint8_t> Buf, std::uint16_t Code,
-                             std::string_view EndTag, bool) {
-  const std::lock_guard lock(SentBuffersLock);
-  SentBuffers.push_back(
-      {std::vector<std::uint8_t>(Buf.begin(), Buf.end()), Code, std::string(EndTag)});
+                             std::string_view EndTag, bool EventsOnly) {
+  {
+    const std::lock_guard lock(SentBuffersLock);
+    if (SentBuffers.size() >= kSentBuffersKept) SentBuffers.erase(SentBuffers.begin());
+    SentBuffers.push_back({std::vector<std::uint8_t>(Buf.begin(), Buf.end()), Code, std::string(EndTag)});
+  }
+  SendBufMSDataToClients2(Buf.data(), static_cast<std::int32_t>(Buf.size()), static_cast<std::int16_t>(Code),
+                          std::string(EndTag), EventsOnly);
 }
 
 std::vector<TSentClientBuffer> TakeSentClientBuffers() {

@@ -1,4 +1,5 @@
-// Binary data messages to every connected workstation link.
+// Binary data messages to every ready workstation link, in the form the alarm tables use,
+// with a copy of every call kept for the checks of those units (the latest 1,024 calls).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,11 @@
 
 namespace qardoa::krn {
 
-// Sends Buf as one data message of code Code, closed by EndTag, to every connected
-// workstation link; with EventsOnly only to links that take events.
+// SendBufMSDataToClients2 of Buf, closed by EndTag; with EventsOnly only to links that take
+// events.
 void SendBufMSDataToClients2(std::span<const std::uint8_t> Buf, std::uint16_t Code,
                              std::string_view EndTag, bool EventsOnly);
 
-// pending: Client transport and change propagation
-// One call of SendBufMSDataToClients2, kept until the client links exist.
 struct TSentClientBuffer {
   std::vector<std::uint8_t> Bytes;
   std::uint16_t Code = 0;

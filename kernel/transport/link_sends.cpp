@@ -100,10 +100,10 @@ TBytes BytesOf(const std::string& Text) {
   return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
 }
 
-// The XML message of Declaration + Text: whether the library took it. A text that does not
-// convert goes as the conversion left it, logged under Where.
-bool SendTrailer(std::uint64_t Link, std::string_view Declaration, const std::string& Text,
-                 const char* Where) {
+// The XML message of Declaration + Text; false when it cannot be compressed. A text that
+// does not convert goes as the conversion left it, logged under Where.
+bool TrailerFrame(std::string_view Declaration, const std::string& Text, const char* Where,
+                  std::vector<std::uint8_t>& Frame) {
   std::string bytes;
   const std::string full = std::string(Declaration) + Text;
   if (!ToCodepageLossless(full, bytes)) {
@@ -111,8 +111,32 @@ bool SendTrailer(std::uint64_t Link, std::string_view Declaration, const std::st
   }
   std::unique_ptr<TKrnMemoryStream> block;
   if (!CompressBlock(BytesOf(bytes), block)) return false;
-  const auto size = static_cast<std::int32_t>(block->Bytes.size());
-  return SendFrame(Link, kXmlMessageCode, size, block->Bytes, true) == 1;
+  Frame.resize(kFrameHeaderSize + block->Bytes.size());
+  WriteFrameHeader(Frame.data(), kXmlMessageCode, static_cast<std::int32_t>(block->Bytes.size()));
+  std::memcpy(Frame.data() + kFrameHeaderSize, block->Bytes.data(), block->Bytes.size());
+  return true;
+}
+
+// The XML message of Declaration + Text: whether the library took it.
+bool SendTrailer(std::uint64_t Link, std::string_view Declaration, const std::string& Text,
+                 const char* Where) {
+  std::vector<std::uint8_t> frame;
+  if (!TrailerFrame(Declaration, Text, Where, frame)) return false;
+  return KrnServerSendMsg(Link, frame.data(), static_cast<std::int32_t>(frame.size()), true) == 1;
+}
+
+std::vector<std::uint8_t> PlainFrame(std::int16_t Code, std::int32_t LengthField, TBytes Body) {
+  std::vector<std::uint8_t> frame(kFrameHeaderSize + Body.size());
+  WriteFrameHeader(frame.data(), Code, LengthField);
+  if (!Body.empty()) std::memcpy(frame.data() + kFrameHeaderSize, Body.data(), Body.size());
+  return frame;
+}
+
+void BlockFrames(std::int16_t Code, TBytes Payload, TLinkFrames& Out) {
+  for (std::size_t offset = 0; offset < Payload.size(); offset += kDataPacketBlockSize) {
+    const std::size_t size = std::min(kDataPacketBlockSize, Payload.size() - offset);
+    Out.Frames.push_back(PlainFrame(Code, static_cast<std::int32_t>(size), Payload.subspan(offset, size)));
+  }
 }
 
 // Blocks of 63,000 bytes under Code: the number sent, or -1 at the first one refused.
@@ -214,6 +238,76 @@ std::int32_t KrnServerSendMsg(std::uint64_t link, const void* data, std::int32_t
     KrnLogError("ServerSendMsg_Res", E.what());
     return r;
   }
+}
+
+bool SendLinkFrames(std::uint64_t link, const TLinkFrames& Frames) {
+  for (std::size_t i = 0; i < Frames.Frames.size(); ++i) {
+    const std::vector<std::uint8_t>& frame = Frames.Frames[i];
+    if (KrnServerSendMsg(link, frame.data(), static_cast<std::int32_t>(frame.size()), true) != 1)
+      return i >= Frames.Required;
+  }
+  return true;
+}
+
+bool MSDataFrames(std::span<const std::uint8_t> Data, std::int16_t Code, const std::string& Header,
+                  bool Compress, TLinkFrames& Out) {
+  Out = {};
+  if (Data.empty()) return false;
+  std::unique_ptr<TKrnMemoryStream> block;
+  std::int64_t z = 0;
+  if (Compress) {
+    if (!CompressBlock(Data, block)) return false;
+    z = static_cast<std::int64_t>(block->Bytes.size());
+  }
+  BlockFrames(Code, Compress ? TBytes(block->Bytes) : Data, Out);
+  std::vector<std::uint8_t> trailer;
+  const std::string header = InsertDataSize(Header, static_cast<std::int64_t>(Data.size()), z);
+  if (!TrailerFrame(kXmlDeclaration, header, "SendMSDataToClientByLink", trailer)) return false;
+  Out.Frames.push_back(std::move(trailer));
+  Out.Required = Out.Frames.size();
+  return true;
+}
+
+bool BufMSDataFrames(std::span<const std::uint8_t> Data, std::int16_t Code, const std::string& Header,
+                     bool Compress, TLinkFrames& Out) {
+  Out = {};
+  if (Data.empty()) return false;
+  std::unique_ptr<TKrnMemoryStream> block;
+  if (Compress && !CompressBlock(Data, block)) {
+    KrnLogError("SendBufMSDataToClientByLink", "Ошибка сжатия данных!");
+    return false;
+  }
+  BlockFrames(Code, Compress ? TBytes(block->Bytes) : Data, Out);
+  Out.Required = Out.Frames.size();
+  if (TrimBlanks(Header).empty()) return true;
+  const std::int64_t z = Compress ? static_cast<std::int64_t>(block->Bytes.size()) : 0;
+  std::vector<std::uint8_t> trailer;
+  if (TrailerFrame(kBufferTrailerDeclaration, InsertDataSize(Header, static_cast<std::int64_t>(Data.size()), z),
+                   "SendBufMSDataToClientByLink", trailer))
+    Out.Frames.push_back(std::move(trailer));
+  return true;
+}
+
+bool BinFrames(std::span<const std::uint8_t> Data, std::int16_t Code, bool Compress, TLinkFrames& Out) {
+  Out = {};
+  if (Data.empty()) return false;
+  if (Compress) {
+    std::unique_ptr<TKrnMemoryStream> block;
+    if (!CompressBlock(Data, block)) return false;
+    Out.Frames.push_back(PlainFrame(Code, static_cast<std::int32_t>(block->Bytes.size()), block->Bytes));
+  } else {
+    const auto size = static_cast<std::int32_t>(Data.size());
+    Out.Frames.push_back(PlainFrame(Code, size + static_cast<std::int32_t>(kFrameHeaderSize), Data));
+  }
+  Out.Required = 1;
+  return true;
+}
+
+TLinkFrames BufferFrames(std::span<const std::uint8_t> Data, std::int16_t Code) {
+  TLinkFrames out;
+  out.Frames.push_back(PlainFrame(Code, static_cast<std::int32_t>(Data.size()), Data));
+  out.Required = 1;
+  return out;
 }
 
 std::string InsertDataSize(const std::string& Header, std::int64_t R, std::int64_t Z) {

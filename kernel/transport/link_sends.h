@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,27 @@ inline constexpr std::string_view kBufferTrailerDeclaration =
 // error code, after which the record is marked disconnected and the link killed.
 std::int32_t KrnServerSendMsg(std::uint64_t link, const void* data, std::int32_t length,
                               bool checkState);
+
+// The messages of one send to one link, built once, so that a broadcast sends every link it
+// chooses the same bytes as the one-link routine would. The first Required frames must all
+// be taken for the send to count; a frame after them (a trailer) follows only when they were.
+struct TLinkFrames {
+  std::vector<std::vector<std::uint8_t>> Frames;
+  std::size_t Required = 0;
+};
+// The frames in order, the state checked, up to the first one refused: true when the
+// required ones were taken (or skipped because the link is gone).
+bool SendLinkFrames(std::uint64_t link, const TLinkFrames& Frames);
+// What SendMSDataToClientByLink sends of Data; false for no data or a failed compression.
+bool MSDataFrames(std::span<const std::uint8_t> Data, std::int16_t Code, const std::string& Header,
+                  bool Compress, TLinkFrames& Out);
+// What SendBufMSDataToClientByLink sends.
+bool BufMSDataFrames(std::span<const std::uint8_t> Data, std::int16_t Code, const std::string& Header,
+                     bool Compress, TLinkFrames& Out);
+// What the text overload of SendBinDataToClientByLink sends.
+bool BinFrames(std::span<const std::uint8_t> Data, std::int16_t Code, bool Compress, TLinkFrames& Out);
+// What SendBufferDataToClientByLink sends.
+TLinkFrames BufferFrames(std::span<const std::uint8_t> Data, std::int16_t Code);
 
 // Header with data_size="R+Z" put in front of its closing "/>"; any other header as given.
 std::string InsertDataSize(const std::string& Header, std::int64_t R, std::int64_t Z);

@@ -18,7 +18,7 @@
 //   quit
 // Reports, one per line on standard output:
 //   up <i> | down <i> | sent <i> <result> | closed <i>
-//   recv <i> <code> <length field> <size> <hex of the first 64 bytes>
+//   recv <i> <code> <length field> <size> <hex of the first 64 bytes> <CRC-32 of all bytes>
 //   xml <i> <count> <hex>           a code-36 message inflated from its compressed block
 //   xmlbad <i>                      a code-36 message whose block does not inflate
 //   listen <port> | saccept | srecv <hex> | ssent <result>
@@ -138,8 +138,10 @@ void ReportReceived(int i, const std::uint8_t* data, std::uint32_t size) {
   }
   const auto code = static_cast<std::int16_t>(data[0] | (data[1] << 8));
   const auto lengthField = static_cast<std::int32_t>(ReadU32(data + 2));
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08lX", crc32(0L, data, size));
   Report("recv " + std::to_string(i) + " " + std::to_string(code) + " " + std::to_string(lengthField) +
-         " " + std::to_string(size) + " " + Hex(data, std::min<std::uint32_t>(size, 64)));
+         " " + std::to_string(size) + " " + Hex(data, std::min<std::uint32_t>(size, 64)) + " " + crc);
   if (code != 36) return;
   if (size < 10) {
     Report("xmlbad " + std::to_string(i));

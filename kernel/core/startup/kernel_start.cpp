@@ -10,6 +10,7 @@
 #include "kernel/core/startup/db_connection.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
+#include "kernel/globals/client_send_switches.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -19,6 +20,7 @@
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/transport/client_links.h"
+#include "kernel/transport/corra_sender.h"
 #include "kernel/types/link_registry.h"
 
 namespace qardoa::krn {
@@ -157,6 +159,9 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnLogInfo("Запуск обработчика тревог....");
   KrnLogInfo("Запуск обработчика рассылки пакетов команд оборудования....");
   StartDevicePacketSender();
+  KrnUseCorraSendQueue.store(s.UseCorraSendQueue());
+  KrnDoLogClientAllowing.store(s.DoLogClientAllowing());
+  IniTKrnCorraSender(KrnOwner);
   KrnRunning.store(true);
   KrnLogInfo("IP нашего компьютера       : " + std::to_string(KrnThisAddress));
   KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
@@ -313,6 +318,7 @@ void StopKernel(bool StopServer) {
     if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
     threads.Clear(slot);
   }
+  DoneKrnCorraSender();
   KrnActive.store(false);
   // Nothing below may be freed while a thread asked to end still uses it.
   threads.Join(std::chrono::milliseconds(kThreadJoinLimitMs));

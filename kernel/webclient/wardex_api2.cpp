@@ -1,0 +1,12 @@
+#include "kernel/webclient/wardex_api2.h"
+
+#include "kernel/globals/pending_calls.h"
+
+namespace qardoa::krn {
+
+// pending: web-client protocol
+void WardexAPI_2::NotyState(const std::string& Source, const void* Packet) {
+  NotePendingCall("WardexAPI_2.NotyState", {Packet != nullptr ? 1 : 0}, Source);
+}
+
+}  // namespace qardoa::krn

@@ -1,0 +1,16 @@
+// The second version of the web-client protocol, as the rest of the kernel calls it.
+// pending: web-client protocol
+#pragma once
+
+#include <string>
+
+namespace qardoa::krn {
+
+class WardexAPI_2 {
+ public:
+  // Tells the connected web clients of the states a state packet (the layout of
+  // crrUpdateStatesPacket) carries.
+  static void NotyState(const std::string& Source, const void* Packet);
+};
+
+}  // namespace qardoa::krn
