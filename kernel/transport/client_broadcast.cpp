@@ -440,7 +440,7 @@ void SendBinDataToClientsByACL(const std::uint8_t* Buffer, std::int32_t Size, st
           if (!SendLinkFrames(R.link, frames)) throw std::runtime_error("send refused");
         } catch (const std::exception& E) {
           KrnLogError(Format("SendBufMSDataToClientByLink(DSize=%d,%s,Link=%d,\"%s\",Zip=%d): ", Size,
-                             CorraCodeName(Code), R.link, Header, Compress ? 1 : 0),
+                             CorraCodeName(Code), std::uint64_t{R.link}, Header, Compress ? 1 : 0),
                       E.what());
         }
       }

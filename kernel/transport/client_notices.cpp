@@ -350,7 +350,7 @@ void GetConnectionInfoXML2(std::string& Text) {
         const std::int32_t opId = R.LoadOp_Id();
         std::string item = "<Connect><Program AppType=\"" + std::to_string(R.appType) + "\">" +
                            KrnAppCodeToStr(R.appType, false, false) + "</Program>";
-        item += Format("<Ip>%s:%d {%s}</Ip>", IPaddress2Str(static_cast<std::uint32_t>(R.ip)), R.port,
+        item += Format("<Ip>%s:%d {%s}</Ip>", IPaddress2Str(static_cast<std::uint32_t>(R.ip)), std::int32_t{R.port},
                        XMLEscapeAngles(R.GetHostName()));
         item += Element("Handle", std::string(handle));
         item += opId >= 1 ? "<Operator id=\"" + std::to_string(opId) + "\">" : std::string("<Operator>");

@@ -62,7 +62,7 @@ std::vector<std::uint64_t> GetLinksByClientName(std::int16_t AppCode, const std:
   std::vector<std::uint64_t> links;
   if (Name.empty()) return links;
   WalkLinks([&](TLinkInfo& R) {
-    if (R.appType == AppCode && R.GetoperatorName() == Name) links.push_back(R.link);
+    if (R.appType == AppCode && R.GetoperatorName() == Name) links.push_back(std::uint64_t{R.link});
     return true;
   });
   return links;
@@ -110,7 +110,7 @@ TClientPktArr GetClientPktByAcCode(std::int32_t AppCode, std::int16_t PacketType
     if (v == 0) return true;
     auto entry = std::find_if(result.begin(), result.end(), [&](const TClientPkt& P) { return P.version == v; });
     if (entry == result.end()) entry = result.insert(result.end(), TClientPkt{{}, v});
-    entry->Link.push_back(R.link);
+    entry->Link.push_back(std::uint64_t{R.link});
     return true;
   });
   return result;
@@ -144,6 +144,24 @@ Tabc ReduceLinkHasActiveReact(std::uint64_t Link, const Tabc& ExecIds) {
   return shown;
 }
 
+std::int32_t MergeExecOnline(TExecOnlineArr& Into, const TExecOnlineArr& Shown, std::int32_t N,
+                             std::set<std::int32_t>& UserIds) {
+  std::int32_t leftOut = 0;
+  for (const TExecOnline& e : Shown) {
+    auto at = std::lower_bound(Into.begin(), Into.end(), e.idExec,
+                               [](const TExecOnline& x, std::int32_t id) { return x.idExec < id; });
+    if (at == Into.end() || at->idExec != e.idExec) {
+      if (static_cast<std::int32_t>(Into.size()) >= N) {
+        ++leftOut;
+        continue;
+      }
+      at = Into.insert(at, TExecOnline{e.idExec, {}});
+    }
+    MergeUsers(at->users, e.users, UserIds);
+  }
+  return leftOut;
+}
+
 TExecOnlineArr GetArrActiveReactByClientsKernel(std::int32_t N, Tabc& UserIds) {
   UserIds.clear();
   TExecOnlineArr result;
@@ -156,24 +174,10 @@ TExecOnlineArr GetArrActiveReactByClientsKernel(std::int32_t N, Tabc& UserIds) {
     const bool web = R.appType == 27 && LqEstablished(R);
     const bool mobileWeb = R.appType == 18;
     TCorraNetServerMsgHandler* handler = HandlerOf(R.Handler);
-    if (R.LoadIsDisconnected() || handler == nullptr || (!web && !mobileWeb)) {
-      failed = false;
-      return true;
-    }
-    TExecOnlineArr shown;
-    handler->getArrConnReact(shown);
-    for (const TExecOnline& e : shown) {
-      auto at = std::lower_bound(result.begin(), result.end(), e.idExec,
-                                 [](const TExecOnline& x, std::int32_t id) { return x.idExec < id; });
-      if (at == result.end() || at->idExec != e.idExec) {
-        // Room for N executors: the others are left out and counted.
-        if (static_cast<std::int32_t>(result.size()) >= N) {
-          ++leftOut;
-          continue;
-        }
-        at = result.insert(at, TExecOnline{e.idExec, {}});
-      }
-      MergeUsers(at->users, e.users, ids);
+    if (!R.LoadIsDisconnected() && handler != nullptr && (web || mobileWeb)) {
+      TExecOnlineArr shown;
+      handler->getArrConnReact(shown);
+      leftOut += MergeExecOnline(result, shown, N, ids);
     }
     failed = false;
     return true;

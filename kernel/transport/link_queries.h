@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ void ForEachLinkHasActiveReactByExec(std::int32_t ExecId, const TLinkVisitor& Vi
 Tabc ReduceLinkHasActiveReact(std::uint64_t Link, const Tabc& ExecIds);
 // At most N executors, in ascending id order, their users merged; UserIds the users above 0.
 TExecOnlineArr GetArrActiveReactByClientsKernel(std::int32_t N, Tabc& UserIds);
+// One client's executors merged into Into (ascending executor ids, each with its users in
+// ascending id order, masks ORed), keeping at most N executors; new user ids above 0 go into
+// UserIds. The number of executors left out.
+std::int32_t MergeExecOnline(TExecOnlineArr& Into, const TExecOnlineArr& Shown, std::int32_t N,
+                             std::set<std::int32_t>& UserIds);
 bool IsAppInListAlready2(std::int16_t AppCode, std::string& HostName, std::uint64_t IgnoreLink);
 std::int32_t CountConnectClient();
 
