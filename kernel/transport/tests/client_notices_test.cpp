@@ -175,6 +175,20 @@ TEST_F(ClientNoticesTest, ConnectionListEscapesClientTexts) {
   Links[1].Rec->StoreIsDisconnected(false);
 }
 
+TEST_F(ClientNoticesTest, TrafficLineGoesToTheDebuggingLinksOnly) {
+  Open(2);
+  Set(0, 4, lcsConEstablished, 1);
+  Set(1, 4, lcsConEstablished, 1);
+  Links[1].Rec->StoreDebugInfoEnabled(true);
+  const std::uint8_t bytes[] = {0x01, 0xA2};
+  SendDebugInfoToClients2(bytes, 2, "<dev>", true, false);
+  const std::string xml = NextXmlText();
+  EXPECT_THAT(xml, HasSubstr("<object>&#060;dev&#062;</object><code>01 A2</code><msg>command</msg></MSG_COMM_LOG>"));
+  const auto got = CodesArrived();
+  EXPECT_EQ(got.count(0), 0u);
+  EXPECT_EQ(got.at(1), (std::vector<std::int32_t>{36}));
+}
+
 TEST_F(ClientNoticesTest, ChangeNoticeCarriesTwoNumbersAndTheText) {
   Open(2);
   Set(0, 4, lcsConEstablished, 1);
