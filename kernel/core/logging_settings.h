@@ -74,4 +74,5 @@
   X(Bool, DoLogMPOUnknownMsgs, false, "MPOUnknownMsgs", "DoLogiMPO_UnknownMsgs",                 \
     "Протоколировать неразобранные сообщения (МПО)")                                            \
   X(Int, DoLogParsec, 0, "Parsec", "", "Протоколировать работу подключения c Parsec")            \
-  X(Bool, DoLogPACS, false, "", "DoLogPACS", "Протоколировать сообщения СКУД")
+  X(Bool, DoLogPACS, false, "", "DoLogPACS", "Протоколировать сообщения СКУД")                  \
+  X(Bool, DoLogCacheReact, false, "CacheReact", "", "")

@@ -43,7 +43,7 @@ void ResetLogSwitches() {
   for (std::atomic<bool>* off :
        {&KrnLogThreadInfo, &KrnLogAlarm, &KrnLogDev, &KrnLogComDevEvents, &KrnLogMixor,
         &KrnLogSarnix, &KrnLogGsm, &KrnLogGps, &KrnLogTcpGpr, &KrnLogTimeReplyClients,
-        &KrnLogTMRSWS, &DevTraceOn, &SqlTraceOn}) {
+        &KrnLogTMRSWS, &CacheReactLogOn, &DevTraceOn, &SqlTraceOn}) {
     off->store(false);
   }
   KrnLogCkud = true;

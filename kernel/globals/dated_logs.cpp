@@ -29,6 +29,7 @@ std::atomic<TDateTime> ExtMHlMark{Now()};
 
 std::atomic<bool> KrnLogThreadInfo{false};
 std::atomic<bool> KrnLogAlarm{false};
+std::atomic<bool> CacheReactLogOn{false};
 std::atomic<bool> KrnLogDev{false};
 std::atomic<bool> KrnLogCkud{true};
 std::atomic<bool> KrnLogComDevEvents{false};
@@ -270,6 +271,9 @@ void WriteElapsedLog(std::string_view Name, std::string_view Text, TDateTime Mar
 
 void WriteThreadLog(std::string_view Text) { WriteDatedLine("thread", KrnLogThreadInfo, Text); }
 void WriteAlarmsLog(std::string_view Text) { WriteDatedLine("Alarms", KrnLogAlarm, Text); }
+void WriteCacheReactLog(std::string_view Text) {
+  WriteDatedLine("cache_react", CacheReactLogOn, Text);
+}
 void WriteCkudLog(std::string_view Text) { WriteDatedLine("CKUD", KrnLogCkud, Text); }
 void WriteComDevEventsLog(std::string_view Text) {
   WriteDatedLine("ComDevEvents", KrnLogComDevEvents, Text);

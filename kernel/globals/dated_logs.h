@@ -39,6 +39,7 @@ extern std::atomic<bool> KrnLogGps;             // "GPSLog"
 extern std::atomic<bool> KrnLogTcpGpr;          // "TCPGPR", no setting turns it on
 extern std::atomic<bool> KrnLogTimeReplyClients;  // "TimeRL"
 extern std::atomic<bool> KrnLogTMRSWS;          // "TMRSWSWritings", no setting turns it on
+extern std::atomic<bool> CacheReactLogOn;       // "cache_react"
 // Client requests toggle these two; off at start.
 extern std::atomic<bool> KrnLogCrrActivity;     // "CrrActivity"
 extern std::atomic<bool> KrnLogGreatStuff;      // "GreatStuff"
@@ -83,6 +84,7 @@ void WriteElapsedLog(std::string_view Name, std::string_view Text, TDateTime Mar
 
 void WriteThreadLog(std::string_view Text);
 void WriteAlarmsLog(std::string_view Text);
+void WriteCacheReactLog(std::string_view Text);
 // Puts the device's address in front of the first "[" of Text, then writes it.
 void WriteDevLog(std::string_view Text, std::uint32_t DeviceAddress);
 void WriteCkudLog(std::string_view Text);

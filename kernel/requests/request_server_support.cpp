@@ -53,9 +53,6 @@ std::vector<std::int16_t> TakeSecondPieceCodes() {
   return std::exchange(SupportRecords().SecondPieceCodes, {});
 }
 
-// pending: event tape, alarms and notifications
-bool TKrnCacheReactexecContainsExec(std::int32_t) { return false; }
-
 // pending: vehicles, maps and miscellaneous database operations
 void RefreshActiveOrgReactList(TDM_44*) { gRefreshReactListCount.fetch_add(1); }
 

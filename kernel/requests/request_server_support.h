@@ -33,10 +33,6 @@ bool ServerMessageHandler_p1(TCorraNetMessage& msg, TCorraNetMessage& LRHR, TLin
                              bool& AnswerPending);
 std::vector<std::int16_t> TakeSecondPieceCodes();
 
-// pending: event tape, alarms and notifications
-// Whether the executor is in the reaction executor cache; none is until the cache exists.
-bool TKrnCacheReactexecContainsExec(std::int32_t idExec);
-
 // pending: vehicles, maps and miscellaneous database operations
 // Reloads the active reaction list of the service organisations; counts the calls.
 void RefreshActiveOrgReactList(TDM_44* DM);

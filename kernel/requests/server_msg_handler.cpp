@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/base/format.h"
+#include "kernel/alarms/reaction_executor_cache.h"
 #include "kernel/feeds/event_feed_sends.h"
 #include "kernel/globals/event_id_marks.h"
 #include "kernel/globals/hex_texts.h"
@@ -219,9 +220,10 @@ bool TCorraNetServerMsgHandler::ClearInputQueues() {
 std::int32_t TCorraNetServerMsgHandler::getArrConnReact(TExecOnlineArr& arr) {
   try {
     arr.clear();
+    TKrnCacheReactexec* execs = KrnCacheReactexec();
     std::shared_lock lock(arrConnReactSync);
     for (const TExecOnline& e : arrConnReact)
-      if (TKrnCacheReactexecContainsExec(e.idExec)) arr.push_back(e);
+      if (execs != nullptr && execs->ContainsExec(e.idExec)) arr.push_back(e);
     return static_cast<std::int32_t>(arr.size());
   } catch (const std::exception& E) {
     KrnLogError("TCorraNetServerMsgHandler.getArrConnReact", E.what());

@@ -4,11 +4,13 @@
 
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/alarms/event_tape.h"
+#include "kernel/alarms/reaction_alarm_cache.h"
 #include "kernel/alarms/request_table.h"
 #include "kernel/core/kernel_settings.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/custcache/person_cache.h"
 #include "kernel/globals/command_menus.h"
+#include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/objcache/obj_cache.h"
 
@@ -59,14 +61,16 @@ void CreateAll(const TCfg& S) {
   PendingCache("phones", true);
   // pending: tracker messages
   PendingCache("object parameters", true);
-  // pending: event tape, alarms and notifications
-  PendingCache("reactions", true);
+  CacheReactLogOn.store(S.DoLogCacheReact());
+  CreateReactCaches();
+  Watch("reactions", true);
   // pending: object cache client snapshots
   PendingCache("client snapshots", true);
 }
 
 void ReleaseAll() {
-  PendingCache("reactions", false);
+  FreeReactCaches();
+  Watch("reactions", false);
   PendingCache("object parameters", false);
   PendingCache("phones", false);
   PendingCache("operator cars", false);

@@ -82,11 +82,12 @@ TEST_F(KernelSettings, FreshFileGainsEveryKeyAtItsDefault) {
     }
   }
   EXPECT_EQ(TCfg::SettingGroups().size(), 14u);
-  EXPECT_EQ(dolog, 43);
+  EXPECT_EQ(dolog, 44);
   for (const char* line :
        {"{dolog}.DOMINATIONv2=1", "{dolog}.EGTS=1", "{dolog}.MORVIK=1", "{dolog}.BRENQ=1",
         "{dolog}.SIEM=1", "{dolog}.OLVASH=1", "{dolog}.SMP=True", "{dolog}.DBChangeToEvents=True",
         "{dolog}.Wardex=False", "{dolog}.QZEPH=0", "{dolog}.MsgHandler=False",
+        "{dolog}.CacheReact=False",
         "{gprs}.Enabled=True", "{gprs}.TcpPort=50000", "{gprs}.UdpPort=10120",
         "{irz>server}.Enabled=False", "{irz>client}.Enabled=False", "{brenq}.Enabled=False",
         "{siem}.Enabled=False", "{olvash}.Enabled=False", "{video>domination}.Enabled=False",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/alarms/reaction_alarm_cache.h"
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/kernel_settings.h"
 #include "kernel/core/startup/db_connection.h"
@@ -191,8 +192,14 @@ TEST_F(KernelStartTest, FullStartThenStopLeavesNothingBehind) {
   EXPECT_TRUE(KrnTimers->Info.Enabled);
   EXPECT_NE(kc.load(), nullptr);
   EXPECT_NE(KrnRavixPacketSender.load(), nullptr);
+  EXPECT_NE(KrnCacheAlarmreact(), nullptr);
+  EXPECT_NE(KrnCacheReactexec(), nullptr);
+  EXPECT_NE(KrnCacheReactLinkAlarm(), nullptr);
   StopKernel(false);
   EXPECT_EQ(KrnRavixPacketSender.load(), nullptr);
+  EXPECT_EQ(KrnCacheAlarmreact(), nullptr);
+  EXPECT_EQ(KrnCacheReactexec(), nullptr);
+  EXPECT_EQ(KrnCacheReactLinkAlarm(), nullptr);
   EXPECT_FALSE(KrnMainDM);
   EXPECT_FALSE(KrnTimers);
   EXPECT_EQ(kc.load(), nullptr);
