@@ -179,3 +179,28 @@ TEST_F(ReactExecLink, CacheLogCarriesTheSpecifiedLines) {
 
 }  // namespace
 }  // namespace qardoa::krn
+
+namespace qardoa::krn {
+namespace {
+
+TEST_F(ReactExecLink, LockTraceNamesEachLockWithItsOperationNumbers) {
+  KrnLogTMRSWS = true;
+  Execs().Add(280, 11, 1, "x");
+  bool had = false;
+  Execs().Del(11, had);
+  Links().Add(11, 100, 200, 5000, 1, 1, 0);
+  TArrReactInfoAlarm got;
+  Links().Get(11, got);
+  Alarms().Get(5000);
+  KrnLogTMRSWS = false;
+  const std::string text = test::ReadFile(GetDatedLogFileName("TMRSWSWritings", "log", Now()));
+  for (const char* line :
+       {"TKrnCacheReactexec.mutex-->>>(1)", "TKrnCacheReactexec.mutex<<<--(1)", "TKrnCacheReactexec.mutex-->>>(4)",
+        "TKrnCacheReactexec.mutex<<<--(5)", "TKrnCacheReactLinkAlarm.mutex-->>>(1)",
+        "TKrnCacheReactLinkAlarm.mutex<<<--(2)", "TKrnCacheReactLinkAlarm.mutex-->>>(7)",
+        "TKrnCacheAlarmreact.mutex-->>>(1)", "TKrnCacheAlarmreact.mutex<<<--(1)"})
+    EXPECT_THAT(text, ::testing::HasSubstr(line)) << line;
+}
+
+}  // namespace
+}  // namespace qardoa::krn
