@@ -83,6 +83,26 @@ bool TkrnCustsCh::Get_CustRecById(std::int32_t ID_CUST, TCustRecord* buf) {
   });
 }
 
+bool TkrnCustsCh::GetAllCusts(std::string& AllCusts) {
+  return Guarded("GetAllCusts", false, [&] {
+    const TCustReadGuard guard(fStore);
+    AllCusts.reserve(AllCusts.size() + static_cast<std::size_t>(fStore.Count()) * sizeof(TCustRecord));
+    for (std::int32_t pos = 0; pos < fStore.Count(); ++pos) {
+      const PKrnCustRec card = fStore.ById(pos);
+      TCustFormSource source;
+      {
+        const std::lock_guard cardGuard(fStore.CardMutex(card));
+        source = CardFormSource(*card);
+      }
+      TCustRecord form = MakeCustRecord(source);
+      form.LatLon.Lat = source.LatitudeMicro;
+      form.LatLon.Lon = source.LongitudeMicro;
+      AllCusts.append(reinterpret_cast<const char*>(&form), sizeof form);
+    }
+    return true;
+  });
+}
+
 std::int32_t TkrnCustsCh::Get_XO_IdByCustId(std::int32_t ID_CUST) {
   if (ID_CUST < 1) return -1;
   return Guarded("Get_XO_IdByCustId", -1, [&] {

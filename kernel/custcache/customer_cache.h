@@ -176,6 +176,9 @@ class TkrnCustsCh {
   // --- Per-card reads holding the card-index lock.
   bool Get_KrnCustRecById(std::int32_t ID_CUST, TKrnCustRec* buf);
   bool Get_CustRecById(std::int32_t ID_CUST, TCustRecord* buf);
+  // Appends every card as a client card form to AllCusts, in id order; unlike the other
+  // card feeds the coordinates stay the stored millionths of a degree.
+  bool GetAllCusts(std::string& AllCusts);
   std::int32_t Get_XO_IdByCustId(std::int32_t ID_CUST);
   bool Get_CustTzsById(std::int32_t idCust, std::int32_t& TzRegime, std::int32_t& TzTrouble,
                        std::int32_t& TzDisarm);

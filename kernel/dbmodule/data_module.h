@@ -52,6 +52,8 @@ struct TKrnAlarmRec;
 struct TOperReqsRec;
 struct TReqRecType1;
 struct TKrnMsgHandlerRec;
+struct TEventRec;
+struct TEventFullInfoRecord;
 
 // Seconds a transaction waits on a lock conflict before the statement fails.
 inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
@@ -180,6 +182,10 @@ class TDM_44 {
                          const std::string& PreviosFunction);
   bool xKrnGetForeignEventsWithGreaterId(std::uint32_t CurrentId,
                                          const std::string& PreviosFunction);
+  // The full record of a tape event for the workstations' feeds; false after an error.
+  // pending: Kernel database module: core and start-up load
+  bool xFillInFullEventRec(const TEventRec& ER, TEventFullInfoRecord& EER,
+                           const std::string& PreviosFunction);
   // Listens (true) or stops listening (false) for the database events "ADD_BAN_ALARM_INFO"
   // and "UPDATE_BAN_ALARM_INFO"; an error reaches the caller.
   void RegisterEvents(bool DoRegister);

@@ -1,25 +1,23 @@
-// The event history a client link is fed: the events it has not received yet.
+// The events a client link is fed: the live feed from the event tape (1372), its two older
+// forms from the events table (1351 records, 1353 XML), and the armed-time question of
+// the card checker, which fills the tape from the database when it knows too little.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "kernel/dbmodule/data_module.h"
 
 namespace qardoa::krn {
 
-// pending: database operations: client feeds
-// Sends Link the events after DM.fLastEventId, or the last Count when that is 0; records
-// the call until the feed exists.
-bool xSendAllAnotherEvent32(TDM_44& DM, std::uint64_t Link, std::int16_t AppType, std::uint32_t Count,
-                            bool Flag);
-
-struct TEventFeedCall {
-  std::uint64_t Link = 0;
-  std::int16_t AppType = 0;
-  std::uint32_t Count = 0;
-  bool Flag = false;
-};
-std::vector<TEventFeedCall> TakeEventFeedCalls();
+// The events after DM.fLastEventId that the link's operator may see, or on a link's first
+// feed the cntEvent newest; always false.
+bool xSendAllAnotherEvent32(TDM_44& DM, std::uint64_t Link, std::int32_t progType,
+                            std::int32_t cntEvent, bool checkLastEventSend);
+// The events table from the last sent id on, as records (1351, "<EventTape2End/>").
+bool xSendAllAnotherEvent22(TDM_44& DM, std::uint64_t Link);
+// The same as an XML document (1353, "<EVENTSEND/>").
+bool xSendAllAnotherEvent3(TDM_44& DM, std::uint64_t Link);
+// Whether the card has been armed for at least Duration hours by its events.
+bool xIsArmedNotLessThan(TDM_44& DM, std::int32_t custId, std::int32_t Duration);
 
 }  // namespace qardoa::krn

@@ -30,6 +30,7 @@
 #include "kernel/objcache/mixor_sarnix_addresses.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/object_node.h"
+#include "kernel/objcache/range_table.h"
 #include "kernel/objcache/object_selections.h"
 #include "kernel/objcache/object_states.h"
 #include "kernel/objcache/strings_table.h"
@@ -349,6 +350,20 @@ class TkrnObjCh {
   }
   std::int32_t Get_DevNMTWS(std::int32_t DeviceId, PKrnConfigTreeNodeRec2 p1) {
     return fSelections.Get_DevNMTWS(DeviceId, p1);
+  }
+
+  // --- Card-number ranges. pending: object configuration cache (range table load)
+  TObjRanges& Ranges() noexcept { return fRanges; }
+  bool Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const {
+    return fRanges.Ranges_GetRangeByCustNum(CustNum, RTR);
+  }
+  bool Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) const {
+    return fRanges.Ranges_GetRangeByRootObjId(RootObjId, RTR);
+  }
+  // The kernel device type of the object's settings; 0 for an unknown object.
+  std::int16_t Get_QardoTypeByObjId(std::int32_t ObjId) {
+    const PKrnConfigTreeNodeRec2 node = Get_ObjectById(ObjId, "Get_QardoTypeByObjId");
+    return node == nullptr ? std::int16_t{0} : node->ObjInfo.QardoType;
   }
 
   // --- Forerunners and device checks.
@@ -769,6 +784,7 @@ class TkrnObjCh {
   TObjDeviceFields fFields{*this};
   TObjZorviPanels fZorvi{*this};
   TObjZorviModuleConf fModuleConf{*this};
+  TObjRanges fRanges;
 };
 
 // The process's object cache; null before InitKrnCache and after DoneKrnCache.

@@ -1,8 +1,19 @@
 #include "kernel/types/customer_records.h"
 
+#include "framework/text/utf8_chars.h"
 #include "kernel/types/code_predicates.h"
 
 namespace qardoa::krn {
+
+void TCustRecord::SetcustInfo(std::string_view Value) {
+  constexpr std::size_t kInfoChars = 100;
+  const std::u32string chars = Utf8ToChars(Value);
+  if (chars.size() <= kInfoChars) {
+    fcustInfo.Set(Value);
+  } else {
+    fcustInfo.Set(CharsToUtf8(std::u32string_view(chars).substr(0, kInfoChars)));
+  }
+}
 
 TCustRecord MakeCustRecord(const TCustFormSource& Card) {
   // Every byte, unused text bytes too (the record is packed and each field starts at

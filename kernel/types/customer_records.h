@@ -42,7 +42,8 @@ struct TCustRecord {
   std::int32_t ID_SCHEME = 0;  // plan
 
   void SetcustName(std::string_view Value) { fcustName.Set(Value); }
-  void SetcustInfo(std::string_view Value) { fcustInfo.Set(Value); }
+  // Stores at most the first 100 characters, although the field holds 201.
+  void SetcustInfo(std::string_view Value);
 };
 static_assert(sizeof(TCustRecord) == 386);
 static_assert(offsetof(TCustRecord, fcustName) == 32);

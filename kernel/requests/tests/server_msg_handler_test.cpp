@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "kernel/feeds/event_feed_sends.h"
+#include "kernel/feeds/feed_environment.h"
 #include "kernel/globals/event_id_marks.h"
 #include "kernel/globals/hex_texts.h"
 #include "kernel/globals/kernel_clock.h"
@@ -20,6 +22,24 @@
 
 namespace qardoa::krn {
 namespace {
+
+// The live feed's calls, collected through its trace.
+std::mutex gFeedCallsLock;
+std::vector<TEventFeedCall> gFeedCalls;
+
+std::vector<TEventFeedCall> TakeEventFeedCalls() {
+  std::lock_guard lock(gFeedCallsLock);
+  return std::exchange(gFeedCalls, {});
+}
+
+void TraceEventFeedCalls() {
+  TFeedEnvironment env;
+  env.OnEventFeedCall = [](const TEventFeedCall& Call) {
+    std::lock_guard lock(gFeedCallsLock);
+    gFeedCalls.push_back(Call);
+  };
+  SetFeedEnvironment(std::move(env));
+}
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -81,10 +101,12 @@ class HandlerTest : public testing::TransportTest {
     RegisterRequestCase(kAnsweringCode, &AnsweringCase);
     gCounted.store(0);
     TakeSecondPieceCodes();
+    TraceEventFeedCalls();
     TakeEventFeedCalls();
   }
   void TearDown() override {
     KrnUseSystemClock();
+    ResetFeedEnvironment();
     TransportTest::TearDown();
     KrnExecWoDBConnect.store(false);
     KrnThreadsDBAllowed.store(true);
@@ -196,7 +218,7 @@ TEST_F(HandlerTest, EventFeedFromTheWireMeetsTheRuleTheTimersOwnDoesNot) {
   ASSERT_TRUE(Served(handler, 2));
   const std::vector<TEventFeedCall> calls = TakeEventFeedCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(calls[0].Flag);
+  EXPECT_TRUE(calls[0].checkLastEventSend);
 }
 
 TEST_F(HandlerTest, EventFeedQueueingAndThreeSecondSpacing) {
@@ -222,8 +244,8 @@ TEST_F(HandlerTest, EventFeedQueueingAndThreeSecondSpacing) {
   // The 1312 feeds (flag false); the 1280 right after it is within 3 s.
   std::vector<TEventFeedCall> calls = TakeEventFeedCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_FALSE(calls[0].Flag);
-  EXPECT_EQ(calls[0].Count, 50u);
+  EXPECT_FALSE(calls[0].checkLastEventSend);
+  EXPECT_EQ(calls[0].cntEvent, 50);
   EXPECT_FALSE(handler->isAddInQueueSendEventsRarm.load());
   // A code-4 link still in lcsAppRegistered gets none.
   TLinkInfo* li = Record(link);
@@ -243,7 +265,7 @@ TEST_F(HandlerTest, EventFeedQueueingAndThreeSecondSpacing) {
   ASSERT_TRUE(Served(handler, 4));
   calls = TakeEventFeedCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Count, 0u);
+  EXPECT_EQ(calls[0].cntEvent, 0);
   auto lock = handler->LockModule();
   EXPECT_EQ(handler->Module()->fLastEventId, 7u);
 }

@@ -1,0 +1,43 @@
+#include "kernel/objcache/range_table.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace qardoa::krn {
+
+void TObjRanges::Ranges_Replace(std::vector<TRangeTableRec> Ranges) {
+  std::unique_lock lock(fLock);
+  fRanges = std::move(Ranges);
+}
+
+bool TObjRanges::Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const {
+  std::shared_lock lock(fLock);
+  const TRangeTableRec* found = nullptr;
+  for (const TRangeTableRec& r : fRanges) {
+    const std::int64_t end = std::int64_t{r.StartNumber} + r.width;
+    if (CustNum < r.StartNumber || CustNum >= end) continue;
+    if (found == nullptr || r.width < found->width) found = &r;
+  }
+  if (found == nullptr) return false;
+  RTR = *found;
+  return true;
+}
+
+bool TObjRanges::Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) const {
+  std::shared_lock lock(fLock);
+  const auto it = std::find_if(fRanges.begin(), fRanges.end(),
+                               [&](const TRangeTableRec& r) { return r.RootObjId == RootObjId; });
+  if (it == fRanges.end()) return false;
+  RTR = *it;
+  return true;
+}
+
+std::int32_t TObjRanges::Ranges_MaxWidth() const {
+  std::shared_lock lock(fLock);
+  std::int32_t widest = 0;
+  for (const TRangeTableRec& r : fRanges) widest = std::max(widest, r.width);
+  return widest;
+}
+
+}  // namespace qardoa::krn

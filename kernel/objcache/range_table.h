@@ -1,0 +1,30 @@
+// The table of card-number ranges: each range of card numbers hangs under a root object
+// (a panel or a folder of the tree), ranges nest through ParentRangeId.
+#pragma once
+
+#include <cstdint>
+#include <shared_mutex>
+#include <vector>
+
+#include "kernel/types/device_records.h"
+
+namespace qardoa::krn {
+
+
+// pending: object configuration cache (range table load)
+class TObjRanges {
+ public:
+  void Ranges_Replace(std::vector<TRangeTableRec> Ranges);
+  // The range holding CustNum (StartNumber <= CustNum < StartNumber + width); the
+  // narrowest when ranges nest.
+  bool Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const;
+  bool Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) const;
+  // The widest range's width; 0 for an empty table.
+  std::int32_t Ranges_MaxWidth() const;
+
+ private:
+  mutable std::shared_mutex fLock;
+  std::vector<TRangeTableRec> fRanges;
+};
+
+}  // namespace qardoa::krn
