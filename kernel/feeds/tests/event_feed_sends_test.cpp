@@ -182,3 +182,87 @@ TEST_F(LiveFeed, TheSendBufferOnlyGrows) {
 
 }  // namespace
 }  // namespace qardoa::krn::testing
+
+namespace qardoa::krn::testing {
+namespace {
+
+class DatabaseFeeds : public FeedsTest {
+ protected:
+  void SetUp() override {
+    FeedsTest::SetUp();
+    dm = Module("dbfeed");
+    ReadyForFeed(*dm);
+    dm->fLastEventId = 1;
+  }
+  void TearDown() override {
+    dm.reset();
+    FeedsTest::TearDown();
+  }
+  void Generator(std::int64_t Value) { ExecSql("set generator EVENTS_GEN to " + std::to_string(Value)); }
+  std::unique_ptr<TDM_44> dm;
+};
+
+TEST_F(DatabaseFeeds, TheRecordFormSendsTheTableFromTheLastIdOn) {
+  for (std::uint32_t id = 1; id <= 4; ++id) DbEvent(id, 11, 100 + static_cast<std::int32_t>(id));
+  Generator(4);
+  xSendAllAnotherEvent22(*dm, 5);
+  const std::vector<TPushed> pushed = fSender.Take();
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].Code, crrSendHistory2);
+  EXPECT_EQ(pushed[0].EndXML, "<EventTape2End/>");
+  EXPECT_THAT(RecordIds(pushed[0].Bytes), ElementsAre(2u, 3u, 4u));
+  EXPECT_EQ(Records(pushed[0].Bytes)[2].CODE + 0, 104);
+  EXPECT_EQ(dm->fLastEventId, 4u);
+  EXPECT_EQ(dm->LastEventSend, fNow);
+  EXPECT_FALSE(dm->FUpdating);
+  EXPECT_FALSE(dm->xROQuery.Active());
+  // The generator at the last sent id: nothing to do.
+  fNow += 2000 * kMs;
+  xSendAllAnotherEvent22(*dm, 5);
+  EXPECT_THAT(fSender.Take(), IsEmpty());
+}
+
+TEST_F(DatabaseFeeds, TheRecordFormReachesBackNoFurtherThanTheViewingDepth) {
+  for (std::uint32_t id = 1; id <= 6; ++id) DbEvent(id, 11);
+  Generator(6);
+  dm->fEventsViewCount = 2;
+  xSendAllAnotherEvent22(*dm, 5);
+  EXPECT_THAT(RecordIds(fSender.Take().at(0).Bytes), ElementsAre(5u, 6u));
+}
+
+TEST_F(DatabaseFeeds, TheXmlFormEscapesItsTexts) {
+  DbEvent(2, 11, 100, 0, "a<b>");
+  DbEvent(3, -1, 101);
+  Generator(3);
+  xSendAllAnotherEvent3(*dm, 5);
+  const std::vector<TPushed> pushed = fSender.Take();
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].Code, crrEvents);
+  EXPECT_EQ(pushed[0].EndXML, "<EVENTSEND/>");
+  const std::string& xml = pushed[0].Bytes;
+  EXPECT_EQ(xml.rfind("<event><event2><EventId>2</EventId><dt>", 0), 0u);
+  EXPECT_THAT(xml, HasSubstr("<addinfo>a&#060;b&#062;</addinfo>"));
+  EXPECT_THAT(xml, HasSubstr("<EventId>3</EventId>"));
+  EXPECT_THAT(xml, HasSubstr("<custnum></custnum>"));
+  EXPECT_THAT(xml, HasSubstr("<Id_Cust>-1</Id_Cust></event2></event>"));
+  EXPECT_EQ(dm->fLastEventId, 3u);
+}
+
+TEST_F(DatabaseFeeds, ArmedTimeLoadsTheCardOnlyWhenTheTapeKnowsTooLittle) {
+  for (std::uint32_t id = 1; id <= 3; ++id) {
+    DbEvent(100 + id, 21);
+    DbEvent(200 + id, 20);
+  }
+  for (std::uint32_t id = 1; id <= 10; ++id) Tape(TapeEvent(id, 20));
+  xIsArmedNotLessThan(*dm, 20, 1);
+  EXPECT_EQ(LocalEventsTable()->GetCacheCustEventCount(20), 10);
+  for (std::uint32_t id = 11; id <= 13; ++id) Tape(TapeEvent(id, 21));
+  xIsArmedNotLessThan(*dm, 21, 1);
+  EXPECT_EQ(LocalEventsTable()->GetCacheCustEventCount(21), 6);
+  EXPECT_FALSE(dm->xROQuery.Active());
+  // A card with no events at all is not armed.
+  EXPECT_FALSE(xIsArmedNotLessThan(*dm, 22, 1));
+}
+
+}  // namespace
+}  // namespace qardoa::krn::testing
