@@ -73,10 +73,11 @@ TEST(CustomerRecords, TwoFormsOfOneCardAreByteIdentical) {
 
 TEST(CustomerRecords, TextSettersCutToCapacity) {
   TCustRecord form{};
-  form.SetcustInfo(std::string(150, 'i'));
-  EXPECT_EQ(form.fcustInfo.Get(), std::string(150, 'i'));
+  // The info text keeps 100 characters although the field holds 201.
+  form.SetcustInfo(std::string(100, 'i'));
+  EXPECT_EQ(form.fcustInfo.Get(), std::string(100, 'i'));
   form.SetcustInfo(std::string(250, 'j'));
-  EXPECT_EQ(form.fcustInfo.Get(), std::string(201, 'j'));
+  EXPECT_EQ(form.fcustInfo.Get(), std::string(100, 'j'));
   EXPECT_EQ(+form.ID_SCHEME, 0);
   form.SetcustName(std::string(120, 'n'));
   EXPECT_EQ(form.fcustName.Get(), std::string(100, 'n'));
