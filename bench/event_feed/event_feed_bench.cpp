@@ -57,6 +57,7 @@ struct TFeedResult {
   double Delivered = 0;  // events per second, all links together
   double P50 = 0;        // microseconds
   double P99 = 0;
+  double LinksFed = 0;   // links that received events
 };
 
 std::int32_t KernelPort() {
@@ -116,6 +117,8 @@ class TFeedRun {
       krn::TCorraNetServerMsgHandler* h = krn::HandlerOf(krn::GetLinkHandler(l));
       if (h == nullptr) continue;
       h->EventsCount.store(1u << 20);
+      h->SetEnableExecWoDBConnect(true);
+      h->LRHR.link = l;  // as a registered workstation's handler knows its link
       auto lock = h->LockModule();
       h->Module()->fEventsEnable = true;
       h->Module()->US_Op_id = 1;
@@ -156,6 +159,7 @@ class TFeedRun {
     TFeedResult result;
     std::lock_guard lock(fLock);
     result.Delivered = static_cast<double>(fDelivered) / elapsed;
+    result.LinksFed = static_cast<double>(fLinksFed);
     if (!fLatencies.empty()) {
       std::sort(fLatencies.begin(), fLatencies.end());
       result.P50 = fLatencies[fLatencies.size() / 2];
@@ -223,6 +227,7 @@ class TFeedRun {
         if (id <= fAdded.size())
           fLatencies.push_back(std::chrono::duration<double, std::micro>(at - fAdded[id - 1]).count());
       }
+      if (seen == 0 && events > 0) ++fLinksFed;
       seen += events;
       fDelivered += events;
     }
@@ -233,6 +238,7 @@ class TFeedRun {
   std::vector<Clock::time_point> fAdded;
   std::vector<double> fLatencies;
   std::uint64_t fDelivered = 0;
+  std::uint64_t fLinksFed = 0;
   std::vector<std::uint8_t> fBuffer;
 };
 
@@ -241,6 +247,7 @@ void Publish(benchmark::State& State, const TFeedResult& R) {
   State.counters["events_per_s"] = R.Delivered;
   State.counters["p50_us"] = R.P50;
   State.counters["p99_us"] = R.P99;
+  State.counters["links_fed"] = R.LinksFed;
 }
 
 void BM_FeedThroughHandlers(benchmark::State& State) {
