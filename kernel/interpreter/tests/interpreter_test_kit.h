@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/alarms/alarm_table.h"
 #include "kernel/commands/cocked_events.h"
 #include "kernel/custcache/access_level_cache.h"
 #include "kernel/custcache/customer_cache.h"
@@ -21,9 +22,11 @@
 #include "kernel/globals/pending_calls.h"
 #include "kernel/gsm/gsm_msg_handler.h"
 #include "kernel/hardware/request_queue.h"
+#include "kernel/intake/state_updates.h"
 #include "kernel/interpreter/message_catalogue.h"
 #include "kernel/interpreter/message_handler.h"
 #include "kernel/objcache/tests/cache_fixture.h"
+#include "kernel/transport/deferred_sql.h"
 
 namespace qardoa::krn::testing {
 
@@ -92,6 +95,30 @@ inline std::vector<TPendingCall> CallsOf(const std::vector<TPendingCall>& Calls,
   std::vector<TPendingCall> found;
   for (const TPendingCall& call : Calls)
     if (call.Name == Name) found.push_back(call);
+  return found;
+}
+
+// One card state write queued for the deferred-SQL thread: the card and its SET list,
+// without the state time.
+struct TCardWrite {
+  std::int32_t CardId;
+  std::string Set;
+  bool operator==(const TCardWrite&) const = default;
+};
+
+inline std::vector<TCardWrite> CardWritesOf(const std::vector<TQueuedKrnQuery>& Queries) {
+  static constexpr std::string_view kHead = "update AnotherCust ";
+  static constexpr std::string_view kTime = ",CUSTSTATUSUPDATEDT=";
+  static constexpr std::string_view kWhere = " where id_cust=";
+  std::vector<TCardWrite> found;
+  for (const TQueuedKrnQuery& q : Queries) {
+    const std::string& sql = q.Sql;
+    const std::size_t time = sql.find(kTime);
+    const std::size_t where = sql.rfind(kWhere);
+    if (sql.rfind(kHead, 0) != 0 || time == std::string::npos || where == std::string::npos) continue;
+    found.push_back({std::stoi(sql.substr(where + kWhere.size())),
+                     sql.substr(kHead.size(), time - kHead.size())});
+  }
   return found;
 }
 
@@ -191,9 +218,18 @@ class InterpreterTest : public CacheTest {
     ClearPendingAnswers();
     TakePendingCalls();
     TakeQueuedKrnRequests();
+    // An empty customer cache: a test puts in the cards it needs.
+    InitKrnCustsCache(16, 1);
+    ASSERT_TRUE(InitLocalAlarmsTable());
+    TakeQueuedKrnQueries();
+    TakePendingStateUpdates();
   }
 
   void TearDown() override {
+    FreeLocalAlarmsTable();
+    DoneKrnCustsCache();
+    TakeQueuedKrnQueries();
+    TakePendingStateUpdates();
     KrnCockedEvents.store(nullptr);
     ThruGSMMsgHandler.store(nullptr);
     ktz.store(nullptr);
@@ -208,6 +244,40 @@ class InterpreterTest : public CacheTest {
   }
 
   PKrnConfigTreeNodeRec2 NodeOf(std::int32_t Id) { return cache->Get_ObjectById(Id, "test"); }
+
+  // A card in the real customer cache; Edit fills it before it goes in.
+  template <class TEdit>
+  void AddCard(std::int32_t Id, TEdit Edit) {
+    TKrnCustRec card{};
+    card.ID_CUST = Id;
+    Edit(card);
+    ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
+  }
+  void AddCard(std::int32_t Id) {
+    AddCard(Id, [](TKrnCustRec&) {});
+  }
+
+  TKrnCustRec CardOf(std::int32_t Id) {
+    TKrnCustRec card{};
+    EXPECT_TRUE(kcusts.load()->Get_KrnCustRecById(Id, &card));
+    return card;
+  }
+
+  // The card's last alarm action code, as the alarm reaction keeps it.
+  void SetLastCmdCode(std::int32_t Id, std::int32_t Code) {
+    TkrnCustsCh* cards = kcusts.load();
+    const PKrnCustRec card = cards->Get_CustById(Id);
+    ASSERT_NE(card, nullptr);
+    const auto lock = cards->LockCard(card);
+    card->LastCmdCode = Code;
+  }
+
+  // The alarms standing in the kernel's alarm table.
+  static std::vector<TAlarmRec> StandingAlarms() {
+    std::vector<TAlarmRec> all;
+    LocalAlarmTable()->GeAllAlarms(all);
+    return all;
+  }
 
   TDM_44 DM{"", "", "", "test"};
 };

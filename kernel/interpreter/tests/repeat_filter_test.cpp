@@ -37,10 +37,15 @@ TEST_F(RepeatFilterTest, The101stRepeatRaisesTheFilterAlarmAndRestartsTheCount) 
   EXPECT_EQ(events[0].Args,
             (std::vector<std::int64_t>{kDevice, kAppObjId, 527, 77, 0x84400, kDeviceCard, -1}));
   EXPECT_EQ(events[0].Text, "101 : Сработал фильтр повторяющихся сообщений");
-  const auto alarms = CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode");
+  const auto alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 1u);
-  EXPECT_EQ(alarms[0].Args, (std::vector<std::int64_t>{kDevice, kDeviceCard, rec.EventId, 14, 77, 527, 4}));
-  EXPECT_EQ(alarms[0].Text, "xQardoMessageHandler");
+  EXPECT_EQ(alarms[0].ObjId, kDevice);
+  EXPECT_EQ(alarms[0].CustId, kDeviceCard);
+  EXPECT_EQ(alarms[0].id, +rec.EventId);
+  EXPECT_EQ(alarms[0].id_Glass, 14);
+  EXPECT_EQ(alarms[0].MsgId, 77);
+  EXPECT_EQ(alarms[0].AlarmStatus, 527);
+  EXPECT_EQ(alarms[0].AlarmFact, 4);
   // The message is still interpreted, and the device's count starts again.
   EXPECT_EQ(CallsOf(calls, "GetLinksSound_GetAllProfileByEvent").size(), 1u);
   TKrnMsgHandlerRec next = Alarm();
@@ -67,7 +72,6 @@ TEST_F(RepeatFilterTest, OperatorAnswerAtTheLimitWritesNothingButRestartsTheCoun
 }
 
 TEST_F(RepeatFilterTest, StandingFilterAlarmSuppressesTheEvent) {
-  ASSERT_TRUE(InitLocalAlarmsTable());
   TAlarmRec standing{};
   standing.id = 4711;
   standing.id_Glass = 14;
@@ -75,7 +79,6 @@ TEST_F(RepeatFilterTest, StandingFilterAlarmSuppressesTheEvent) {
   standing.CustId = kDeviceCard;
   ASSERT_TRUE(LocalAlarmTable()->AddAlarm(standing));
   const auto calls = SendTimes(Alarm(), 101);
-  FreeLocalAlarmsTable();
   EXPECT_TRUE(CallsOf(calls, "xLogEvent").empty());
   EXPECT_TRUE(CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode").empty());
   SendTimes(Alarm(), 1);
@@ -103,6 +106,10 @@ class UnitCheckTest : public RepeatFilterTest {
  protected:
   void SetUp() override {
     RepeatFilterTest::SetUp();
+    AddCard(kDeviceCard, [](TKrnCustRec& c) {
+      c.CustStatus = 2;
+      c.CustStatusEx = 87;
+    });
     KrnCockedEvents.store(&cocked);
     dispatch.Set(1, NoteRun, "pmArmed");
     dispatch.Set(2, NoteRun, "pmDisarmed");
@@ -118,6 +125,7 @@ class UnitCheckTest : public RepeatFilterTest {
 };
 
 TEST_F(UnitCheckTest, DisarmedFailsTheCheck) {
+  SetLastCmdCode(kDeviceCard, 40);
   TKrnMsgHandlerRec rec = InCheck(2);
   Run(rec);
   const auto calls = TakePendingCalls();
@@ -131,13 +139,28 @@ TEST_F(UnitCheckTest, DisarmedFailsTheCheck) {
   ASSERT_EQ(states.size(), 2u);
   EXPECT_EQ(states[0].Args, (std::vector<std::int64_t>{kLoop1, 7, 38, 2}));
   EXPECT_EQ(states[1].Args, (std::vector<std::int64_t>{kDevice, 7, 38, 2}));
-  const auto card = CallsOf(calls, "xUpdateCustState2");
-  ASSERT_EQ(card.size(), 1u);
-  EXPECT_EQ(card[0].Args, (std::vector<std::int64_t>{kDeviceCard, 7, 38, 1, 0, -1, -1, 1}));
-  const auto alarms = CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode");
+  // The card failed the check: its states, the write, the clients' notice, its alarm
+  // reaction dropped.
+  EXPECT_EQ(CardOf(kDeviceCard).CustStatus, 7);
+  EXPECT_EQ(CardOf(kDeviceCard).CustStatusEx, 38);
+  EXPECT_EQ(CardOf(kDeviceCard).LastCmdCode, -1);
+  EXPECT_EQ(CardWritesOf(TakeQueuedKrnQueries()),
+            (std::vector<TCardWrite>{{kDeviceCard, "set CUSTSTATUS=7,CUSTSTATUSEX=38"}}));
+  const auto notices = TakePendingStateUpdates();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].CustId, kDeviceCard);
+  EXPECT_EQ(notices[0].OP_Id, -1);
+  EXPECT_EQ(notices[0].Shl_Id, -1);
+  EXPECT_EQ(notices[0].Tag, 0);
+  const auto alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 1u);
-  EXPECT_EQ(alarms[0].Args, (std::vector<std::int64_t>{kLoop1, kDeviceCard, rec.EventId, 2, 77, 618, 4}));
-  EXPECT_EQ(alarms[0].Text, "xExamineCustStatus3->pmArmed");
+  EXPECT_EQ(alarms[0].ObjId, kLoop1);
+  EXPECT_EQ(alarms[0].CustId, kDeviceCard);
+  EXPECT_EQ(alarms[0].id, +rec.EventId);
+  EXPECT_EQ(alarms[0].id_Glass, 2);
+  EXPECT_EQ(alarms[0].MsgId, 77);
+  EXPECT_EQ(alarms[0].AlarmStatus, 618);
+  EXPECT_EQ(alarms[0].AlarmFact, 4);
   EXPECT_EQ(cocked.Drops, (std::vector<std::vector<std::int32_t>>{{kDeviceCard, 304, 0}}));
   EXPECT_EQ(+rec.Cust_Status, 7);
   EXPECT_EQ(+rec.Cust_StatusEx, 38);
@@ -150,14 +173,21 @@ TEST_F(UnitCheckTest, DisarmedFailsTheCheck) {
 }
 
 TEST_F(UnitCheckTest, ArmedOnlyClearsTheExtendedState) {
+  SetLastCmdCode(kDeviceCard, 40);
   TKrnMsgHandlerRec rec = InCheck(1);
   Run(rec);
   const auto calls = TakePendingCalls();
   EXPECT_EQ(handlerRuns, 0);
   EXPECT_TRUE(CallsOf(calls, "xLogEvent").empty());
-  const auto card = CallsOf(calls, "xUpdateCustState2");
-  ASSERT_EQ(card.size(), 1u);
-  EXPECT_EQ(card[0].Args, (std::vector<std::int64_t>{kDeviceCard, -1, 0, 1, 0, -1, -1, 1}));
+  EXPECT_EQ(CardOf(kDeviceCard).CustStatus, 2);
+  EXPECT_EQ(CardOf(kDeviceCard).CustStatusEx, 0);
+  EXPECT_EQ(CardOf(kDeviceCard).LastCmdCode, -1);
+  EXPECT_EQ(CardWritesOf(TakeQueuedKrnQueries()),
+            (std::vector<TCardWrite>{{kDeviceCard, "set CUSTSTATUSEX=0"}}));
+  const auto notices = TakePendingStateUpdates();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].CustId, kDeviceCard);
+  EXPECT_TRUE(StandingAlarms().empty());
   EXPECT_EQ(+rec.Cust_Status, 2);
   EXPECT_EQ(+rec.Cust_StatusEx, 0);
 }

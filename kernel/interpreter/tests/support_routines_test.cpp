@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "kernel/interpreter/tests/interpreter_test_kit.h"
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
+#include "kernel/dbops/alarm_records.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/types/code_predicates.h"
 #include "kernel/types/event_codes.h"
@@ -63,7 +65,8 @@ TEST_F(SupportRoutinesTest, EventWriterObjectAndUser) {
 }
 
 TEST_F(SupportRoutinesTest, KeyEventTexts) {
-  SetPendingAnswer("xGetPassword", 0, "7788");
+  AddCard(kDeviceCard);
+  ASSERT_TRUE(kcusts.load()->Set_Password(kDeviceCard, "7788", 3, 0));
   struct Case {
     const char* what;
     TKrnMsgHandlerRec rec;
@@ -266,17 +269,19 @@ TEST_F(SupportRoutinesTest, CheckUnknownZoneRaisesTheZoneAlarmOnACopy) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Args[2], 512);
   EXPECT_EQ(events[0].Text, "Зона 4611 - нет в конфигурации!");
-  const auto alarms = CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode");
+  const auto alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 1u);
-  EXPECT_EQ(alarms[0].Args[3], 2);
-  EXPECT_EQ(alarms[0].Args[5], 512);
-  EXPECT_EQ(alarms[0].Args[6], 0x03040C);
-  EXPECT_EQ(alarms[0].Text, "CheckUnknownZone");
+  EXPECT_EQ(alarms[0].ObjId, kDevice);
+  EXPECT_EQ(alarms[0].CustId, kDeviceCard);
+  EXPECT_EQ(alarms[0].id_Glass, 2);
+  EXPECT_EQ(alarms[0].AlarmStatus, 512);
+  EXPECT_EQ(alarms[0].AlarmFact, 0x03040C);
   EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0);
 
   rec.UnknownZone = false;
   EXPECT_FALSE(CheckUnknownZone(rec, DM, false, true));
   EXPECT_TRUE(TakePendingCalls().empty());
+  EXPECT_EQ(StandingAlarms().size(), 1u);
 }
 
 TEST_F(SupportRoutinesTest, CheckUnknownZoneWithoutAlarmQueuesTheRecordsEvent) {
@@ -409,6 +414,21 @@ TEST_F(SupportRoutinesTest, ApplyArmCommandResult) {
   cmd.EventClass = 0x40000000 | 0x41000;
   cmd.XOID = 12;
   cmd.MsgId = 5;
+  // The card's alarms: those of pot 5 and tagged ones of pot 2 stay, the others go.
+  const auto put = [](std::uint32_t Id, std::int32_t Pot, std::int32_t Fact) {
+    TAlarmRec a{};
+    a.id = Id;
+    a.id_Glass = Pot;
+    a.ObjId = kLoop1;
+    a.CustId = kLoop1Card;
+    a.AlarmFact = Fact;
+    ASSERT_TRUE(LocalAlarmTable()->AddAlarm(a));
+  };
+  AddCard(kLoop1Card);
+  put(801, 1, 0);
+  put(802, 5, 0);
+  put(803, 2, 0);
+  put(804, 2, kAlarmFactTagged | (3 << 16));
   EXPECT_TRUE(ApplyArmCommandResult(cmd, DM));
   const auto calls = TakePendingCalls();
   const auto events = CallsOf(calls, "xLogEvent");
@@ -416,8 +436,13 @@ TEST_F(SupportRoutinesTest, ApplyArmCommandResult) {
   EXPECT_EQ(events[0].Args, (std::vector<std::int64_t>{kLoop1, 12, 501, 5, 0x40041000, kLoop1Card, -1}));
   EXPECT_EQ(CallsOf(calls, "xUpdateDeviceStateWithPmCode")[0].Args,
             (std::vector<std::int64_t>{kLoop1, 2, 0, 2, -1}));
-  EXPECT_EQ(CallsOf(calls, "xRemoveAlarmByCust_id")[0].Args,
-            (std::vector<std::int64_t>{kLoop1Card, 0, KrnPotNumToMask(5), 2}));
+  std::vector<std::uint32_t> left;
+  for (const TAlarmRec& a : StandingAlarms()) left.push_back(a.id);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::uint32_t>{802, 804}));
+  EXPECT_EQ(CardOf(kLoop1Card).CustStatus, 2);
+  EXPECT_EQ(CardWritesOf(TakeQueuedKrnQueries()),
+            (std::vector<TCardWrite>{{kLoop1Card, "set CUSTSTATUS=2,CUSTSTATUSEX=0"}}));
 
   TKrnEventHandlerRec noCard{};
   noCard.OP_id = kDevice;
@@ -429,16 +454,28 @@ TEST_F(SupportRoutinesTest, QuasiLoopsOfSubtype403InStateZeroBecomeThree) {
   Add(Node(137).Par(130).Type(162).La(7).Cust(537));
   Add(Node(138).Par(130).Type(162).La(8).Cust(538));
   NodeOf(138)->State = 2;
+  AddCard(537, [](TKrnCustRec& c) { c.CustStatus = 0; });
+  AddCard(538, [](TKrnCustRec& c) { c.CustStatus = 2; });
+  SetLastCmdCode(537, 40);
   TKrnMsgHandlerRec rec = MhrBuilder(13).Op(130).OpKind(157, 403).Loop(0, 1).Build();
   EXPECT_FALSE(CheckYOOJupiterQuasiShleifs(rec, DM));
   const auto calls = TakePendingCalls();
   EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState")[0].Args, (std::vector<std::int64_t>{137, 3, 0, 3}));
   EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState").size(), 1u);
-  EXPECT_EQ(CallsOf(calls, "xUpdateCustState2")[0].Args,
-            (std::vector<std::int64_t>{537, 3, 0, 1, 0, -1, -1, 1}));
+  EXPECT_EQ(CardOf(537).CustStatus, 3);
+  EXPECT_EQ(CardOf(537).CustStatusEx, 0);
+  EXPECT_EQ(CardOf(537).LastCmdCode, -1);
+  EXPECT_EQ(CardOf(538).CustStatus, 2);
+  EXPECT_EQ(CardWritesOf(TakeQueuedKrnQueries()),
+            (std::vector<TCardWrite>{{537, "set CUSTSTATUS=3,CUSTSTATUSEX=0"}}));
+  const auto notices = TakePendingStateUpdates();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].CustId, 537);
+  EXPECT_EQ(notices[0].Tag, 0);
   rec.ShleifNum = 2;
   EXPECT_FALSE(CheckYOOJupiterQuasiShleifs(rec, DM));
   EXPECT_TRUE(TakePendingCalls().empty());
+  EXPECT_TRUE(TakeQueuedKrnQueries().empty());
 }
 
 TMHEnd SpecAlarmResult(TMHFrame& F) {
