@@ -329,7 +329,7 @@ bool GetListItemById(std::int32_t Id, std::int32_t& Status, std::string& UserNam
     for (const TKrnContrListRec& item : list.Items) {
       if (item.id != Id) continue;
       Status = item.STATUS;
-      UserName = item.GetuserName();
+      UserName = item.userName();
       return true;
     }
     return false;

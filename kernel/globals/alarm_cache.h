@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/types/alarm_records.h"
+#include "kernel/types/shared_records.h"
 #include "kernel/types/short_string.h"
 
 namespace qardoa::krn {
@@ -29,17 +30,6 @@ struct TAlNewNotInCache {
   std::int32_t id_Alarm = 0;
 };
 static_assert(sizeof(TAlNewNotInCache) == 12);
-
-// One controller the controller thread serves.
-struct TKrnContrListRec {
-  std::int32_t id = 0;
-  std::int32_t STATUS = 0;
-  TShortStr<200> fuserName{};
-
-  std::string GetuserName() const { return fuserName.Get(); }
-  void SetuserName(std::string_view Value) { fuserName.Set(Value); }
-};
-static_assert(sizeof(TKrnContrListRec) == 209);
 
 #pragma pack(pop)
 

@@ -14,6 +14,7 @@
 #include "kernel/hardware/request_builders.h"
 #include "kernel/interpreter/ravix_cmd_queue.h"
 #include "kernel/objcache/obj_cache.h"
+#include "kernel/transport/client_broadcast.h"
 #include "kernel/transport/client_notices.h"
 #include "kernel/types/event_codes.h"
 #include "kernel/types/transport_results.h"

@@ -88,29 +88,12 @@ bool TkrnObjCh::IsConnServer(std::int32_t ObjId) {
   return node != nullptr && node->objType == 156 && node->ObjSubtype == 34;
 }
 
-bool TkrnObjCh::Get_ObjInfoStr(std::int32_t ObjId, std::string& Text, bool WithLabel) {
-  std::string label;
-  {
-    const SyncReadGuard guard(fStore.Lock());
-    const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
-    if (node == nullptr) return false;
-    label = node->GetLABEL_();
-  }
-  Text = Get_CustNumByObjId(ObjId);
-  if (Text.empty() || WithLabel) Text += (Text.empty() ? "\"" : " \"") + label + "\"";
-  return true;
-}
-
-// pending: Trelx channel table
 std::int32_t TkrnObjCh::QueryTrelxComDev(std::int32_t ObjId) {
-  NotePendingCall("QueryTrelxComDev", {ObjId});
-  return static_cast<std::int32_t>(PendingAnswer("QueryTrelxComDev", -1).Value);
+  return fTrelxConTable->QueryTrelxComDev(ObjId, "QueryTrelxComDev");
 }
 
-// pending: Trelx channel table
 bool TkrnObjCh::GotValidTrelxChannel(std::int32_t ObjId, std::int32_t ExceptId) {
-  NotePendingCall("GotValidTrelxChannel", {ObjId, ExceptId});
-  return PendingAnswer("GotValidTrelxChannel", 0).Value != 0;
+  return fTrelxConTable->GotValidTrelxChannel(ObjId, ExceptId);
 }
 
 }  // namespace qardoa::krn

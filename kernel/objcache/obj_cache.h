@@ -331,9 +331,6 @@ class TkrnObjCh {
   PKrnServiceInfoRec Get_SeviceByServiceId(std::int32_t ServiceId);
   // True for a connection server (object type 156, subtype 34).
   bool IsConnServer(std::int32_t ObjId);
-  // The card number of the object's card; when that is empty or WithLabel, the label in
-  // double quotes too. False when the node is missing.
-  bool Get_ObjInfoStr(std::int32_t ObjId, std::string& Text, bool WithLabel);
   // 0 or more when the object's Trelx channel table holds a usable entry, else -1.
   std::int32_t QueryTrelxComDev(std::int32_t ObjId);
   // True when another entry than ExceptId of the object's Trelx channels is an active
@@ -359,11 +356,6 @@ class TkrnObjCh {
   }
   bool Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) const {
     return fRanges.Ranges_GetRangeByRootObjId(RootObjId, RTR);
-  }
-  // The kernel device type of the object's settings; 0 for an unknown object.
-  std::int16_t Get_QardoTypeByObjId(std::int32_t ObjId) {
-    const PKrnConfigTreeNodeRec2 node = Get_ObjectById(ObjId, "Get_QardoTypeByObjId");
-    return node == nullptr ? std::int16_t{0} : node->ObjInfo.QardoType;
   }
 
   // --- Forerunners and device checks.
