@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "kernel/types/channel_packets.h"
+
 namespace qardoa::krn {
 
 // pending: controller, radio and access-control channels
@@ -14,9 +16,16 @@ class TMixorMsgHandler {
   virtual std::int32_t DoRegister(std::uint64_t Port);
   // Sends the flag command on the port; 0 when sent, else -1.
   virtual std::int32_t ChangeFlag(std::uint64_t Port, std::int32_t Flag, std::int32_t Value);
+  // Copies a device message of a Mixor server into the thread's queue.
+  virtual bool AddMsgFromRavix(const TkrnDEVPacketHandler& Packet);
+  // Registers the node as a port of the thread.
+  virtual void AddPortId(std::int32_t Id);
 };
 
 // The kernel's Mixor channel thread; null while it does not run.
 extern std::atomic<TMixorMsgHandler*> MixorMsgHandler;
+
+// Starts the Mixor thread when it does not run.
+void InitMixorMsgHandler2();
 
 }  // namespace qardoa::krn

@@ -54,6 +54,7 @@ struct TReqRecType1;
 struct TKrnMsgHandlerRec;
 struct TEventRec;
 struct TEventFullInfoRecord;
+struct TKrnEventHandlerRec;
 
 // Seconds a transaction waits on a lock conflict before the statement fails.
 inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
@@ -298,6 +299,13 @@ class TDM_44 {
   bool GetOneDayPass(std::string& Pass);
   // The key holder of the last accepted arm or disarm request on this thread.
   std::int32_t CurrentXoId = -1;
+  // The connection type of a base station from its properties. pending: Kernel database
+  // module: core and start-up load
+  std::int32_t xGetBSConnectionType(std::int32_t BsId);
+  // Queues a device command for the sender; the queueing's result. pending: Kernel
+  // database module: core and start-up load
+  bool xEnqueueRavixCmd(const TKrnEventHandlerRec& Rec, std::int32_t CmdSize,
+                        const std::uint8_t* Cmd, bool SkipGPRSConCheck);
 
   // The start-up load: the security and global parameters, then each cache from the
   // database, in the order of kStartupCacheLoads; each answers false on a failure it logged.

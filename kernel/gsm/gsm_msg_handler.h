@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string>
 
+#include "kernel/types/channel_packets.h"
+
 namespace qardoa::krn {
 
 class TGSMMsgHandler {
@@ -13,9 +15,14 @@ class TGSMMsgHandler {
 
   // Sends a notification SMS to the phone; true when it was handed to a terminal.
   virtual bool sendNotifySMS(const std::string& Phone, const std::string& Text);
+  // Copies a message of a GSM modem into the thread's queue; false when not queued.
+  virtual bool AddMsgFromRavix(const TGSMPacketHandler& Packet);
 };
 
 // The GSM thread; null while it does not run.
 extern std::atomic<TGSMMsgHandler*> ThruGSMMsgHandler;
+
+// Starts the GSM thread when it does not run.
+void InitGSMMsgHandler2();
 
 }  // namespace qardoa::krn

@@ -190,6 +190,19 @@ TRavixCalls RavixLibraryCalls() {
   };
   calls.enable_messages = [](std::uint64_t Port, std::int32_t Own) { return ravix_enable_messages(Port, Own); };
   calls.disable_messages = [](std::uint64_t Port) { return ravix_disable_messages(Port); };
+  calls.set_notification = [](ravix_notification_t Callback) { ravix_set_notification(Callback); };
+  calls.create_port = [](const ravix_port_params_t* Params) { return ravix_create_port(Params); };
+  calls.delete_port = [](std::uint64_t Port) { ravix_delete_port(Port); };
+  calls.set_id = [](std::uint64_t Port, std::int32_t Id) { ravix_set_id(Port, Id); };
+  calls.get_port_status = [](std::uint64_t Port) { return ravix_get_port_status(Port); };
+  calls.messages_enabled = [](std::uint64_t Port, std::int32_t* Value) {
+    return ravix_messages_enabled(Port, Value);
+  };
+  calls.get_message_count = [] { return ravix_get_message_count(); };
+  calls.get_message_ex = [](std::uint64_t* Port, ravix_addr_t* Address, std::uint8_t* Buffer,
+                            std::int32_t* Length, ravix_stamp_t* Stamp, std::uint32_t* Ip) {
+    return ravix_get_message_ex(Port, Address, Buffer, Length, Stamp, Ip);
+  };
   return calls;
 }
 
@@ -350,5 +363,10 @@ void HandleRAVIX_EVENT_PORTmessage2(std::uint64_t Port, std::int32_t Event, std:
 }
 
 std::int32_t GetKrnAppObjId() { return KrnAppObjId; }
+
+void RavixPortNotification(std::uint64_t Port, std::int32_t Event, std::int32_t Arg,
+                           const char* Location, std::int32_t ErrType, std::int32_t ErrCode) {
+  HandleRAVIX_EVENT_PORTmessage2(Port, Event, Arg, Location, ErrType, ErrCode);
+}
 
 }  // namespace qardoa::krn

@@ -24,6 +24,16 @@ struct TRavixCalls {
   std::function<std::int32_t(std::uint64_t, ravix_port_version_t*)> get_port_version;
   std::function<std::int32_t(std::uint64_t, std::int32_t)> enable_messages;
   std::function<std::int32_t(std::uint64_t)> disable_messages;
+  std::function<void(ravix_notification_t)> set_notification;
+  std::function<std::uint64_t(const ravix_port_params_t*)> create_port;
+  std::function<void(std::uint64_t)> delete_port;
+  std::function<void(std::uint64_t, std::int32_t)> set_id;
+  std::function<std::int32_t(std::uint64_t)> get_port_status;
+  std::function<std::int32_t(std::uint64_t, std::int32_t*)> messages_enabled;
+  std::function<std::int32_t()> get_message_count;
+  std::function<std::int32_t(std::uint64_t*, ravix_addr_t*, std::uint8_t*, std::int32_t*,
+                             ravix_stamp_t*, std::uint32_t*)>
+      get_message_ex;
 };
 TRavixCalls& RavixCalls();
 TRavixCalls RavixLibraryCalls();
@@ -47,5 +57,8 @@ void HandleRAVIX_EVENT_PORTmessage2(std::uint64_t Port, std::int32_t Event, std:
                                     const char* Location, std::int32_t ErrType,
                                     std::int32_t ErrCode);
 std::int32_t GetKrnAppObjId();
+// The port notice callback handed to the library: HandleRAVIX_EVENT_PORTmessage2.
+void RavixPortNotification(std::uint64_t Port, std::int32_t Event, std::int32_t Arg,
+                           const char* Location, std::int32_t ErrType, std::int32_t ErrCode);
 
 }  // namespace qardoa::krn

@@ -8,6 +8,7 @@
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/kernel_settings.h"
 #include "kernel/core/startup/db_connection.h"
+#include "kernel/core/startup/equipment_start.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
 #include "kernel/globals/client_send_switches.h"
@@ -17,6 +18,8 @@
 #include "kernel/globals/kernel_start_state.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/this_computer.h"
+#include "kernel/hardware/hardware_switches.h"
+#include "kernel/hardware/link_startup.h"
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/transport/client_links.h"
@@ -167,7 +170,9 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
   KrnLogInfo(std::string("Инициализируем свое железо : ") +
              (s.UseOnlyOwnHw() ? "True" : "False"));
-  // pending: equipment start
+  SetHwSwitches(s);
+  SetKrnLinkDM(KrnMainDM.get());
+  if (!Initdevices2(s, KrnMainDM.get())) return kStartOk;
   if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
   KrnLogInfo("Инициализация потоков завершена");
   if (KrnTimers) KrnTimers->Info.Enabled = true;
@@ -322,6 +327,7 @@ void StopKernel(bool StopServer) {
   KrnActive.store(false);
   // Nothing below may be freed while a thread asked to end still uses it.
   threads.Join(std::chrono::milliseconds(kThreadJoinLimitMs));
+  SetKrnLinkDM(nullptr);
   if (KrnMainDM) {
     try {
       KrnMainDM->RegisterEvents(false);

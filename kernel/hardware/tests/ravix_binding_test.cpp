@@ -90,7 +90,6 @@ class RavixBinding : public ::testing::Test {
     KrnIsWorking.store(true);
     KrnSetManualClock(EncodeDateTime(2026, 12, 17, 10, 0, 0, 0));
     TakeQueuedKrnRequests();
-    TakeHwLogLines();
     fCalls = RavixCalls();
   }
   void TearDown() override {
@@ -268,11 +267,10 @@ TEST_F(RavixBinding, ARestoredServerWithAServiceChildSetsTheServiceFlag) {
   service.Answer(3, 0);
   ASSERT_GT(fCache->AddServiceIntoList(TKrnServiceInfoRec{0, 0, 3, service.Port(), 0, 0, 31}), 0);
   HandleRAVIX_EVENT_PORTmessage2(kPort, 1, 1, "", 0, 0);
-  const std::vector<THwLogLine> lines = TakeHwLogLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].ObjId, 31);
-  EXPECT_EQ(lines[0].EventCode, 637);
-  EXPECT_EQ(lines[0].Text, ">>> Флаг сервиса >>1 (" + std::to_string(service.Port()) + ") res=3");
+  EXPECT_THAT(Requests(6), HasSubstr("<OBJ_ID>31</OBJ_ID><USER_ID>11</USER_ID><CODE>637</CODE><MSG_ID>-1</MSG_ID>"
+                                     "<Ev_Class>262144</Ev_Class><CustId>-1</CustId><XOId>-1</XOId>"
+                                     "<AddInfo>>>> Флаг сервиса >>1 (" +
+                                     std::to_string(service.Port()) + ") res=3</AddInfo>"));
   ASSERT_EQ(service.Requests().size(), 1u);
   EXPECT_EQ(service.Requests()[0].Kind, kv::kKindFlag);
 }

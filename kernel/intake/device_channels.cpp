@@ -1,0 +1,51 @@
+#include "kernel/intake/device_channels.h"
+
+#include <mutex>
+#include <utility>
+
+#include "kernel/globals/hex_texts.h"
+#include "kernel/globals/pending_calls.h"
+
+namespace qardoa::krn {
+
+namespace {
+
+std::mutex DevMsgHandlerListLock;
+std::vector<TKrnDEVMessageHandler*> DevMsgHandlerListItems;
+
+}  // namespace
+
+std::atomic<TKrnNetnodeMessageHandler*> KrnNetnodeMsgHandler{nullptr};
+
+std::vector<TKrnDEVMessageHandler*> KrnDevMsgHandlerList() {
+  std::lock_guard lock(DevMsgHandlerListLock);
+  return DevMsgHandlerListItems;
+}
+
+void SetKrnDevMsgHandlerList(std::vector<TKrnDEVMessageHandler*> List) {
+  std::lock_guard lock(DevMsgHandlerListLock);
+  DevMsgHandlerListItems = std::move(List);
+}
+
+// pending: device message intake
+bool TKrnDEVMessageHandler::AddRavixMsg(const TkrnDEVPacketHandler& Packet) {
+  NotePendingCall("AddRavixMsg", {Packet.MHR.ComDevId, Packet.MHR.OK_id, Packet.DataLen},
+                  BufToHexStrSep(Packet.Payload(), ' '));
+  return true;
+}
+
+// pending: device message intake
+bool TKrnNetnodeMessageHandler::AddNetnodeMsg(const TkrnNetnodePacketHandlerRec& Packet) {
+  NotePendingCall("AddNetnodeMsg", {Packet.ComDevId, Packet.DataLen},
+                  BufToHexStrSep(Packet.DataBytes(), ' '));
+  return true;
+}
+
+// pending: device message intake
+bool TKrnNetnodeMessageHandler::PrepareNetnodeAuxCmd(TKrnEventHandlerRec& Rec,
+                                                     std::vector<std::uint8_t>& Packet) {
+  NotePendingCall("PrepareNetnodeAuxCmd", {Rec.ComDevId, Rec.OP_id, static_cast<std::int64_t>(Packet.size())});
+  return false;
+}
+
+}  // namespace qardoa::krn

@@ -1,0 +1,41 @@
+// The channel threads of the main device family and of the network nodes, as the device
+// message pump and the equipment walk call them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/types/channel_packets.h"
+#include "kernel/types/command_records.h"
+
+namespace qardoa::krn {
+
+// pending: device message intake
+class TKrnDEVMessageHandler {
+ public:
+  virtual ~TKrnDEVMessageHandler() = default;
+  // Copies the record into the thread's queue; false when it was not queued.
+  virtual bool AddRavixMsg(const TkrnDEVPacketHandler& Packet);
+  // The thread's queue length, read by the pump to balance the load.
+  std::atomic<std::int32_t> fRecordsInRavix{0};
+};
+
+// pending: device message intake
+class TKrnNetnodeMessageHandler {
+ public:
+  virtual ~TKrnNetnodeMessageHandler() = default;
+  // Copies the record into the thread's queue; false when it was not queued.
+  virtual bool AddNetnodeMsg(const TkrnNetnodePacketHandlerRec& Packet);
+  // Fills the auxiliary command of a device behind a connection server; false when the
+  // command is not to be sent.
+  virtual bool PrepareNetnodeAuxCmd(TKrnEventHandlerRec& Rec, std::vector<std::uint8_t>& Packet);
+};
+
+// The main device channel threads in list order (an entry may be null).
+std::vector<TKrnDEVMessageHandler*> KrnDevMsgHandlerList();
+void SetKrnDevMsgHandlerList(std::vector<TKrnDEVMessageHandler*> List);
+// The network-node channel thread; null while it does not run.
+extern std::atomic<TKrnNetnodeMessageHandler*> KrnNetnodeMsgHandler;
+
+}  // namespace qardoa::krn
