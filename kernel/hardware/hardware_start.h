@@ -26,11 +26,11 @@ bool CheckRavixConnection(std::int32_t Id, TDM_44* DM, bool LogEvents, bool Ping
 // ":port" when the port is above 0; the decimal method and the key when the node has its
 // key block, else no method and no key.
 struct TRavixPortParams {
+  alignas(8) ravix_port_params_t Block{};
   std::string Address;
   std::string Method;
   std::string Key;
   bool HasCrypto = false;
-  ravix_port_params_t Block{};
 };
 void BuildRavixPortParams(const TKrnObjInfo2& Info, TRavixPortParams& Params);
 
