@@ -18,6 +18,7 @@
 #include "kernel/globals/kernel_start_state.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/this_computer.h"
+#include "kernel/hardware/device_pump.h"
 #include "kernel/hardware/hardware_switches.h"
 #include "kernel/hardware/link_startup.h"
 #include "kernel/hardware/ravix_binding.h"
@@ -165,6 +166,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnUseCorraSendQueue.store(s.UseCorraSendQueue());
   KrnDoLogClientAllowing.store(s.DoLogClientAllowing());
   IniTKrnCorraSender(KrnOwner);
+  InitKrnRAVIXExtractor(KrnOwner);
   KrnRunning.store(true);
   KrnLogInfo("IP нашего компьютера       : " + std::to_string(KrnThisAddress));
   KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
@@ -308,6 +310,7 @@ void StopKernel(bool StopServer) {
   threads.StopQueue("TKrnAlarmMediatorHandler");
   KrnLogInfo("Завершаем приём сообщений от оборудования...");
   KrnDevMessagesStopped.store(true);
+  DoneKrnRAVIXExtractor();
   threads.AskToEnd("TCorraNetClientMsgHandler");
   KrnLogInfo("Устанавливаем признак завершения работы...");
   KrnNotReady.store(true);
