@@ -676,6 +676,12 @@ void ScriptAndKernelSeeds() {
   // a header whose length field claims more than follows, and a message shorter than a header.
   Seed("krn_client_frame", "request", TBytes{0x00, 0x05, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00});
   Seed("krn_client_frame", "login", TBytes{0x17, 0x00, 0x05, 0x00, 0x00, 0x00, 'p', 'a', 's', 's', '1'});
+  // Server pick (port), address count, reported length + 8 (16 bits), address words, data.
+  Seed("device_pump", "main_channel", TBytes{1, 1, 11, 0, 1, 0, 0x20, 0x01, 0x02});
+  Seed("device_pump", "key_reader", TBytes{9, 0, 21, 0, 1, 3, 0, 0, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x77});
+  Seed("device_pump", "netnode_and_gprs", TBytes{2, 2, 11, 0, 1, 0, 2, 0, 7, 8, 9, 7, 0, 12, 0, 0, 0, 5, 6});
+  Seed("device_pump", "unknown_port_long_address",
+       TBytes{0, 23, 10, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0});
   Seed("krn_client_frame", "long_field", TBytes{0x24, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x02});
   Seed("krn_client_frame", "short", TBytes{0x01, 0x00, 0x02});
 }
