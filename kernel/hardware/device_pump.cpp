@@ -24,7 +24,7 @@
 #include "kernel/hardware/request_queue.h"
 #include "kernel/intake/device_channels.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/transport/kernel_notices.h"
+#include "kernel/transport/client_notices.h"
 #include "kernel/types/kernel_routines.h"
 
 namespace qardoa::krn {
@@ -233,7 +233,7 @@ void TRavixPump::NotFound(TkrnObjCh& Cache, std::int32_t Bss) {
   const std::span<const std::uint8_t> bytes = RecordBytes(rec);
   WriteDevLog(PadStrToLen(name, 30, '_', true) + " msg: " + BufToHexStrSep(bytes, ' '),
               static_cast<std::uint32_t>(rec.ip));
-  SendDebugInfoToClients2(bytes.data(), static_cast<std::int32_t>(bytes.size()), name, 0, 0);
+  SendDebugInfoToClients2(bytes.data(), static_cast<std::int32_t>(bytes.size()), name, false, false);
 }
 
 void TRavixPump::RouteNetnode(const TKrnObjNode& Server, std::int64_t ReportedLen) {

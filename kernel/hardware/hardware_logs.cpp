@@ -7,7 +7,7 @@
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/hardware/request_builders.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/transport/kernel_notices.h"
+#include "kernel/transport/client_notices.h"
 
 namespace qardoa::krn {
 

@@ -21,7 +21,8 @@
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/links/outside_links.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/transport/kernel_notices.h"
+#include "kernel/transport/client_broadcast.h"
+#include "kernel/transport/client_notices.h"
 
 namespace qardoa::krn {
 
@@ -192,7 +193,7 @@ void ReinitAllDevices(TDM_44* DM) {
     KillAllDevices2(DM);
     if (DM != nullptr) ReloadConfiguration(*DM);
     InitAllDevices2(DM);
-    SendXmlDataToClients2("<HWConfigurationReinited/>", 1);
+    SendXmlDataToClients2("<HWConfigurationReinited/>", true);
     if (!HwSwitches().PPKOP011StrictOwnHandler) {
       SaveCarListStat();
       RefillCarListStat();

@@ -8,7 +8,7 @@
 #include "kernel/channels/mixor_handler.h"
 #include "kernel/channels/sarnix_handler.h"
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbops/alarm_operations.h"
+#include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/device_kinds.h"

@@ -270,26 +270,6 @@ static_assert(offsetof(TkrnNetnodePacketHandlerRec, ChainAdr) == 28);
 static_assert(offsetof(TkrnNetnodePacketHandlerRec, fCmdInfo) == 74);
 static_assert(offsetof(TkrnNetnodePacketHandlerRec, data) == 330);
 
-// A message queued for a client link.
-struct TkrnCorraMSGStruct {
-  std::int32_t acCode = 0;  // application code of the client
-  std::uint64_t Link = 0;
-  std::int32_t OP_id = 0;  // object device node
-  std::int32_t cust_id = 0;
-  std::int64_t param1 = 0;
-  std::int32_t CrrCode = 0;  // request code
-  std::int32_t Mode = 0;
-  std::int32_t DataSize = 0;  // bytes at pbuf
-  void* pbuf = nullptr;  // body bytes
-  std::string* uXML = nullptr;  // an XML text
-  std::int32_t Delay = 0;  // before sending
-  TDateTime MsgSendDT = 0;  // time to send
-  std::uint8_t InDebug = 0;
-};
-static_assert(sizeof(TkrnCorraMSGStruct) == 69);
-static_assert(offsetof(TkrnCorraMSGStruct, pbuf) == 40);
-static_assert(offsetof(TkrnCorraMSGStruct, MsgSendDT) == 60);
-
 // A port opened in the device-transport library and the thread that serves it.
 struct TRavixPortStructure {
   std::uint64_t port = 0;  // port handle

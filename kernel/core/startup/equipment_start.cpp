@@ -16,7 +16,7 @@
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/hardware/request_builders.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/transport/kernel_notices.h"
+#include "kernel/transport/client_notices.h"
 
 namespace qardoa::krn {
 
