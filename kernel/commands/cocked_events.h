@@ -41,6 +41,9 @@ class TCockedEventHandler {
   // The arming-control timer.
   virtual bool IsArmReqTimerEnabled();
   virtual void SetArmReqTimerEnabled(bool On);
+
+  // Asks the list to send all its awaited events.
+  std::atomic<bool> SendAllCookEv{false};
 };
 
 // The list; null while the kernel starts, and callers then skip it.

@@ -20,5 +20,6 @@ bool KrnIsBlackListedKey(std::int64_t Code) noexcept {
   const std::int64_t listed = KrnBlackListedKeyCode.load();
   return listed != 0 && Code == listed;
 }
+std::atomic<bool> KrnEnableTimeSync{true};
 
 }  // namespace qardoa::krn

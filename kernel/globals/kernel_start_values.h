@@ -39,5 +39,7 @@ bool KrnIsBlackListedKey(std::int64_t Code) noexcept;
 
 // The entry time of a card without its own, in seconds.
 inline constexpr std::int32_t KrnDefaultSecsForCall = 120;
+// "Synchronize Time": clients may ask the kernel's time.
+extern std::atomic<bool> KrnEnableTimeSync;
 
 }  // namespace qardoa::krn

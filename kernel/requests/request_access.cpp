@@ -12,7 +12,8 @@ namespace qardoa::krn {
 namespace {
 
 // Registration, application type and the answer codes a client may send back.
-constexpr std::array<TRequestAccessRow, 9> kAccessRows{{
+// Logging in, changing operator and the operator look-ups need a registered link.
+constexpr std::array<TRequestAccessRow, 13> kAccessRows{{
     {1, TRequestAccess::Open, 0},
     {2, TRequestAccess::Open, 0},
     {4, TRequestAccess::Open, 0},
@@ -20,7 +21,11 @@ constexpr std::array<TRequestAccessRow, 9> kAccessRows{{
     {6, TRequestAccess::Open, 0},
     {8, TRequestAccess::Open, 0},
     {11, TRequestAccess::Open, 0},
+    {23, TRequestAccess::Registered, 0},
+    {40, TRequestAccess::Registered, 0},
     {48, TRequestAccess::Open, 0},
+    {54, TRequestAccess::Registered, 0},
+    {55, TRequestAccess::Registered, 0},
     {258, TRequestAccess::Open, 0},
 }};
 

@@ -13,6 +13,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/client_links.h"
@@ -52,6 +53,7 @@ struct TCaseTable {
   std::map<std::int16_t, TRequestCase> Cases;
   TCaseTable() {
     for (const std::int16_t code : kAcceptedWithoutEffect) Cases[code] = &AcceptWithoutEffect;
+    for (const TRequestCaseRow& row : LinkSessionCases()) Cases[row.Code] = row.Case;
   }
 };
 
@@ -72,6 +74,14 @@ void RunCase(TRequestCase Case, TRequestContext& Ctx) {
 }
 
 }  // namespace
+
+bool BodyHolds(const TRequestContext& Ctx, std::int32_t Need) {
+  if (Ctx.Len >= Need) return true;
+  KrnLogError(" --> ServerMessageHandler." + CorraCodeName(Ctx.msg.kod),
+              Format("%s: тело запроса короче нужного (%d < %d), запрос отклонён", Ctx.Handler.NameThr(), Ctx.Len,
+                     Need));
+  return false;
+}
 
 void RegisterRequestCase(std::int16_t Code, TRequestCase Case) {
   std::unique_lock lock(CaseTable().Lock);

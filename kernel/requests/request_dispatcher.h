@@ -25,6 +25,15 @@ struct TRequestContext {
 
 using TRequestCase = void (*)(TRequestContext& Ctx);
 
+struct TRequestCaseRow {
+  std::int16_t Code;
+  TRequestCase Case;
+};
+
+// True when the body holds at least Need bytes; otherwise the request is refused with a
+// log line naming its code and lengths.
+bool BodyHolds(const TRequestContext& Ctx, std::int32_t Need);
+
 // The codes accepted without effect: no answer, no log line.
 inline constexpr std::int16_t kAcceptedWithoutEffect[] = {2, 3, 4, 6, 8, 258, 528, 529, 1116, 1200, 1319, 16643};
 

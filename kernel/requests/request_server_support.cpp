@@ -1,7 +1,10 @@
 #include "kernel/requests/request_server_support.h"
 
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <algorithm>
 #include <utility>
 
 #include "kernel/requests/server_msg_handler.h"
@@ -15,6 +18,10 @@ std::atomic<std::int32_t> gRefreshReactListCount{0};
 
 struct TSupportRecords {
   std::mutex Lock;
+  std::map<std::int32_t, std::vector<TKrnObjParamsRec>> ObjParams;
+  bool DBStatAnswer = false;
+  std::string DBStatXml;
+  std::vector<std::vector<std::string>> WriteInfoDBCalls;
   std::vector<std::int16_t> SecondPieceCodes;
   std::vector<TLinkDownCall> LinkDowns;
 };
@@ -68,6 +75,56 @@ void ReplStatesLinkDown(std::uint64_t Link) {
 void i_Wardex_LinkDown(const std::string& HostName, const std::string& AuthKey, TDM_44*) {
   std::lock_guard lock(SupportRecords().Lock);
   SupportRecords().LinkDowns.push_back({"i_Wardex_LinkDown", HostName + "|" + AuthKey});
+}
+
+void TKrnObjParamsRec::WriteTo(std::vector<std::uint8_t>& Out) const {
+  std::uint8_t rec[kKrnObjParamsRecSize] = {};
+  std::memcpy(rec, &ID_OBJECT, 4);
+  std::memcpy(rec + 4, &LastChange_DT, 8);
+  std::memcpy(rec + 12, &Owner, 4);
+  std::memcpy(rec + 16, &Par_TYPE, 4);
+  std::memcpy(rec + 20, &Par_VALUE, 8);
+  const std::size_t n = std::min<std::size_t>(fPUID.size(), 20);
+  rec[28] = static_cast<std::uint8_t>(n);
+  std::memcpy(rec + 29, fPUID.data(), n);
+  Out.insert(Out.end(), rec, rec + kKrnObjParamsRecSize);
+}
+
+// pending: tracker messages
+std::vector<TKrnObjParamsRec> Get_AllParamsById_Object(std::int32_t ObjId) {
+  std::lock_guard lock(SupportRecords().Lock);
+  const auto found = SupportRecords().ObjParams.find(ObjId);
+  return found == SupportRecords().ObjParams.end() ? std::vector<TKrnObjParamsRec>{} : found->second;
+}
+
+void SetObjectParamsAnswer(std::int32_t ObjId, std::vector<TKrnObjParamsRec> Params) {
+  std::lock_guard lock(SupportRecords().Lock);
+  SupportRecords().ObjParams[ObjId] = std::move(Params);
+}
+
+// pending: kernel database module: core and start-up load
+bool GetDBStatSnapshot(TDM_44&, std::int32_t, std::string& Xml) {
+  std::lock_guard lock(SupportRecords().Lock);
+  Xml = SupportRecords().DBStatXml;
+  return SupportRecords().DBStatAnswer;
+}
+
+void SetDBStatSnapshotAnswer(bool Answer, std::string Xml) {
+  std::lock_guard lock(SupportRecords().Lock);
+  SupportRecords().DBStatAnswer = Answer;
+  SupportRecords().DBStatXml = std::move(Xml);
+}
+
+// pending: database operations: alarms, reactions and customers
+bool xFuncWriteInfoDB(TDM_44&, const std::vector<std::string>& Lines) {
+  std::lock_guard lock(SupportRecords().Lock);
+  SupportRecords().WriteInfoDBCalls.push_back(Lines);
+  return true;
+}
+
+std::vector<std::vector<std::string>> TakeWriteInfoDBCalls() {
+  std::lock_guard lock(SupportRecords().Lock);
+  return std::exchange(SupportRecords().WriteInfoDBCalls, {});
 }
 
 std::vector<TLinkDownCall> TakeLinkDownCalls() {

@@ -45,6 +45,36 @@ void ReplStatesLinkDown(std::uint64_t Link);
 // The web service's link went; records the host name and key.
 void i_Wardex_LinkDown(const std::string& HostName, const std::string& AuthKey, TDM_44* DM);
 
+// pending: tracker messages
+// One cached parameter of an object as code 51 sends it: 57 packed bytes.
+struct TKrnObjParamsRec {
+  std::int32_t ID_OBJECT = 0;
+  double LastChange_DT = 0;
+  std::int32_t Owner = 0;
+  std::int32_t Par_TYPE = 0;
+  std::int64_t Par_VALUE = 0;
+  std::string fPUID;  // at most 20 characters
+  // The 57 bytes; ExtInfo, which means nothing to the client, stays zero.
+  void WriteTo(std::vector<std::uint8_t>& Out) const;
+};
+inline constexpr std::size_t kKrnObjParamsRecSize = 57;
+// The cached parameters of an object; none until the parameter cache exists. A test may
+// set what an object answers.
+std::vector<TKrnObjParamsRec> Get_AllParamsById_Object(std::int32_t ObjId);
+void SetObjectParamsAnswer(std::int32_t ObjId, std::vector<TKrnObjParamsRec> Params);
+
+// pending: kernel database module: core and start-up load
+// The database statistics as XML (mode 256: the short form); false until the module
+// gathers them. A test may set the answer.
+bool GetDBStatSnapshot(TDM_44& DM, std::int32_t Mode, std::string& Xml);
+void SetDBStatSnapshotAnswer(bool Answer, std::string Xml);
+
+// pending: database operations: alarms, reactions and customers
+// Runs the SQL lines in one transaction of the module's own, opening those that begin with
+// "select" and executing the others; stops at the first failure. Records the lines.
+bool xFuncWriteInfoDB(TDM_44& DM, const std::vector<std::string>& Lines);
+std::vector<std::vector<std::string>> TakeWriteInfoDBCalls();
+
 struct TLinkDownCall {
   std::string What;
   std::string Text;

@@ -17,6 +17,7 @@
 #include "kernel/requests/request_server_support.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_calls.h"
+#include "kernel/transport/db_writer_link.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/link_registry.h"
 
@@ -257,6 +258,7 @@ void TCorraNetServerMsgHandler::OnConnect() { processor = nullptr; }
 void TCorraNetServerMsgHandler::OnDisconnect(std::int16_t appType, const std::string& HostName,
                                              const std::string& AuthKey) {
   try {
+    ForgetDbWriterKernelLink(link());
     if (appType == 7) {
       ReplStatesLinkDown(link());
     } else if (appType == 27) {

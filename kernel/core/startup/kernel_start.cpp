@@ -170,6 +170,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnRunning.store(true);
   KrnLogInfo("IP нашего компьютера       : " + std::to_string(KrnThisAddress));
   KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
+  KrnEnableTimeSync = s.EnableTimeSync();
   KrnLogInfo(std::string("Инициализируем свое железо : ") +
              (s.UseOnlyOwnHw() ? "True" : "False"));
   SetHwSwitches(s);

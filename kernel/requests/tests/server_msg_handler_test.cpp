@@ -183,8 +183,8 @@ TEST_F(HandlerTest, AccessRuleOnRealLinks) {
     bool Reaches;
   };
   const TRow rows[] = {
-      {0, lcsInitial, 1, true},          {0, lcsInitial, 21, false},
-      {4, lcsAppRegistered, 21, false},  {4, lcsUserRegistered, 21, true},
+      {0, lcsInitial, 1302, false},
+      {4, lcsAppRegistered, 1302, false},  {4, lcsUserRegistered, 1302, true},
       {20, lcsAppRegistered, 1801, true},
   };
   std::int32_t served = 0;
@@ -199,7 +199,7 @@ TEST_F(HandlerTest, AccessRuleOnRealLinks) {
   // Refusals are logged once per link and code.
   li->appType = 0;
   li->StoreConnState(lcsInitial);
-  Send(21, "AB");
+  Send(1302, "AB");
   ASSERT_TRUE(Served(handler, ++served));
   EXPECT_EQ(Count(LogText("app"), handler->NameThr() + ": Запрос"), 1u);
 }
