@@ -14,6 +14,7 @@
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/requests/link_session_requests.h"
+#include "kernel/requests/operator_auth_requests.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/client_links.h"
@@ -54,6 +55,7 @@ struct TCaseTable {
   TCaseTable() {
     for (const std::int16_t code : kAcceptedWithoutEffect) Cases[code] = &AcceptWithoutEffect;
     for (const TRequestCaseRow& row : LinkSessionCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : OperatorAuthCases()) Cases[row.Code] = row.Case;
   }
 };
 

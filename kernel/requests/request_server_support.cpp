@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/text/code_page.h"
+#include "kernel/globals/text_sql_xml.h"
+#include "kernel/requests/krn_login_checker.h"
 #include "kernel/requests/server_msg_handler.h"
+#include "kernel/transport/link_sends.h"
 
 namespace qardoa::krn {
 
@@ -22,6 +26,7 @@ struct TSupportRecords {
   bool DBStatAnswer = false;
   std::string DBStatXml;
   std::vector<std::vector<std::string>> WriteInfoDBCalls;
+  std::vector<std::string> ProfileStores;
   std::vector<std::int16_t> SecondPieceCodes;
   std::vector<TLinkDownCall> LinkDowns;
 };
@@ -125,6 +130,40 @@ bool xFuncWriteInfoDB(TDM_44&, const std::vector<std::string>& Lines) {
 std::vector<std::vector<std::string>> TakeWriteInfoDBCalls() {
   std::lock_guard lock(SupportRecords().Lock);
   return std::exchange(SupportRecords().WriteInfoDBCalls, {});
+}
+
+// pending: request-server support
+bool SendTextAsMSData(std::int16_t Code, std::uint64_t Link, const std::string& Text, const std::string& Header,
+                      TKrnMemoryStream* Stream) {
+  if (Stream == nullptr) return false;
+  const std::string bytes = EncodeText(Text, KernelCodePage());
+  Stream->Bytes.assign(bytes.begin(), bytes.end());
+  Stream->Position = 0;
+  return SendMSDataToClientByLink(*Stream, Code, Link, Header, true);
+}
+
+// pending: request-server support
+bool CheckConnectBan(TCorraNetServerMsgHandler& Handler, TLinkInfo& li) {
+  TDM_44* dm = Handler.Module();
+  if (dm == nullptr) return false;
+  std::string text;
+  TLoginResultInfo info;
+  if (TKrnLoginChecker::CheckUserLoginEnabled(li.GetoperatorName(), li.Guid, li.appType, dm->DB1, text, info))
+    return false;
+  SendXmlDataToClientByLink("<BAN_CONN><MSG>" + XMLEscapeAngles(text) + "</MSG></BAN_CONN>", li.link, false);
+  return true;
+}
+
+// pending: vehicles, maps and miscellaneous database operations
+bool updateUserProfileProperties(TDM_44&, std::int32_t, std::int32_t, const std::string& Text) {
+  std::lock_guard lock(SupportRecords().Lock);
+  SupportRecords().ProfileStores.push_back(Text);
+  return true;
+}
+
+std::vector<std::string> TakeProfileStores() {
+  std::lock_guard lock(SupportRecords().Lock);
+  return std::exchange(SupportRecords().ProfileStores, {});
 }
 
 std::vector<TLinkDownCall> TakeLinkDownCalls() {

@@ -75,6 +75,23 @@ void SetDBStatSnapshotAnswer(bool Answer, std::string Xml);
 bool xFuncWriteInfoDB(TDM_44& DM, const std::vector<std::string>& Lines);
 std::vector<std::vector<std::string>> TakeWriteInfoDBCalls();
 
+// pending: request-server support
+// Clears the stream, writes Text into it as Windows-1251 bytes and sends it as a compressed
+// data packet of Code closed by Header; false without a stream or when it was not sent.
+bool SendTextAsMSData(std::int16_t Code, std::uint64_t Link, const std::string& Text, const std::string& Header,
+                      TKrnMemoryStream* Stream);
+
+// pending: request-server support
+// True when the link's computer is banned for its program: the link then got
+// "<BAN_CONN><MSG>" + the reason + "</MSG></BAN_CONN>".
+bool CheckConnectBan(TCorraNetServerMsgHandler& Handler, TLinkInfo& li);
+
+// pending: vehicles, maps and miscellaneous database operations
+// Stores a program's settings of an operator; records the call and answers true.
+bool updateUserProfileProperties(TDM_44& DM, std::int32_t ProgramCode, std::int32_t OperatorId,
+                                 const std::string& Text);
+std::vector<std::string> TakeProfileStores();
+
 struct TLinkDownCall {
   std::string What;
   std::string Text;
