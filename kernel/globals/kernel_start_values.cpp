@@ -21,5 +21,6 @@ bool KrnIsBlackListedKey(std::int64_t Code) noexcept {
   return listed != 0 && Code == listed;
 }
 std::atomic<bool> KrnEnableTimeSync{true};
+std::atomic<std::uint32_t> KrnPinTransportKey[4] = {};
 
 }  // namespace qardoa::krn

@@ -39,6 +39,8 @@ bool KrnIsBlackListedKey(std::int64_t Code) noexcept;
 
 // The entry time of a card without its own, in seconds.
 inline constexpr std::int32_t KrnDefaultSecsForCall = 120;
+// pending: kernel global parameters — the PIN transport key of the mobile workstations.
+extern std::atomic<std::uint32_t> KrnPinTransportKey[4];
 // "Synchronize Time": clients may ask the kernel's time.
 extern std::atomic<bool> KrnEnableTimeSync;
 

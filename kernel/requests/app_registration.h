@@ -41,4 +41,14 @@ void SetLinkAppId(TLinkInfo& li, std::int16_t AppCode);
 // while it is the confirmed writer.
 bool DbWriterKernelMayQueue(const TLinkInfo& li);
 
+// The workstation parameters XML sent to an operator workstation that registers.
+std::string WorkstationParamsXml();
+
+// Requests 5 and 11.
+void ServeRegisterApp(TRequestContext& Ctx);
+// Request 38: the connection list to the asking link.
+void ServeGetClients(TRequestContext& Ctx);
+
+std::span<const TRequestCaseRow> AppRegistrationCases();
+
 }  // namespace qardoa::krn

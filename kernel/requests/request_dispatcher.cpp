@@ -13,6 +13,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/requests/app_registration.h"
 #include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
 #include "kernel/requests/request_server_support.h"
@@ -56,6 +57,7 @@ struct TCaseTable {
     for (const std::int16_t code : kAcceptedWithoutEffect) Cases[code] = &AcceptWithoutEffect;
     for (const TRequestCaseRow& row : LinkSessionCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : OperatorAuthCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : AppRegistrationCases()) Cases[row.Code] = row.Case;
   }
 };
 

@@ -27,6 +27,7 @@ struct TSupportRecords {
   std::string DBStatXml;
   std::vector<std::vector<std::string>> WriteInfoDBCalls;
   std::vector<std::string> ProfileStores;
+  std::vector<std::string> ServiceHookCalls;
   std::vector<std::int16_t> SecondPieceCodes;
   std::vector<TLinkDownCall> LinkDowns;
 };
@@ -164,6 +165,59 @@ bool updateUserProfileProperties(TDM_44&, std::int32_t, std::int32_t, const std:
 std::vector<std::string> TakeProfileStores() {
   std::lock_guard lock(SupportRecords().Lock);
   return std::exchange(SupportRecords().ProfileStores, {});
+}
+
+namespace {
+
+bool RecordHook(const char* Name, std::uint16_t Code) {
+  std::lock_guard lock(SupportRecords().Lock);
+  SupportRecords().ServiceHookCalls.push_back(std::string(Name) + ":" + std::to_string(Code));
+  return false;
+}
+
+}  // namespace
+
+// pending: replicator link
+bool ReplicatorRequestHandler(TLinkInfo&, std::uint16_t Code, const std::uint8_t*, std::int32_t,
+                              TCorraNetServerMsgHandler&, TKrnMemoryStream&) {
+  return RecordHook("ReplicatorRequestHandler", Code);
+}
+
+// pending: report service link
+bool RekonRequestHandler(TLinkInfo&, std::uint16_t Code, const std::uint8_t*, std::int32_t,
+                         TCorraNetServerMsgHandler&, TKrnMemoryStream&) {
+  return RecordHook("RekonRequestHandler", Code);
+}
+
+// pending: access-control, workstation, database-manager and replicator links
+bool DbmgrRequestHandler(TLinkInfo&, std::uint16_t Code, const std::uint8_t*, std::int32_t,
+                         TCorraNetServerMsgHandler&, TKrnMemoryStream&) {
+  return RecordHook("DbmgrRequestHandler", Code);
+}
+
+// pending: web-client protocol
+bool WebApiMessageRouter(TLinkInfo&, std::uint16_t Code, const std::uint8_t*, std::int32_t,
+                         TCorraNetServerMsgHandler&, TKrnMemoryStream&) {
+  return RecordHook("WebApiMessageRouter", Code);
+}
+
+std::vector<std::string> TakeServiceHookCalls() {
+  std::lock_guard lock(SupportRecords().Lock);
+  return std::exchange(SupportRecords().ServiceHookCalls, {});
+}
+
+// pending: web-client protocol
+std::int32_t WebApiBuildRegistrationAnswer(const TLinkInfo&, const std::string&, std::int32_t, std::uint8_t*,
+                                           std::int32_t, bool& ServiceLink) {
+  ServiceLink = false;
+  return 0;
+}
+
+// pending: outside-system links
+void i_Wardex_LinkUp(const std::string& OperatorName, const std::string&, const std::string& HostName,
+                     const std::string&, TDM_44*) {
+  std::lock_guard lock(SupportRecords().Lock);
+  SupportRecords().LinkDowns.push_back({"i_Wardex_LinkUp", OperatorName + "|" + HostName});
 }
 
 std::vector<TLinkDownCall> TakeLinkDownCalls() {

@@ -92,6 +92,33 @@ bool updateUserProfileProperties(TDM_44& DM, std::int32_t ProgramCode, std::int3
                                  const std::string& Text);
 std::vector<std::string> TakeProfileStores();
 
+// pending: replicator link
+// The request handlers of the service programs a registration installs as the link's hook;
+// each answers false (the dispatcher serves the request) and records the code.
+bool ReplicatorRequestHandler(TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+                              TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms);
+// pending: report service link
+bool RekonRequestHandler(TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+                         TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms);
+// pending: access-control, workstation, database-manager and replicator links
+bool DbmgrRequestHandler(TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+                         TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms);
+// pending: web-client protocol
+bool WebApiMessageRouter(TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+                         TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms);
+std::vector<std::string> TakeServiceHookCalls();
+
+// pending: web-client protocol
+// Writes the web server's registration answer into Buffer; its length (0 until the
+// protocol exists, and then nothing is answered). ServiceLink tells whether the link is a
+// service link.
+std::int32_t WebApiBuildRegistrationAnswer(const TLinkInfo& li, const std::string& KernelVersion, std::int32_t Bias,
+                                           std::uint8_t* Buffer, std::int32_t Capacity, bool& ServiceLink);
+// pending: outside-system links
+// A web service's link came up; records the operator name and host.
+void i_Wardex_LinkUp(const std::string& OperatorName, const std::string& Version, const std::string& HostName,
+                     const std::string& Address, TDM_44* DM);
+
 struct TLinkDownCall {
   std::string What;
   std::string Text;
