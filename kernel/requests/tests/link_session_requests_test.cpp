@@ -20,6 +20,7 @@ namespace qardoa::krn {
 namespace {
 
 using testing::Int32Hex;
+using testing::TakeEventFeedCalls;
 
 class LinkSessionTest : public testing::RequestLinkTest {
  protected:
@@ -113,16 +114,16 @@ TEST_F(LinkSessionTest, FeedSwitchDelayedStartStoresTheCountAndSendsNothing) {
   Request(22, Int32Hex(7000));
   const std::vector<TEventFeedCall> calls = TakeEventFeedCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Count, 0u);
-  EXPECT_EQ(calls[0].AppType, 4);
-  EXPECT_TRUE(calls[0].Flag);
+  EXPECT_EQ(calls[0].cntEvent, 0);
+  EXPECT_EQ(calls[0].progType, 4);
+  EXPECT_TRUE(calls[0].checkLastEventSend);
   EXPECT_EQ(Dm().fLastEventId, 4872u);
   Request(22, Int32Hex(0));
   EXPECT_FALSE(Dm().fEventsEnable);
   EXPECT_EQ(Dm().fLastEventId, 0u);
   EXPECT_TRUE(TakeEventFeedCalls().empty());
   Request(22, Int32Hex(50));
-  ASSERT_EQ(TakeEventFeedCalls().at(0).Count, 50u);
+  ASSERT_EQ(TakeEventFeedCalls().at(0).cntEvent, 50);
 }
 
 TEST_F(LinkSessionTest, GuardedCasesDoNothing) {

@@ -13,6 +13,7 @@
 #include "kernel/feeds/event_feed_sends.h"
 #include "kernel/hardware/request_queue.h"
 #include "kernel/requests/server_msg_handler.h"
+#include "kernel/requests/tests/feed_calls.h"
 #include "kernel/transport/tests/transport_fixture.h"
 
 namespace qardoa::krn::testing {
@@ -45,8 +46,13 @@ class RequestLinkTest : public TransportTest {
  protected:
   void SetUp() override {
     TransportTest::SetUp();
+    TraceEventFeedCalls();
     TakeEventFeedCalls();
     TakeQueuedKrnRequests();
+  }
+  void TearDown() override {
+    ResetFeedEnvironment();
+    TransportTest::TearDown();
   }
 
   // Opens the link and gives it an application code and state.

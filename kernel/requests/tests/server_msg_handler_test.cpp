@@ -18,29 +18,14 @@
 #include "kernel/requests/request_dispatcher.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
+#include "kernel/requests/tests/feed_calls.h"
 #include "kernel/transport/tests/transport_fixture.h"
 
 namespace qardoa::krn {
 namespace {
 
-// The live feed's calls, collected through its trace.
-std::mutex gFeedCallsLock;
-std::vector<TEventFeedCall> gFeedCalls;
-
-std::vector<TEventFeedCall> TakeEventFeedCalls() {
-  std::lock_guard lock(gFeedCallsLock);
-  return std::exchange(gFeedCalls, {});
-}
-
-void TraceEventFeedCalls() {
-  TFeedEnvironment env;
-  env.OnEventFeedCall = [](const TEventFeedCall& Call) {
-    std::lock_guard lock(gFeedCallsLock);
-    gFeedCalls.push_back(Call);
-  };
-  SetFeedEnvironment(std::move(env));
-}
-
+using testing::TakeEventFeedCalls;
+using testing::TraceEventFeedCalls;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
