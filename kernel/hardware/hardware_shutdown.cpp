@@ -106,12 +106,18 @@ void KillBranchesOf(TkrnObjCh& Cache, const Tabc& Ids, TDM_44* DM, bool Computer
 
 // Reloads the configuration from the database before the start half.
 void ReloadConfiguration(TDM_44& DM) {
+  TkrnObjCh* cache = kc.load();
+  if (cache != nullptr) cache->Strings_ClearTable();
   DM.xKrnFillInMemObjects3("ReinitAllDevices");
   DM.xKrnFillInObjLinksTable("ReinitAllDevices");
   DM.xKrnFillInStringsTable("ReinitAllDevices");
   DM.xLoadRangeTable("ReinitAllDevices");
   DM.xGetXmlPotsList("ReinitAllDevices");
   DM.xKrnFillInTempDevConInfoTab("SetDBConnection");
+  if (cache != nullptr) {
+    cache->RefreshTrelx_Tables(-1);
+    cache->ClearTempDevConInfoTab();
+  }
 }
 
 }  // namespace

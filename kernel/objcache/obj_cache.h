@@ -416,6 +416,7 @@ class TkrnObjCh {
   bool Has_TroubledSibling(std::int32_t LoopId, std::int32_t& Secs);
   // True when the object is connected through a connection server.
   bool IsConnectedThroughCS(std::int32_t ObjId, std::int32_t& ServerId, std::int32_t Flag);
+  void Strings_ClearTable() { fStrings->Strings_ClearTable(); }
   // One XML parameter of the object's string.
   std::string Strings_GetStringXMLParamByID(std::int32_t ObjId, const std::string& Name,
                                             std::int32_t Flag);

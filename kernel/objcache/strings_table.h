@@ -11,6 +11,8 @@ class TObjStrings {
 
   // Removes the entry; true when there was one.
   virtual bool Strings_DeleteStringInfo(std::int32_t ID, std::int32_t TYPE_);
+  // Empties the table. pending: strings table
+  virtual void Strings_ClearTable();
 };
 
 }  // namespace qardoa::krn

@@ -141,9 +141,9 @@ class TTrelxConTable {
                               bool UseExceptionForTrelx);
   std::int32_t GetActiveComDev(std::int32_t ObjId, std::string_view ThreadName);
   std::int32_t GetCurComDev(std::int32_t ObjId, std::string_view ThreadName);
-  std::int32_t QueryTrelxComDev(std::int32_t ObjId, std::string_view ThreadName);
+  virtual std::int32_t QueryTrelxComDev(std::int32_t ObjId, std::string_view ThreadName);
   bool IsCurComDevConnected(std::int32_t ObjId, std::int32_t CurComDev);
-  bool GotValidTrelxChannel(std::int32_t ObjId, std::int32_t CurComDevId);
+  virtual bool GotValidTrelxChannel(std::int32_t ObjId, std::int32_t CurComDevId);
   std::int32_t GetConnectedDeviceList(std::int32_t ComDevId, Tabc& DevList);
   virtual bool IsTheSameComp(std::int32_t, std::int32_t) { return false; }
 

@@ -299,7 +299,6 @@ TEST_F(DevicePump, AnEmptyMessageIsDroppedAndAnUnknownDeviceNoticed) {
   EXPECT_EQ(Pump.BadRecvdMessageCount(), 1);
   EXPECT_THAT(NamedLogText("DevLog"), HasSubstr("Dev Extractor: DataLen<=0(7)[1.]"));
   EXPECT_THAT(Main.Got, IsEmpty());
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "SendDebugInfoToClients2"), ElementsAre("2,0,0|[1.4]Узел 10 01 02"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "kernel/hardware/hardware_shutdown.h"
 #include "kernel/hardware/port_handling.h"
 #include "kernel/hardware/tests/hardware_test_kit.h"
+#include "kernel/transport/client_sends.h"
 
 namespace qardoa::krn::hwtest {
 namespace {
@@ -160,9 +161,11 @@ TEST_F(HardwareStart, ALostLinkRaisesTheLinkAlarmWithState110) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_THAT(events[0], ::testing::StartsWith("30,11,301,-1,540672,-1,-1"));
   EXPECT_THAT(events[1], ::testing::StartsWith("40,11,730,-1,540672,-1,-1"));
-  const std::vector<std::string> alarms = CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode");
+  // The link alarm of each, in pot 13.
+  const std::vector<TAlarmRec> alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 2u);
-  EXPECT_THAT(alarms[0], ::testing::EndsWith(",13,-1,301,260|wcBSSGetTime"));
+  for (const TAlarmRec& a : alarms) EXPECT_EQ(a.id_Glass, 13);
+  EXPECT_EQ(alarms[0].ObjId + alarms[1].ObjId, 70);
   EXPECT_THAT(Ravix, Not(Contains(HasSubstr("ping"))));
   std::string requests;
   for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests()) requests += std::to_string(r.Code) + ":" + r.Text + "\n";
@@ -172,6 +175,14 @@ TEST_F(HardwareStart, ALostLinkRaisesTheLinkAlarmWithState110) {
 TEST_F(HardwareStart, AWorkingLinkLogsItsReceptionStateAndClearsTheLinkAlarms) {
   Add(30, 0, 156, 34, 0x0700000A, 101);
   Add(40, 0, 164, 0, 0x0700000A, 102);
+  // Both links were lost before.
+  PortStatus = 0;
+  CheckRavixConnection(30, &DM, true, true);
+  CheckRavixConnection(40, &DM, true, true);
+  ASSERT_EQ(StandingAlarms().size(), 2u);
+  PortStatus = 1;
+  TakePendingCalls();
+  TakeQueuedKrnRequests();
   EXPECT_TRUE(CheckRavixConnection(30, &DM, true, false));
   Receiving = 0;
   EXPECT_TRUE(CheckRavixConnection(40, &DM, true, false));
@@ -179,7 +190,7 @@ TEST_F(HardwareStart, AWorkingLinkLogsItsReceptionStateAndClearsTheLinkAlarms) {
   EXPECT_THAT(CallsOf(calls, "xLogEvent"), ElementsAre("30,11,128,0,262144,-1,-1|Прием событий включен",
                                                        "40,11,729,0,262144,-1,-1|Прием событий ВЫКЛЮЧЕН"));
   EXPECT_THAT(CallsOf(calls, "xUpdateDeviceState"), ElementsAre("30,106,-1,106", "40,101,-1,101"));
-  EXPECT_THAT(CallsOf(calls, "xRmAlaByObjIdFromSpecPot"), ElementsAre("30,13,0", "40,13,0"));
+  EXPECT_TRUE(StandingAlarms().empty());
   std::string requests;
   for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests()) requests += std::to_string(r.Code) + ":" + r.Text + "\n";
   EXPECT_EQ(requests, "5:<DevId>30</DevId><Bool>1</Bool>\n5:<DevId>40</DevId><Bool>1</Bool>\n");
@@ -212,15 +223,22 @@ TEST_F(HardwareStart, AFailedReceptionSwitchKeepsThePortWithState107) {
 TEST_F(HardwareStart, HardwareLogLabelsTheNodeAndTellsTheClientsWhileTheKernelWorks) {
   Add(10, 0, 164, 0);
   KrnIsWorking.store(true);
+  KrnRunning.store(true);
+  TakeSentClientXml();
   HW_WriteLogs(10, 637, 0x1000, "Проверка");
   HW_WriteLogs(77, 637, 0x4000, "Нет узла");
+  KrnRunning.store(false);
   KrnIsWorking.store(false);
   std::vector<std::string> rows;
   for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests()) rows.push_back(r.Text);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_THAT(rows[0], HasSubstr("<CODE>637</CODE><MSG_ID>-1</MSG_ID><Ev_Class>266240</Ev_Class>"));
   EXPECT_THAT(rows[1], HasSubstr("<Ev_Class>278528</Ev_Class>"));
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "SendEVENTKERNEL"), ElementsAre("|Проверка Узел 10", "|Нет узла (devid=77)"));
+  // The kernel monitor's event lines.
+  const std::vector<TSentClientXml> lines = TakeSentClientXml();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_THAT(lines[0].Xml, HasSubstr(" Проверка Узел 10</EVENTKERNEL>"));
+  EXPECT_THAT(lines[1].Xml, HasSubstr(" Нет узла (devid=77)</EVENTKERNEL>"));
   EXPECT_THAT(DatedLogText("app"), HasSubstr("Проверка\"Узел 10\"."));
 }
 

@@ -14,6 +14,7 @@
 #include "framework/base/date_time.h"
 #include "framework/base/format.h"
 #include "framework/testing/test_files.h"
+#include "kernel/alarms/alarm_table.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/hardware_flags.h"
@@ -74,6 +75,7 @@ class HardwareTest : public ::testing::Test {
     fCache = std::make_unique<TkrnObjCh>(false, 1000);
     kc.store(fCache.get());
     fCache->SetUpdateInProgress(false);
+    ASSERT_TRUE(InitLocalAlarmsTable());
     KrnAppObjId = 11;
     KrnCompId = 2;
     KrnIsWorking.store(false);
@@ -95,11 +97,19 @@ class HardwareTest : public ::testing::Test {
   void TearDown() override {
     RavixCalls() = fSavedCalls;
     HwPingHost() = &Ping;
+    FreeLocalAlarmsTable();
     kc.store(nullptr);
     KrnUseSystemClock();
     RavixInited = false;
     HwSwitches().UseOnlyOwnHw = false;
     ClearPendingAnswers();
+  }
+
+  // The alarms standing in the kernel's alarm table.
+  static std::vector<TAlarmRec> StandingAlarms() {
+    std::vector<TAlarmRec> all;
+    LocalAlarmTable()->GeAllAlarms(all);
+    return all;
   }
 
   void Fake() {

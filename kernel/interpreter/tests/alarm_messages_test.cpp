@@ -115,18 +115,23 @@ TEST_F(AlarmMessagesTest, VerifiedExitOfACardInState5) {
     rec.OPSubtype = c.subtype;
     rec.Cust_StatusEx = 5;
     rec.AER = reinterpret_cast<void*>(c.fault);
+    TakeQueuedKrnQueries();
+    const std::size_t alarmsBefore = StandingAlarms().size();
     const auto calls = RunAndTake(rec);
     const auto events = CallsOf(calls, "xLogEvent");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Args[2], c.event);
     EXPECT_EQ(events[0].Text, c.text);
-    const auto card = CallsOf(calls, "xUpdateCustState2");
+    const std::vector<TCardWrite> card = CardWritesOf(TakeQueuedKrnQueries());
     ASSERT_EQ(card.size(), 1u);
-    EXPECT_EQ(card[0].Args[1], 3);
-    EXPECT_EQ(card[0].Args[2], c.stateEx);
-    const auto alarm = CallsOf(calls, "xSmartUpdateAlarmWithStatusTecCode");
-    ASSERT_EQ(alarm.size(), 1u);
-    EXPECT_EQ(alarm[0].Args[3], 8);
+    EXPECT_EQ(card[0].CardId, kLoop1Card);
+    EXPECT_THAT(card[0].Set, ::testing::HasSubstr("CUSTSTATUS=3,CUSTSTATUSEX=" + std::to_string(c.stateEx)));
+    // The card's alarm in pot 8, raised or refreshed.
+    const std::vector<TAlarmRec> alarms = StandingAlarms();
+    EXPECT_LE(alarms.size(), alarmsBefore + 1);
+    std::int32_t inPot8 = 0;
+    for (const TAlarmRec& a : alarms) inPot8 += a.id_Glass == 8 && a.CustId == kLoop1Card ? 1 : 0;
+    EXPECT_EQ(inPot8, 1);
     EXPECT_EQ(cocked.Drops.back(), (std::vector<std::int32_t>{kLoop1Card, 656, 0}));
     EXPECT_TRUE(CallsOf(calls, "xExamineCustStatus3").empty());
   }

@@ -148,8 +148,7 @@ TEST_F(ArmedMessagesTest, DisabledZoneGetsOnlyTheRefusalAndNoTail) {
 // A card armed out of alarm on a device that asks for it gets a new password, which goes
 // to the card and to no journal.
 TEST_F(ArmedMessagesTest, ArmingOutOfAlarmStoresAFreshPassword) {
-  TkrnCustsCh cards;
-  kcusts.store(&cards);
+  AddCard(kLoop1Card);
   parSinglePassDay.store(true);
   SetPendingAnswer("GetOneDayPass", 1, "Сова-1234");
   NodeOf(kDevice)->ObjInfo.LayoutA.NMTWS = 0x2000;
@@ -159,15 +158,11 @@ TEST_F(ArmedMessagesTest, ArmingOutOfAlarmStoresAFreshPassword) {
   rec.QueryCmdCode = 1;
   rec.Cust_CurrentXoId = 12;
   const auto calls = RunAndTake(rec);
-  kcusts.store(nullptr);
-  const auto saves = CallsOf(calls, "xSavePasswordandXO");
-  ASSERT_EQ(saves.size(), 1u);
-  ASSERT_EQ(saves[0].Args.size(), 6u);
-  EXPECT_EQ(saves[0].Args[0], kLoop1Card);
-  EXPECT_EQ(saves[0].Args[1], 1);  // a password was given
-  EXPECT_EQ(saves[0].Args[3], 1);  // it is stored
-  EXPECT_EQ(saves[0].Args[4], 0);  // the key holder is not
-  for (const TPendingCall& call : calls) EXPECT_EQ(call.Text.find("Сова-1234"), std::string::npos) << call.Name;
+  // The fresh password is the card's; the key holder is not stored with it.
+  EXPECT_EQ(kcusts.load()->Get_Password(kLoop1Card), "Сова-1234");
+  EXPECT_NE(kcusts.load()->Get_XO_Id(kLoop1Card), 12);
+  // The statement binds it as a value; it never becomes statement text.
+  for (const TQueuedKrnQuery& q : TakeQueuedKrnQueries()) EXPECT_EQ(q.Sql.find("Сова-1234"), std::string::npos) << q.Sql;
 }
 
 }  // namespace

@@ -42,12 +42,15 @@ TEST_F(DisarmedMessagesTest, ArmedSiblingOfALoopAddressedDeviceKeepsTheCardArmed
     rec.OPType = 157;
     rec.OPSubtype = 103;
     rec.Cust_Status = 3;
+    TakeQueuedKrnQueries();
     const auto calls = RunAndTake(rec);
     const auto states = CallsOf(calls, "xUpdateDeviceState");
     ASSERT_EQ(states.size(), 2u);
     EXPECT_EQ(states[0].Args, (std::vector<std::int64_t>{kLoop1, 3, 0, 3}));
     EXPECT_EQ(states[1].Args, c.device);
-    EXPECT_EQ(CallsOf(calls, "xUpdateCustState2")[0].Args[1], c.device[1]);
+    const std::vector<TCardWrite> card = CardWritesOf(TakeQueuedKrnQueries());
+    ASSERT_FALSE(card.empty());
+    EXPECT_THAT(card[0].Set, ::testing::HasSubstr("CUSTSTATUS=" + std::to_string(c.device[1])));
     const auto examined = CallsOf(calls, "xExamineCustStatus3");
     ASSERT_EQ(examined.size(), 1u);
     EXPECT_EQ(examined[0].Args[0], c.examinedCode);
