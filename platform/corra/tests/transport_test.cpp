@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -598,7 +599,8 @@ TEST_F(CorraTransport, KillReportsTheDisconnectOnceAndTheClientComesBack) {
   const Pair pair = ConnectClient(server);
   ASSERT_EQ(ServerKillConnection(pair.accepted), 1);
   const std::uint8_t byte = 1;
-  EXPECT_EQ(ServerSendMsg(pair.accepted, &byte, 1), CORRA_E_OFFLINE);
+  // Refused at once: "offline" until the link is closed behind the call, then "no such handle".
+  EXPECT_THAT(ServerSendMsg(pair.accepted, &byte, 1), ::testing::AnyOf(CORRA_E_OFFLINE, CORRA_E_HANDLE));
   ASSERT_TRUE(recorder_.WaitFor([&] {
     return recorder_.Count(CORRA_SERVER_EVENT_DISCONNECT, pair.accepted) == 1 &&
            recorder_.Count(CORRA_CLIENT_EVENT_DISCONNECT, pair.client) == 1;
