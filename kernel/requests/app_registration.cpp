@@ -7,6 +7,7 @@
 
 #include "framework/base/format.h"
 #include "framework/text/code_page.h"
+#include "kernel/custcache/time_zones_cache.h"
 #include "kernel/dbops/operator_profiles.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/global_params.h"
@@ -443,7 +444,12 @@ void ServeRegisterApp(TRequestContext& Ctx) {
                       CorraConStateToStr(li.LoadConnState()), RegAppName(r.Code), h.NameThr()));
   else
     KrnLogInfo(Format("Регистрация приложения \"%s\" в (%s)", RegAppName(r.Code), h.NameThr()));
-  r.Bias = 0;  // pending: customer, key-holder and access-zone caches (the time-zone cache's bias)
+  // The current UTC bias of time zone 0; 0 without the time-zone cache.
+  r.Bias = 0;
+  if (TkrnTimeZonesCache* zones = krnTimeZonesCache.load()) {
+    std::int32_t bias = 0;
+    if (zones->GetCurBias_ById(0, bias)) r.Bias = bias;
+  }
   RegisterByCode(r);
   ClosingMessages(r);
 }
