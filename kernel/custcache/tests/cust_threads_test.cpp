@@ -63,7 +63,8 @@ TEST_F(CustThreads, ReadersAndAWriterFinishWithWholeGroups) {
       custs->AddCust(Card(kFirstCards + round, 100000 + round), "writer");
       TKrnCustRec moved;
       if (custs->Get_KrnCustRecById(id, &moved)) {
-        moved.CustZoneNum = 10 + round % 7;
+        // Cards sharing a number never meet in one zone: each keeps its own range of zones.
+        moved.CustZoneNum = 10 + (id % 4) * 7 + round % 7;
         custs->AddCust(moved, "writer");
       }
       custs->Set_CustLongTexts(id, MakeCustText("оборудование " + text), nullptr, nullptr, nullptr);
