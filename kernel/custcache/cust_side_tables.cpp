@@ -58,7 +58,7 @@ std::int32_t SideCmpMember(const void* E, const void* K) {
 // The sorted add; AppendKeyCmp, when given, lets a key above the last record's append
 // without a search.
 template <class T>
-bool SideSortedAdd(TCustSideTable<T>& Table, std::int32_t GrowStep, TSortedArrayCompare Cmp,
+bool SideSortedAdd(TKrnSortedTable<T>& Table, std::int32_t GrowStep, TSortedArrayCompare Cmp,
                    const T& Rec, TSortedArrayCompare AppendKeyCmp) {
   Table.GrowFor(GrowStep);
   if (AppendKeyCmp != nullptr &&
@@ -71,7 +71,7 @@ bool SideSortedAdd(TCustSideTable<T>& Table, std::int32_t GrowStep, TSortedArray
 }
 
 template <class T>
-bool SideDeleteAt(TCustSideTable<T>& Table, std::int32_t Idx) {
+bool SideDeleteAt(TKrnSortedTable<T>& Table, std::int32_t Idx) {
   return ArrayDeleteAt(sizeof(T), Idx, Table.Count, Table.Data());
 }
 

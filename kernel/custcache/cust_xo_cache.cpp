@@ -1,4 +1,5 @@
 #include "kernel/custcache/cust_xo_cache.h"
+#include "kernel/custcache/sorted_table.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,16 +22,12 @@ TOpsTypes krnOpsTypes;
 
 namespace {
 
-struct TXoTable {
+struct TXoTable : TKrnSortedTable<TKrnACustsXORec> {
   TSyncMREW Lock{"krnACustsXoIdxAccessSynchronizer"};
-  std::vector<TKrnACustsXORec> Recs;
-  std::int32_t Count = 0;
 };
 
-struct TGenAlarmList {
+struct TGenAlarmList : TKrnSortedTable<std::int32_t> {
   TSyncMREW Lock{"krnCustGenAlarmTZSynchronizer"};
-  std::vector<std::int32_t> Ids;
-  std::int32_t Count = 0;
 };
 
 std::mutex gXoSetupCs;
@@ -92,8 +89,8 @@ TGenAlarmList& GenAlarmList() {
 std::int32_t XoFirstOfCust(const TXoTable& t, std::int32_t ID_CUST) {
   TKrnACustsXORec key;
   key.ID_CUST = ID_CUST;
-  std::int32_t at = SortedArrayFind(sizeof(TKrnACustsXORec), t.Count, XoCmpCust, t.Recs.data(), &key);
-  while (at > 0 && t.Recs[static_cast<std::size_t>(at - 1)].ID_CUST == ID_CUST) --at;
+  std::int32_t at = t.Find(key, XoCmpCust);
+  while (at > 0 && t.At(at - 1).ID_CUST == ID_CUST) --at;
   return at;
 }
 
@@ -101,7 +98,7 @@ std::int32_t XoFind(const TXoTable& t, std::int32_t ID_CUST, std::int32_t Id_XO)
   TKrnACustsXORec key;
   key.ID_CUST = ID_CUST;
   key.Id_XO = Id_XO;
-  return SortedArrayFind(sizeof(TKrnACustsXORec), t.Count, XoCmpBoth, t.Recs.data(), &key);
+  return t.Find(key, XoCmpBoth);
 }
 
 }  // namespace
@@ -113,7 +110,7 @@ TkrnACustsXoCache::TkrnACustsXoCache(std::int32_t InitialCapacity) {
     const std::lock_guard guard(gXoSetupCs);
     if (gXoTable) return true;
     auto table = std::make_unique<TXoTable>();
-    table->Recs.resize(static_cast<std::size_t>(InitialCapacity > 0 ? InitialCapacity : 0));
+    table->Reserve(InitialCapacity);
     gXoTable = std::move(table);
     return true;
   });
@@ -131,19 +128,13 @@ bool TkrnACustsXoCache::AddACustsXo(const TKrnACustsXORec& ACustXo) {
   const bool done = XoGuarded("TkrnACustsXoCache.AddACustsXoIdx", false, [&] {
     TXoTable& t = XoTable();
     const SyncWriteGuard guard(t.Lock);
-    const auto capacity = static_cast<std::int32_t>(t.Recs.size());
-    if (t.Count + 1 >= capacity) {
-      t.Recs.resize(static_cast<std::size_t>(capacity == 0 ? kACustsXoFirstCapacity
-                                                           : capacity + kACustsXoGrowStep));
-    }
+    t.GrowFor(kACustsXoGrowStep, kACustsXoFirstCapacity);
     TKrnACustsXORec rec;
     rec.ID_CUST = ACustXo.ID_CUST;
     rec.Id_XO = ACustXo.Id_XO;
     rec.XO_Number = ACustXo.XO_Number;
     rec.Who_Is_XO = ACustXo.Who_Is_XO;
-    return SortedArrayInsert(sizeof(TKrnACustsXORec), t.Count,
-                             static_cast<std::int32_t>(t.Recs.size()), XoCmpBoth, t.Recs.data(),
-                             &rec) >= 0;
+    return t.Insert(rec, XoCmpBoth) >= 0;
   });
   XoLog("Добавление ХО в карточку, idXo=%d, idcust=%d, результат %s", ACustXo.Id_XO,
         ACustXo.ID_CUST, done);
@@ -155,7 +146,7 @@ bool TkrnACustsXoCache::DelACustsXo(std::int32_t ID_CUST, std::int32_t Id_XO) {
     TXoTable& t = XoTable();
     const SyncWriteGuard guard(t.Lock);
     const std::int32_t at = XoFind(t, ID_CUST, Id_XO);
-    return at >= 0 && ArrayDeleteAt(sizeof(TKrnACustsXORec), at, t.Count, t.Recs.data());
+    return at >= 0 && t.DeleteAt(at);
   });
   XoLog("Удаление ХО из карточки, idXo=%d, idcust=%d, результат %s", Id_XO, ID_CUST, done);
   return done;
@@ -175,8 +166,8 @@ std::int32_t TkrnACustsXoCache::Get_IdXoByIdCustAndXoNum(std::int32_t ID_CUST, s
     const SyncReadGuard guard(t.Lock);
     const std::int32_t first = XoFirstOfCust(t, ID_CUST);
     if (first < 0) return -1;
-    for (std::int32_t i = first; i < t.Count && t.Recs[static_cast<std::size_t>(i)].ID_CUST == ID_CUST; ++i) {
-      if (t.Recs[static_cast<std::size_t>(i)].XO_Number == Xo_Num) return t.Recs[static_cast<std::size_t>(i)].Id_XO;
+    for (std::int32_t i = first; i < t.Count && t.At(i).ID_CUST == ID_CUST; ++i) {
+      if (t.At(i).XO_Number == Xo_Num) return t.At(i).Id_XO;
     }
     return -1;
   });
@@ -189,8 +180,8 @@ TArrPers2 TkrnACustsXoCache::Get_XosByIdCust(std::int32_t ID_CUST) {
     TArrPers2 out;
     const std::int32_t first = XoFirstOfCust(t, ID_CUST);
     if (first < 0) return out;
-    for (std::int32_t i = first; i < t.Count && t.Recs[static_cast<std::size_t>(i)].ID_CUST == ID_CUST; ++i) {
-      const TKrnACustsXORec& r = t.Recs[static_cast<std::size_t>(i)];
+    for (std::int32_t i = first; i < t.Count && t.At(i).ID_CUST == ID_CUST; ++i) {
+      const TKrnACustsXORec& r = t.At(i);
       out.push_back({r.Id_XO, static_cast<std::int32_t>(r.XO_Number & 0xFFFFFFFF), r.Who_Is_XO});
     }
     return out;
@@ -203,7 +194,7 @@ std::int32_t TkrnACustsXoCache::Get_XoNumByCustIdXoId(std::int32_t ID_CUST, std:
     const SyncReadGuard guard(t.Lock);
     const std::int32_t at = XoFind(t, ID_CUST, Id_XO);
     if (at < 0) return -1;
-    return static_cast<std::int32_t>(t.Recs[static_cast<std::size_t>(at)].XO_Number & 0xFF);
+    return static_cast<std::int32_t>(t.At(at).XO_Number & 0xFF);
   });
 }
 
@@ -214,7 +205,7 @@ bool TkrnACustsXoCache::Set_NewXoNumByIdCustAndIdXo(std::int32_t ID_CUST, std::i
     const SyncWriteGuard guard(t.Lock);
     const std::int32_t at = XoFind(t, ID_CUST, Id_XO);
     if (at < 0) return false;
-    TKrnACustsXORec& r = t.Recs[static_cast<std::size_t>(at)];
+    TKrnACustsXORec& r = t.At(at);
     r.XO_Number = Xo_Num;
     if (Who_Is_XO > 0) r.Who_Is_XO = Who_Is_XO;
     return true;
@@ -228,7 +219,7 @@ std::string TkrnACustsXoCache::GetMemInfo(std::int64_t& TotalInUse) {
   return XoGuarded("TkrnACustsXoCache.GetMemInfo", std::string(), [&] {
     TXoTable& t = XoTable();
     const SyncReadGuard guard(t.Lock);
-    TotalInUse = static_cast<std::int64_t>(t.Recs.size()) * 20;
+    TotalInUse = static_cast<std::int64_t>(t.Capacity()) * 20;
     return Format("Привязки ХО: %d из %d, всего памяти %d", t.Count, 524288,
                   static_cast<long long>(TotalInUse));
   });
@@ -239,7 +230,7 @@ std::int32_t TkrnACustsXoCache::Count() const noexcept { return gXoTable ? gXoTa
 std::int32_t TkrnACustsXoCache::Capacity() {
   TXoTable& t = XoTable();
   const SyncReadGuard guard(t.Lock);
-  return static_cast<std::int32_t>(t.Recs.size());
+  return t.Capacity();
 }
 
 void InitKrnACustsXOCache(std::int32_t InitialCapacity) {
@@ -263,7 +254,7 @@ TkrnCustGenAlarmTZCache::TkrnCustGenAlarmTZCache(std::int32_t InitialCapacity) {
     const std::lock_guard guard(gXoSetupCs);
     if (gGenAlarm) return true;
     auto list = std::make_unique<TGenAlarmList>();
-    list->Ids.resize(static_cast<std::size_t>(InitialCapacity > 0 ? InitialCapacity : 0));
+    list->Reserve(InitialCapacity);
     gGenAlarm = std::move(list);
     return true;
   });
@@ -281,13 +272,8 @@ bool TkrnCustGenAlarmTZCache::AddCustGenAlarmTZ(std::int32_t ID_CUST) {
   return XoGuarded("TkrnCustGenAlarmTZCache.AddCustGenAlarmTZIdx", false, [&] {
     TGenAlarmList& l = GenAlarmList();
     const SyncWriteGuard guard(l.Lock);
-    const auto capacity = static_cast<std::int32_t>(l.Ids.size());
-    if (l.Count + 1 >= capacity) {
-      l.Ids.resize(static_cast<std::size_t>(capacity == 0 ? kGenAlarmTZFirstCapacity
-                                                          : capacity + kGenAlarmTZGrowStep));
-    }
-    return SortedArrayInsert(sizeof(std::int32_t), l.Count, static_cast<std::int32_t>(l.Ids.size()),
-                             GenAlarmCmp, l.Ids.data(), &ID_CUST) >= 0;
+    l.GrowFor(kGenAlarmTZGrowStep, kGenAlarmTZFirstCapacity);
+    return l.Insert(ID_CUST, GenAlarmCmp) >= 0;
   });
 }
 
@@ -295,8 +281,8 @@ bool TkrnCustGenAlarmTZCache::DelCustGenAlarmTZ(std::int32_t ID_CUST) {
   return XoGuarded("TkrnCustGenAlarmTZCache.DeleteCustGenAlarmTZIdx", false, [&] {
     TGenAlarmList& l = GenAlarmList();
     const SyncWriteGuard guard(l.Lock);
-    const std::int32_t at = SortedArrayFind(sizeof(std::int32_t), l.Count, GenAlarmCmp, l.Ids.data(), &ID_CUST);
-    return at >= 0 && ArrayDeleteAt(sizeof(std::int32_t), at, l.Count, l.Ids.data());
+    const std::int32_t at = l.Find(ID_CUST, GenAlarmCmp);
+    return at >= 0 && l.DeleteAt(at);
   });
 }
 
@@ -304,7 +290,7 @@ std::int32_t TkrnCustGenAlarmTZCache::Get_ByIdCust(std::int32_t ID_CUST) {
   return XoGuarded("TkrnCustGenAlarmTZCache.Get_ByIdCust", -1, [&] {
     TGenAlarmList& l = GenAlarmList();
     const SyncReadGuard guard(l.Lock);
-    return SortedArrayFind(sizeof(std::int32_t), l.Count, GenAlarmCmp, l.Ids.data(), &ID_CUST);
+    return l.Find(ID_CUST, GenAlarmCmp);
   });
 }
 
@@ -314,7 +300,7 @@ std::int32_t TkrnCustGenAlarmTZCache::Get_AllCust(std::span<std::int32_t> ListGe
     TGenAlarmList& l = GenAlarmList();
     const SyncReadGuard guard(l.Lock);
     const std::int32_t n = std::min<std::int32_t>(l.Count, static_cast<std::int32_t>(ListGenAlarmTZ.size()));
-    std::copy_n(l.Ids.begin(), n, ListGenAlarmTZ.begin());
+    std::copy_n(l.Items.begin(), n, ListGenAlarmTZ.begin());
     return n;
   });
 }
@@ -324,7 +310,7 @@ std::int32_t TkrnCustGenAlarmTZCache::Count() const noexcept { return gGenAlarm 
 std::int32_t TkrnCustGenAlarmTZCache::Capacity() {
   TGenAlarmList& l = GenAlarmList();
   const SyncReadGuard guard(l.Lock);
-  return static_cast<std::int32_t>(l.Ids.size());
+  return l.Capacity();
 }
 
 void InitKrnCustGenAlarmTZCache(std::int32_t InitialCapacity) {

@@ -25,6 +25,7 @@
 #include "kernel/custcache/cust_record.h"
 #include "kernel/custcache/cust_side_records.h"
 #include "kernel/custcache/cust_store.h"
+#include "kernel/custcache/sorted_table.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/types/card_state_records.h"
 #include "kernel/types/command_records.h"
@@ -36,20 +37,6 @@ namespace qardoa::krn {
 
 // Asked for each card of a number with (-1, card id); true keeps the card.
 using TFuncCheckIds = std::function<bool(std::int32_t, std::int32_t)>;
-
-// A side table: a sorted array with room for Capacity records (zeroed), Count in use.
-template <class T>
-struct TCustSideTable {
-  std::vector<T> Items;
-  std::int32_t Count = 0;
-
-  std::int32_t Capacity() const noexcept { return static_cast<std::int32_t>(Items.size()); }
-  T* Data() noexcept { return Items.data(); }
-  // Grows by Step records when one more would reach the capacity.
-  void GrowFor(std::int32_t Step) {
-    if (Count + 1 >= Capacity()) Items.resize(Items.size() + static_cast<std::size_t>(Step), T{});
-  }
-};
 
 // The first capacity of the address and contract tables when the settings give none.
 inline constexpr std::int32_t kCustSideTablesFirstCapacity = 4096;
@@ -283,10 +270,10 @@ class TkrnCustsCh {
   TCustStore fStore;
 
   std::recursive_mutex fCs;
-  TCustSideTable<TKrnAdressTableRec> fAddresses;
-  TCustSideTable<TKrnDogRec> fDogs;
-  TCustSideTable<TKrnSoftCustGroupTableRec> fSCG;
-  TCustSideTable<TKrnSoftCustGroupMemberTableRec> fSCGM;
+  TKrnSortedTable<TKrnAdressTableRec> fAddresses;
+  TKrnSortedTable<TKrnDogRec> fDogs;
+  TKrnSortedTable<TKrnSoftCustGroupTableRec> fSCG;
+  TKrnSortedTable<TKrnSoftCustGroupMemberTableRec> fSCGM;
 };
 
 // The one instance; null before InitKrnCustsCache and after DoneKrnCustsCache, and callers

@@ -1,4 +1,5 @@
 #include "kernel/custcache/phones_cache.h"
+#include "kernel/custcache/sorted_table.h"
 
 #include <exception>
 #include <stdexcept>
@@ -21,10 +22,8 @@ struct TKrnPhonesIdxRec {
   TKrnPhoneRec* PhoneInfo = nullptr;
 };
 
-struct TKrnPhonesIdx {
+struct TKrnPhonesIdx : TKrnSortedTable<TKrnPhonesIdxRec> {
   TSyncMREW Lock{"krnPhonesIdxAccessSynchronizer"};
-  std::vector<TKrnPhonesIdxRec> Entries;
-  std::int32_t Count = 0;
 };
 
 std::mutex gPhonesIdxSetupCs;
@@ -70,7 +69,7 @@ void InitPhonesIdx(std::int32_t Capacity) {
     const std::lock_guard guard(gPhonesIdxSetupCs);
     if (gPhonesIdx) return true;
     auto idx = std::make_unique<TKrnPhonesIdx>();
-    idx->Entries.resize(static_cast<std::size_t>(Capacity > 0 ? Capacity : 0));
+    idx->Reserve(Capacity);
     gPhonesIdx = std::move(idx);
     return true;
   });
@@ -86,24 +85,18 @@ void DisposePhonesIdx() {
 
 // The caller holds the index write lock.
 bool PhIdxInsert(TKrnPhonesIdx& idx, TKrnPhoneRec* Rec) {
-  const auto capacity = static_cast<std::int32_t>(idx.Entries.size());
-  if (idx.Count + 1 >= capacity) {
-    idx.Entries.resize(static_cast<std::size_t>(capacity == 0 ? kPhonesIdxFirstCapacity
-                                                              : capacity + kPhonesIdxGrowStep));
-  }
+  idx.GrowFor(kPhonesIdxGrowStep, kPhonesIdxFirstCapacity);
   const TKrnPhonesIdxRec entry{Rec->ID_OWNER, Rec->OWNER_TYPE, Rec->ID_PHONE, Rec};
-  return SortedArrayInsert(sizeof(TKrnPhonesIdxRec), idx.Count,
-                           static_cast<std::int32_t>(idx.Entries.size()), PhIdxCmp,
-                           idx.Entries.data(), &entry) >= 0;
+  return idx.Insert(entry, PhIdxCmp) >= 0;
 }
 
 // The index is ordered by owner, so a phone id is found by a scan; the caller holds the
 // index write lock.
 bool PhIdxRemoveByPhone(TKrnPhonesIdx& idx, std::int32_t ID_PHONE) {
   for (std::int32_t i = 0; i < idx.Count; ++i) {
-    if (idx.Entries[static_cast<std::size_t>(i)].ID_PHONE == ID_PHONE) {
-      ArrayDeleteAt(sizeof(TKrnPhonesIdxRec), i, idx.Count, idx.Entries.data());
-      idx.Entries[static_cast<std::size_t>(idx.Count)] = TKrnPhonesIdxRec{};
+    if (idx.At(i).ID_PHONE == ID_PHONE) {
+      idx.DeleteAt(i);
+      idx.At(idx.Count) = TKrnPhonesIdxRec{};
       return true;
     }
   }
@@ -115,12 +108,11 @@ bool PhIdxRemoveByPhone(TKrnPhonesIdx& idx, std::int32_t ID_PHONE) {
 template <class F>
 void PhForOwner(const TKrnPhonesIdx& idx, std::int32_t ID_OWNER, std::int16_t OWNER_TYPE, F&& Fn) {
   TKrnPhonesIdxRec key{ID_OWNER, OWNER_TYPE, 0, nullptr};
-  std::int32_t at = SortedArrayFind(sizeof(TKrnPhonesIdxRec), idx.Count, PhIdxCmpOwner,
-                                    idx.Entries.data(), &key);
+  std::int32_t at = idx.Find(key, PhIdxCmpOwner);
   if (at < 0) return;
-  while (at > 0 && idx.Entries[static_cast<std::size_t>(at - 1)].ID_OWNER == ID_OWNER) --at;
-  for (std::int32_t i = at; i < idx.Count && idx.Entries[static_cast<std::size_t>(i)].ID_OWNER == ID_OWNER; ++i) {
-    if (!Fn(idx.Entries[static_cast<std::size_t>(i)])) return;
+  while (at > 0 && idx.At(at - 1).ID_OWNER == ID_OWNER) --at;
+  for (std::int32_t i = at; i < idx.Count && idx.At(i).ID_OWNER == ID_OWNER; ++i) {
+    if (!Fn(idx.At(i))) return;
   }
 }
 
@@ -333,7 +325,7 @@ std::string TkrnPhonesCache::GetMemInfo(std::int64_t& TotalInUse) {
 std::int32_t TkrnPhonesCache::IndexCapacity() {
   TKrnPhonesIdx& idx = PhonesIdx();
   const SyncReadGuard lock(idx.Lock);
-  return static_cast<std::int32_t>(idx.Entries.size());
+  return idx.Capacity();
 }
 
 std::int32_t TkrnPhonesCache::IndexCount() {

@@ -1,4 +1,5 @@
 #include "kernel/custcache/time_zones_cache.h"
+#include "kernel/custcache/sorted_table.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -21,10 +22,8 @@ std::atomic<TkrnTimeZonesCache*> krnTimeZonesCache{nullptr};
 
 namespace {
 
-struct TTimeZonesTable {
+struct TTimeZonesTable : TKrnSortedTable<TKrnTimeZoneTableRec> {
   TSyncMREW Lock{"krnTimeZonesSynchronizer"};
-  std::vector<TKrnTimeZoneTableRec> Recs;
-  std::int32_t Count = 0;
 };
 
 std::mutex gTzListSetupCs;
@@ -59,7 +58,7 @@ std::int32_t TzlCmp(const void* E, const void* K) {
 std::int32_t TzlFind(const TTimeZonesTable& t, std::int32_t id) {
   TKrnTimeZoneTableRec key;
   key.ID_TIMEZONE = id;
-  return SortedArrayFind(sizeof(TKrnTimeZoneTableRec), t.Count, TzlCmp, t.Recs.data(), &key);
+  return t.Find(key, TzlCmp);
 }
 
 std::tm TzlToTm(TDateTime Local, int IsDst) {
@@ -115,7 +114,7 @@ TkrnTimeZonesCache::TkrnTimeZonesCache(std::int32_t InitialCapacity) {
     const std::lock_guard guard(gTzListSetupCs);
     if (gTzList) return true;
     auto table = std::make_unique<TTimeZonesTable>();
-    table->Recs.resize(static_cast<std::size_t>(InitialCapacity > 0 ? InitialCapacity : 0));
+    table->Reserve(InitialCapacity);
     gTzList = std::move(table);
     return true;
   });
@@ -134,7 +133,7 @@ std::int32_t TkrnTimeZonesCache::Count() const noexcept { return gTzList ? gTzLi
 std::int32_t TkrnTimeZonesCache::Capacity() {
   TTimeZonesTable& t = TzList();
   const SyncReadGuard guard(t.Lock);
-  return static_cast<std::int32_t>(t.Recs.size());
+  return t.Capacity();
 }
 
 bool TkrnTimeZonesCache::AddTimeZone(std::int32_t ID_TIMEZONE, const std::string& TIMEZONE_TEXT, std::int16_t BIAS,
@@ -163,12 +162,8 @@ bool TkrnTimeZonesCache::AddTimeZone(std::int32_t ID_TIMEZONE, const std::string
   return TzlGuarded("TkrnTimeZonesCache.AddTimeZoneInCache", false, [&] {
     TTimeZonesTable& t = TzList();
     const SyncWriteGuard guard(t.Lock);
-    const auto capacity = static_cast<std::int32_t>(t.Recs.size());
-    if (t.Count + 1 >= capacity) {
-      t.Recs.resize(static_cast<std::size_t>(capacity == 0 ? kTimeZonesStartVol : capacity + kTimeZonesGrowStep));
-    }
-    return SortedArrayInsert(sizeof(TKrnTimeZoneTableRec), t.Count, static_cast<std::int32_t>(t.Recs.size()), TzlCmp,
-                             t.Recs.data(), &rec) >= 0;
+    t.GrowFor(kTimeZonesGrowStep, kTimeZonesStartVol);
+    return t.Insert(rec, TzlCmp) >= 0;
   });
 }
 
@@ -177,7 +172,7 @@ bool TkrnTimeZonesCache::DelTimeZone(std::int32_t ID_TIMEZONE) {
     TTimeZonesTable& t = TzList();
     const SyncWriteGuard guard(t.Lock);
     const std::int32_t at = TzlFind(t, ID_TIMEZONE);
-    return at >= 0 && ArrayDeleteAt(sizeof(TKrnTimeZoneTableRec), at, t.Count, t.Recs.data());
+    return at >= 0 && t.DeleteAt(at);
   });
 }
 
@@ -186,7 +181,7 @@ bool TkrnTimeZonesCache::GetZone(std::int32_t id, TKrnTimeZoneTableRec& Zone) {
   const SyncReadGuard guard(t.Lock);
   const std::int32_t at = TzlFind(t, id);
   if (at < 0) return false;
-  Zone = t.Recs[static_cast<std::size_t>(at)];
+  Zone = t.At(at);
   return true;
 }
 
@@ -202,7 +197,7 @@ bool TkrnTimeZonesCache::GetCurBias_ById(std::int32_t id, std::int32_t& BIAS) {
     BIAS = 0;
     return false;
   }
-  BIAS = t.Recs[static_cast<std::size_t>(at)].CUR_BIAS;
+  BIAS = t.At(at).CUR_BIAS;
   return true;
 }
 
@@ -240,16 +235,16 @@ bool TkrnTimeZonesCache::CalcCurBias_At(Tabc& updTimeZone, bool checkOnlyKernelT
     const SyncWriteGuard guard(t.Lock);
     const std::int32_t localBias = KrnServerLocalBias(LocalNow);
     const TDateTime utcNow = LocalNow + localBias / kMinutesPerDay;
-    if (t.Count > 0 && t.Recs[0].CUR_BIAS != localBias) {
-      updTimeZone.push_back(std::int32_t{t.Recs[0].ID_TIMEZONE});
-      t.Recs[0].CUR_BIAS = static_cast<std::int16_t>(localBias);
+    if (t.Count > 0 && t.At(0).CUR_BIAS != localBias) {
+      updTimeZone.push_back(std::int32_t{t.At(0).ID_TIMEZONE});
+      t.At(0).CUR_BIAS = static_cast<std::int16_t>(localBias);
     }
     if (checkOnlyKernelTZ && updTimeZone.empty()) return true;
     fNextCheck.store(fNextCheck.load() + 60 / kMinutesPerDay);
     const int year = DecodeDateTime(LocalNow).Year;
     const TDateTime yearStart = EncodeDate(year, 1, 1);
     for (std::int32_t i = 1; i < t.Count; ++i) {
-      TKrnTimeZoneTableRec& z = t.Recs[static_cast<std::size_t>(i)];
+      TKrnTimeZoneTableRec& z = t.At(i);
       if (z.STANDARD_START_MONTH == 0 || z.DAYLIGHT_START_MONTH == 0) continue;
       if (!RuleIsValid(z.STANDARD_START_MONTH, z.STANDARD_START_DAY_OF_WEEK, z.STANDARD_START_DO_WOC_CURRENCE) ||
           !RuleIsValid(z.DAYLIGHT_START_MONTH, z.DAYLIGHT_START_DAY_OF_WEEK, z.DAYLIGHT_START_DO_WOC_CURRENCE)) {

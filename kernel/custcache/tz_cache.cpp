@@ -22,18 +22,6 @@ std::unique_ptr<TkrnTzCache> gTzCacheOwned;
 constexpr TDateTime kTzMinDate = -657434;
 constexpr TDateTime kTzMaxDate = 2958465.99999999;
 
-template <class T, class F>
-T TzGuarded(const char* Place, T Empty, F&& Fn) noexcept {
-  try {
-    return Fn();
-  } catch (const std::exception& e) {
-    KrnLogError(Place, e.what());
-  } catch (...) {
-    KrnLogError(Place, "unknown exception");
-  }
-  return Empty;
-}
-
 template <class T>
 std::int32_t TzCmp3(T a1, T b1, T a2, T b2, T a3, T b3) {
   if (a1 != b1) return a1 < b1 ? -1 : 1;
@@ -112,7 +100,7 @@ void TzGrow(std::vector<T>& Arr, std::size_t To) {
 }  // namespace
 
 TkrnTzCache::TkrnTzCache(std::int32_t InitialCapacity) {
-  TzGuarded("TkrnTzCache.InitTzIdx", false, [&] {
+  KrnGuarded("TkrnTzCache.InitTzIdx", false, [&] {
     krnTzIdx.resize(static_cast<std::size_t>(InitialCapacity > 0 ? InitialCapacity : 0));
     krnAccZones.resize(kAccZonesCapacity);
     krnAZReaderIdx.resize(kAccZonesCapacity);
@@ -124,7 +112,7 @@ TkrnTzCache::TkrnTzCache(std::int32_t InitialCapacity) {
 }
 
 TkrnTzCache::~TkrnTzCache() {
-  TzGuarded("TkrnTzCache.Destroy", false, [&] {
+  KrnGuarded("TkrnTzCache.Destroy", false, [&] {
     const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
     krnTzIdx.clear();
     krnAccZones.clear();
@@ -137,7 +125,7 @@ TkrnTzCache::~TkrnTzCache() {
 }
 
 std::int32_t TkrnTzCache::Clear() {
-  return TzGuarded("TkrnTzCache.Clear", 0, [&] {
+  return KrnGuarded("TkrnTzCache.Clear", 0, [&] {
     // Readers walk the table under the read lock; freeing it without the write lock
     // would pull it from under them.
     const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
@@ -153,7 +141,7 @@ std::int32_t TkrnTzCache::TzIdxCapacity() {
 }
 
 bool TkrnTzCache::AddTZInterval(TKrnTzRec& Tz_) {
-  return TzGuarded("TkrnTzCache.AddTZInterval", false, [&] {
+  return KrnGuarded("TkrnTzCache.AddTZInterval", false, [&] {
     {
       const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
       const auto capacity = static_cast<std::int32_t>(krnTzIdx.size());
@@ -178,7 +166,7 @@ std::int32_t TkrnTzCache::iiGetIdx_ByTzIdAndNum(std::int32_t ID_TZ, std::int32_t
 }
 
 Tabc TkrnTzCache::NumsOf(std::int32_t ID_TZ) {
-  return TzGuarded("TkrnTzCache.GetTzNumsByIdTz", Tabc{}, [&] {
+  return KrnGuarded("TkrnTzCache.GetTzNumsByIdTz", Tabc{}, [&] {
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     Tabc nums;
     const std::int32_t count = fTzIdxCount.load();
@@ -191,7 +179,7 @@ Tabc TkrnTzCache::NumsOf(std::int32_t ID_TZ) {
 }
 
 bool TkrnTzCache::DelTZ(std::int32_t ID_TZ) {
-  return TzGuarded("TkrnTzCache.DelTZ", false, [&] {
+  return KrnGuarded("TkrnTzCache.DelTZ", false, [&] {
     bool removed = false;
     for (const std::int32_t num : NumsOf(ID_TZ)) {
       const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
@@ -209,7 +197,7 @@ bool TkrnTzCache::DelTZ(std::int32_t ID_TZ) {
 Tabc TkrnTzCache::Get_TzIntsNums(std::int32_t ID_TZ) { return NumsOf(ID_TZ); }
 
 TKrnTzRec TkrnTzCache::Get_TzInterval(std::int32_t ID_TZ, std::int32_t NUM) {
-  return TzGuarded("TkrnTzCache.Get_TzInterval", TKrnTzRec{}, [&] {
+  return KrnGuarded("TkrnTzCache.Get_TzInterval", TKrnTzRec{}, [&] {
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     const std::int32_t at = iiGetIdx_ByTzIdAndNum(ID_TZ, NUM);
     return at < 0 ? TKrnTzRec{} : krnTzIdx[static_cast<std::size_t>(at)];
@@ -227,14 +215,14 @@ bool TkrnTzCache::GetHolidayByDTLocked(TDateTime DT_H, std::int16_t& TYPE_H) {
 }
 
 bool TkrnTzCache::GetHolidayByDT(TDateTime DT_H, std::int16_t& TYPE_H) {
-  return TzGuarded("TkrnTzCache.GetHolidayByDT", false, [&] {
+  return KrnGuarded("TkrnTzCache.GetHolidayByDT", false, [&] {
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     return GetHolidayByDTLocked(DT_H, TYPE_H);
   });
 }
 
 std::int32_t TkrnTzCache::Get_TzInervalsListByDate(std::int32_t ID_TZ, TDateTime CurrDate, TTimeIntervalList& List) {
-  return TzGuarded("TkrnTzCache.Get_TzInervalsListByDate", 0, [&] {
+  return KrnGuarded("TkrnTzCache.Get_TzInervalsListByDate", 0, [&] {
     List.clear();
     TDateTime day = std::trunc(CurrDate);
     if (CurrDate < kTzMinDate || CurrDate > kTzMaxDate) day = 0;
@@ -267,7 +255,7 @@ std::int32_t TkrnTzCache::Get_TzInervalsListByDate(std::int32_t ID_TZ, TDateTime
 }
 
 bool TkrnTzCache::Get_AllTzInMS(TKrnMemoryStream& ms) {
-  return TzGuarded("TkrnTzCache.Get_AllTzInMS", false, [&] {
+  return KrnGuarded("TkrnTzCache.Get_AllTzInMS", false, [&] {
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     const std::size_t bytes = static_cast<std::size_t>(fTzIdxCount.load()) * sizeof(TKrnTzRec);
     if (bytes == 0) return true;
@@ -280,7 +268,7 @@ bool TkrnTzCache::Get_AllTzInMS(TKrnMemoryStream& ms) {
 
 bool TkrnTzCache::IsOurInterval(TDateTime YourDate, const TTimeInterval& Interval) {
   // An error answers false: an interval that cannot be checked grants nothing.
-  return TzGuarded("TkrnTzCache.xIsOurInterval", false, [&] {
+  return KrnGuarded("TkrnTzCache.xIsOurInterval", false, [&] {
     if (Interval.i_StatusHoliday == 1 && Interval.i_IsHoliday1) return true;
     if (Interval.i_StatusHoliday == 2 && Interval.i_IsHoliday2) return true;
     switch (DecodeDateTime(YourDate).DayOfWeek) {
@@ -297,7 +285,7 @@ bool TkrnTzCache::IsOurInterval(TDateTime YourDate, const TTimeInterval& Interva
 }
 
 bool TkrnTzCache::GetTimeIntervalList(TDateTime YourDate, std::int32_t IdTimeZone, TTimeIntervalList& List) {
-  return TzGuarded("TkrnTzCache.GetTimeIntervalList", false, [&] {
+  return KrnGuarded("TkrnTzCache.GetTimeIntervalList", false, [&] {
     List.clear();
     TkrnTzCache* cache = krnTzCache.load();
     (cache != nullptr ? cache : this)->Get_TzInervalsListByDate(IdTimeZone, YourDate, List);
@@ -319,7 +307,7 @@ bool TkrnTzCache::GetTimeIntervalList(TDateTime YourDate, std::int32_t IdTimeZon
 }
 
 bool TkrnTzCache::IsInTimeZone(TDateTime YourDate, std::int32_t IdTimeZone) {
-  return TzGuarded("TkrnTzCache.IsInTimeZone", false, [&] {
+  return KrnGuarded("TkrnTzCache.IsInTimeZone", false, [&] {
     if (IdTimeZone == NeverTimeId.load()) return false;
     if (IdTimeZone == AlwaysTimeId.load()) return true;
     TTimeIntervalList list;
@@ -337,7 +325,7 @@ bool TkrnTzCache::IsInTimeZone(TDateTime YourDate, std::int32_t IdTimeZone) {
 }
 
 bool TkrnTzCache::UpdateAccZone(std::int32_t ID_AZ, std::int32_t ID_Reader) {
-  return TzGuarded("TkrnTzCache.UpdateAccZone", false, [&] {
+  return KrnGuarded("TkrnTzCache.UpdateAccZone", false, [&] {
     const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
     std::int32_t count = fAZCount.load();
     if (count + 1 >= kAccZonesCapacity) {
@@ -354,7 +342,7 @@ bool TkrnTzCache::UpdateAccZone(std::int32_t ID_AZ, std::int32_t ID_Reader) {
 }
 
 bool TkrnTzCache::DeleteAccZone(std::int32_t ID_AZ, std::int32_t ID_Reader) {
-  return TzGuarded("TkrnTzCache.DeleteAccZone", false, [&] {
+  return KrnGuarded("TkrnTzCache.DeleteAccZone", false, [&] {
     if (ID_AZ < 0) return false;
     const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
     bool removed = false;
@@ -376,7 +364,7 @@ bool TkrnTzCache::DeleteAccZone(std::int32_t ID_AZ, std::int32_t ID_Reader) {
 }
 
 std::int32_t TkrnTzCache::GetAZReaders(std::int32_t ID_AZ, Tabc& ReaderIds) {
-  return TzGuarded("TkrnTzCache.GetAZReaders", 0, [&] {
+  return KrnGuarded("TkrnTzCache.GetAZReaders", 0, [&] {
     ReaderIds.clear();
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     const std::int32_t count = fAZCount.load();
@@ -390,7 +378,7 @@ std::int32_t TkrnTzCache::GetAZReaders(std::int32_t ID_AZ, Tabc& ReaderIds) {
 }
 
 Tabc TkrnTzCache::GetAccZones(std::int32_t ID_Reader) {
-  return TzGuarded("TkrnTzCache.GetAccZones", Tabc{}, [&] {
+  return KrnGuarded("TkrnTzCache.GetAccZones", Tabc{}, [&] {
     Tabc zones;
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     const std::int32_t count = fAZCount.load();
@@ -431,7 +419,7 @@ std::int32_t TkrnTzCache::UpdateAccLevel(std::int32_t ID_AL, std::int32_t ID_AZ,
 }
 
 bool TkrnTzCache::DeleteAccLevel(std::int32_t ID_AL) {
-  return TzGuarded("TkrnTzCache.DeleteAccLevel", false, [&] {
+  return KrnGuarded("TkrnTzCache.DeleteAccLevel", false, [&] {
     const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
     bool last = false;
     TKrnALRec key{ID_AL, 0, 0};
@@ -452,7 +440,7 @@ bool TkrnTzCache::DeleteAccLevel(std::int32_t ID_AL) {
 
 bool TkrnTzCache::GetAccLevelByIdAndAzId(std::int32_t ID_AL, std::int32_t ID_AZ, std::vector<TAzTzPair>& arrIdAzIdTz,
                                          bool addAccEveryWhere) {
-  return TzGuarded("TkrnTzCache.GetAccLevelByIdAndAzId", false, [&] {
+  return KrnGuarded("TkrnTzCache.GetAccLevelByIdAndAzId", false, [&] {
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     const std::int32_t count = fALCount.load();
     const std::int32_t everywhere = AccEveryWhereId.load();
@@ -471,7 +459,7 @@ bool TkrnTzCache::GetAccLevelByIdAndAzId(std::int32_t ID_AL, std::int32_t ID_AZ,
 }
 
 std::int32_t TkrnTzCache::GetAccZonesByAccLevel(std::int32_t ID_AL, Tabc& AccZoneIds) {
-  return TzGuarded("TkrnTzCache.GetAccZonesByAccLevel", 0, [&] {
+  return KrnGuarded("TkrnTzCache.GetAccZonesByAccLevel", 0, [&] {
     AccZoneIds.clear();
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     const std::int32_t count = fALCount.load();
@@ -485,7 +473,7 @@ std::int32_t TkrnTzCache::GetAccZonesByAccLevel(std::int32_t ID_AL, Tabc& AccZon
 }
 
 std::int32_t TkrnTzCache::GetAccLevelsByAccZone(std::int32_t ID_AZ, Tabc& AccLevelIds) {
-  return TzGuarded("TkrnTzCache.GetAccLevelsByAccZone", 0, [&] {
+  return KrnGuarded("TkrnTzCache.GetAccLevelsByAccZone", 0, [&] {
     AccLevelIds.clear();
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     const std::int32_t count = fALCount.load();
@@ -520,7 +508,7 @@ std::int32_t TkrnTzCache::UpdateHoliday(std::int32_t ID_H, TDateTime DT_H, std::
 }
 
 bool TkrnTzCache::DeleteHoliday(std::int32_t ID_H) {
-  return TzGuarded("TkrnTzCache.DeleteHoliday", false, [&] {
+  return KrnGuarded("TkrnTzCache.DeleteHoliday", false, [&] {
     const SyncWriteGuard guard(krnTzIdxAccessSynchronizer);
     std::int32_t count = fHolidaysCount.load();
     TDateTime date = 0;
@@ -541,7 +529,7 @@ bool TkrnTzCache::DeleteHoliday(std::int32_t ID_H) {
 }
 
 TKrnHolidayArr TkrnTzCache::GetAllHoliday(TDateTime DT) {
-  return TzGuarded("TkrnTzCache.GetAllHoliday", TKrnHolidayArr{}, [&] {
+  return KrnGuarded("TkrnTzCache.GetAllHoliday", TKrnHolidayArr{}, [&] {
     const SyncReadGuard guard(krnTzIdxAccessSynchronizer);
     TKrnHolidayArr out;
     const std::int32_t count = fHolidaysCount.load();
@@ -553,7 +541,7 @@ TKrnHolidayArr TkrnTzCache::GetAllHoliday(TDateTime DT) {
 }
 
 void InitKrnTzCache(std::int32_t CacheTzStartVol) {
-  TzGuarded("TkrnTzCache.InitTzIdx", false, [&] {
+  KrnGuarded("TkrnTzCache.InitTzIdx", false, [&] {
     if (gTzCacheOwned) return true;
     gTzCacheOwned = std::make_unique<TkrnTzCache>(CacheTzStartVol);
     krnTzCache.store(gTzCacheOwned.get());
@@ -562,7 +550,7 @@ void InitKrnTzCache(std::int32_t CacheTzStartVol) {
 }
 
 void DisposeKrnTzCache() {
-  TzGuarded("TkrnTzCache.DisposeTzIdx", false, [&] {
+  KrnGuarded("TkrnTzCache.DisposeTzIdx", false, [&] {
     krnTzCache.store(nullptr);
     gTzCacheOwned.reset();
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <string_view>
 
 namespace qardoa::krn {
@@ -19,5 +20,19 @@ void KrnLogError(std::string_view Where, std::string_view Text) noexcept;
 // Text as an information line at the release level, so it is written at every level.
 // Never raises.
 void KrnLogInfo(std::string_view Text) noexcept;
+
+// Runs Fn for an entry point that must never raise: an exception is logged under Where
+// and Empty answered.
+template <class T, class F>
+T KrnGuarded(std::string_view Where, T Empty, F&& Fn) noexcept {
+  try {
+    return Fn();
+  } catch (const std::exception& e) {
+    KrnLogError(Where, e.what());
+  } catch (...) {
+    KrnLogError(Where, "unknown exception");
+  }
+  return Empty;
+}
 
 }  // namespace qardoa::krn
