@@ -35,11 +35,6 @@ constexpr std::int32_t kAlarmDeviceType = 157;
 constexpr std::int32_t kAlarmLoopType = 162;
 constexpr std::int64_t kAlarmRecentStateSecs = 90;
 
-PKrnConfigTreeNodeRec2 AlarmNode(const TMHFrame& F, std::int32_t Id) {
-  TkrnObjCh* cache = kc.load();
-  return cache && Id >= 1 ? cache->Get_ObjectById(Id, F.DM.thrname) : nullptr;
-}
-
 // The fault kind the channel put in the low byte of AER.
 std::int32_t AlarmFaultKind(const TKrnMsgHandlerRec& MHR) {
   return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(MHR.AER) & 0xFF);
@@ -136,11 +131,11 @@ TMHEnd AlarmRaise(TMHFrame& F) {
 
 TTriggerOutcome DecideEntryTrigger(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
-  const PKrnConfigTreeNodeRec2 loop = AlarmNode(F, mhr.ShleifId);
+  const PKrnConfigTreeNodeRec2 loop = FrameNode(F, mhr.ShleifId);
   const bool panel = isVekraA(mhr.OPType, mhr.OPSubtype);
   if (!loop || loop->ObjSubtype == 21 || !(mhr.Cust_Status == 2 || (panel && mhr.Cust_Status == 3)))
     return TTriggerOutcome::Alarm;
-  const PKrnConfigTreeNodeRec2 dev = AlarmNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id);
   const bool nmtws08 = dev && (dev->ObjInfo.LayoutA.NMTWS & 0x08) != 0;
   const bool radio = IsDevSubtype700to722Ex(mhr.OPType, mhr.OPSubtype, true);
   const bool entryLoop =
@@ -168,7 +163,7 @@ TMHEnd pmAlarm(TMHFrame& F) {
   TDM_44& dm = F.DM;
   mhr.EventCode = 512;
   mhr.EventClass = 0x44000;
-  const PKrnConfigTreeNodeRec2 loop = AlarmNode(F, mhr.ShleifId);
+  const PKrnConfigTreeNodeRec2 loop = FrameNode(F, mhr.ShleifId);
   if (CheckUnknownZone(mhr, dm, true, false) &&
       (IsDevSubtype115Group(mhr.OPType, mhr.OPSubtype) || IsDevSubtype400or406(mhr.OPType, mhr.OPSubtype))) {
     F.Result = ReEnter(F, mhr, 116);
@@ -254,7 +249,7 @@ TMHEnd pmAlarm(TMHFrame& F) {
 TMHEnd pmButtonAlarm(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
   TDM_44& dm = F.DM;
-  const PKrnConfigTreeNodeRec2 dev = AlarmNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id);
   if (!dev) {
     KrnLogError("xQardoMessageHandler: pmButtonAlarm", Format("Не найден прибор по id=%d", +mhr.OP_id));
     return TMHEnd::Stop;
@@ -266,7 +261,7 @@ TMHEnd pmButtonAlarm(TMHFrame& F) {
   else if (mhr.Master_id >= 1 && isVekraAEx(mhr.MasterType, mhr.MasterSubtype, true))
     autoCheck = cocked && cocked->IsTSAutoCheckMode(mhr.Master_id, mhr.ShleifId) >= 0;
   if (!autoCheck) mhr.CanResetAlarm = cocked && cocked->DropCockedByAECODECustId2(mhr.cust_id, 16, 0) >= 1;
-  const PKrnConfigTreeNodeRec2 loop = AlarmNode(F, mhr.ShleifId);
+  const PKrnConfigTreeNodeRec2 loop = FrameNode(F, mhr.ShleifId);
   if (mhr.CanResetAlarm) {
     mhr.EventClass = 0x41000;
     mhr.EventCode = 593;
@@ -327,7 +322,7 @@ TMHEnd pmPatrol(TMHFrame& F) {
     mhr.Cust_CurrentXoId = xGetXo_IdByCustIdAndXo_Num(dm, mhr.cust_id, mhr.Cust_CurrentXoNum);
   if (IsDevSubtype400to420(mhr.OPType, mhr.OPSubtype)) ResolveDeviceCard(mhr, dm);
   if (mhr.ShleifId >= 1) {
-    const PKrnConfigTreeNodeRec2 loop = AlarmNode(F, mhr.ShleifId);
+    const PKrnConfigTreeNodeRec2 loop = FrameNode(F, mhr.ShleifId);
     if (loop && loop->ObjSubtype == 5)
       mhr.ShleifNum = loop->LA;
     else
@@ -374,7 +369,7 @@ TMHEnd pmBreaking(TMHFrame& F) {
   mhr.EventId = dm.xLogEvent(mhr.OP_id, GetEvUserId(F), mhr.EventCode, mhr.MsgId, mhr.EventClass,
                              mhr.cust_id, -1, mhr.AddInfo ? *mhr.AddInfo : std::string());
   ++mhr.LoggedEventCount;
-  if (const PKrnConfigTreeNodeRec2 dev = AlarmNode(F, mhr.OP_id)) {
+  if (const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id)) {
     NodeStore(dev->ObjInfo.LayoutA.IntOPSensors,
               static_cast<std::uint8_t>(NodeLoad(dev->ObjInfo.LayoutA.IntOPSensors) | 0x88));
     if ((dev->ObjInfo.LayoutA.NMTWS & 0x04) != 0) {

@@ -34,11 +34,6 @@ constexpr std::int32_t kTechnicianMark = -12345;
 constexpr std::int32_t kAwaitedArmCommand = 32;
 constexpr std::int32_t kAwaitedArmTimeoutSecs = 120;
 
-PKrnConfigTreeNodeRec2 RequestNode(const TMHFrame& F, std::int32_t Id) {
-  TkrnObjCh* cache = kc.load();
-  return cache && Id >= 1 ? cache->Get_ObjectById(Id, F.DM.thrname) : nullptr;
-}
-
 void RequestTrace(const TMHFrame& F, const char* Point, const char* Name) {
   WriteExtMHlTimedLog(std::string("+++") + Point + "  Entered handler(pmCode=" + Name + ") Thr=" +
                           F.DM.thrname + ")",
@@ -65,7 +60,7 @@ void ClearKeyTextForKnownHolder(TMHFrame& F, std::int32_t XoId) {
 }
 
 std::int32_t RequestTacticLA(const TMHFrame& F) {
-  const PKrnConfigTreeNodeRec2 node = RequestNode(F, F.MHR.Cust_TacticId);
+  const PKrnConfigTreeNodeRec2 node = FrameNode(F, F.MHR.Cust_TacticId);
   return node ? node->LA : F.MHR.Cust_TacticId;
 }
 
@@ -105,7 +100,7 @@ void SendArmCommand(TMHFrame& F, TKrnEventHandlerRec& Rec, const TArmCommand& Cm
   F.Result = KrnBuildAndRunCommand(mhr.cust_id, dev, code, F.DM, 0, static_cast<std::int32_t>(Rec.Mask), 0, 0,
                                    exitTime, false, 0);
   if (!ArmingControl || !parPutArmRequestsIntoGlass.load()) return;
-  const PKrnConfigTreeNodeRec2 devNode = RequestNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 devNode = FrameNode(F, mhr.OP_id);
   if (!devNode || (devNode->ObjInfo.LayoutA.NMTWS & 0x40) == 0) return;
   if (cocked && !cocked->IsArmReqTimerEnabled()) cocked->SetArmReqTimerEnabled(true);
   xSmartUpdateAlarmWithStatusTecCode(F.DM, dev, mhr.cust_id, mhr.EventId, 6, -1, mhr.EventCode, 1, "");
@@ -127,13 +122,13 @@ void SendDisarmCommand(TMHFrame& F, TKrnEventHandlerRec& Rec, bool AlwaysFlag) {
   F.Result = KrnBuildAndRunCommand(mhr.cust_id, dev, code, F.DM, 0, static_cast<std::int32_t>(Rec.Mask), 0, 0,
                                    {}, false, 0);
   if (cocked) cocked->UpdateFireTime(mhr.cust_id, 240, -1);
-  const PKrnConfigTreeNodeRec2 devNode = RequestNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 devNode = FrameNode(F, mhr.OP_id);
   TkrnObjCh* cache = kc.load();
   if (!cocked || !cache || !devNode || !IsDevSubtypeBit16(mhr.OPType, mhr.OPSubtype) ||
       (devNode->ObjInfo.LayoutA.NMTWS & 0x08) == 0)
     return;
   for (const std::int32_t id : cache->Get_ChildsIdsByObjID_WithCustsOnly(mhr.OP_id, F.DM.thrname, false)) {
-    const PKrnConfigTreeNodeRec2 child = RequestNode(F, id);
+    const PKrnConfigTreeNodeRec2 child = FrameNode(F, id);
     if (!child || child->cust_id == mhr.cust_id) continue;
     if (child->ObjSubtype != 1 && child->ObjSubtype != 2 && child->ObjSubtype != 14) continue;
     std::int32_t status = 0, statusEx = 0;
@@ -167,7 +162,7 @@ std::int32_t RefusedKeyHolder(TMHFrame& F, std::int32_t ZoneId, bool& InZone) {
 bool RequestSkdOk(const TMHFrame& F) {
   const TKrnMsgHandlerRec& mhr = F.MHR;
   if (!isVekraA(mhr.OPType, mhr.OPSubtype) || mhr.Cust_Status != 7 || mhr.Cust_StatusEx != 144) return false;
-  const PKrnConfigTreeNodeRec2 dev = RequestNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id);
   return dev && (dev->ObjInfo.LayoutA.useForSKD & 0x01) != 0;
 }
 
@@ -178,7 +173,7 @@ bool ArmingForbidden(TMHFrame& F) {
   if (parNoAutoArmOutsideSchedule.load()) {
     TkrnCustsCh* cards = kcusts.load();
     const PKrnCustRec card = cards ? cards->Get_CustById(mhr.cust_id) : nullptr;
-    const PKrnConfigTreeNodeRec2 object = card ? RequestNode(F, card->ObjId) : nullptr;
+    const PKrnConfigTreeNodeRec2 object = card ? FrameNode(F, card->ObjId) : nullptr;
     if (object && card->CustTZId >= 1 && card->DeltaTimeArmNoTZ >= 1 &&
         xCheckTimeZoneForArmNoTz(dm, card->CustTZId, card->DeltaTimeArmNoTZ, KrnNow())) {
       dm.xLogEvent(object->id, KrnAppObjId.load(), 927, -1, 0x204000, mhr.cust_id, mhr.Cust_CurrentXoId, {});
@@ -290,7 +285,7 @@ TMHEnd DisarmRequestGranted(TMHFrame& F, bool Duress, bool& C) {
   TkrnObjCh* cache = kc.load();
   if (!parAutoCmdsWhileInAlarm.load() && IsDevSubtypeBit16(mhr.OPType, mhr.OPSubtype) && cache) {
     for (const std::int32_t id : cache->Get_ChildsIdsByObjID_WithCustsOnly(mhr.OP_id, dm.thrname, false)) {
-      const PKrnConfigTreeNodeRec2 child = RequestNode(F, id);
+      const PKrnConfigTreeNodeRec2 child = FrameNode(F, id);
       if (!child || (child->ObjSubtype != 1 && child->ObjSubtype != 2 && child->ObjSubtype != 14)) continue;
       std::int32_t status = 0, statusEx = 0;
       TDateTime changed = 0;
@@ -378,7 +373,7 @@ TMHEnd pmArmRequest(TMHFrame& F) {
   const std::int32_t zone = mhr.zoneId;
   if (!CheckValidZone(mhr, dm, true)) return TMHEnd::Stop;
   RequestTrace(F, "Point0001", "pmArmRequest");
-  if (const PKrnConfigTreeNodeRec2 loop = RequestNode(F, mhr.ShleifId)) {
+  if (const PKrnConfigTreeNodeRec2 loop = FrameNode(F, mhr.ShleifId)) {
     mhr.cust_id = loop->cust_id;
     if (loop->ObjSubtype == 4 || loop->ObjSubtype == 8) return TMHEnd::Stop;
   }
@@ -433,7 +428,7 @@ TMHEnd pmDisarmRequest(TMHFrame& F) {
     return TMHEnd::Stop;
   }
   xRmAlaByCustIdFromSpecPot(dm, mhr.cust_id, 6, false);
-  if (const PKrnConfigTreeNodeRec2 loop = RequestNode(F, mhr.ShleifId)) {
+  if (const PKrnConfigTreeNodeRec2 loop = FrameNode(F, mhr.ShleifId)) {
     mhr.cust_id = loop->cust_id;
     mhr.ShlType = loop->objType;
     mhr.ShlSubType = loop->ObjSubtype;

@@ -34,12 +34,6 @@ namespace {
 
 constexpr std::int32_t kArmedDeviceType = 157;
 constexpr std::int32_t kArmedLoopType = 162;
-constexpr const char* kArmedCrewText = "Команда из моб.приложения/Веб-интерфейса";
-
-PKrnConfigTreeNodeRec2 ArmedNode(const TMHFrame& F, std::int32_t Id) {
-  TkrnObjCh* cache = kc.load();
-  return cache && Id >= 1 ? cache->Get_ObjectById(Id, F.DM.thrname) : nullptr;
-}
 
 bool ArmedIsLoopOf(PKrnConfigTreeNodeRec2 Node, std::int32_t Subtype) {
   return Node && Node->objType == kArmedLoopType && Node->ObjSubtype == Subtype;
@@ -65,7 +59,7 @@ bool ArmedCaseTamper(const TMHFrame& F, bool& Drop) {
   if (!mhr.IsBranchCard || !isVekraA(mhr.OPType, mhr.OPSubtype) ||
       (mhr.IsOperatorCmdAnswer && mhr.QueryCmdCode == 1))
     return false;
-  const PKrnConfigTreeNodeRec2 dev = ArmedNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id);
   if (!dev) return false;
   const std::uint8_t sensors = NodeLoad(dev->ObjInfo.LayoutA.IntOPSensors);
   if ((sensors & 0x48) == 0) return false;
@@ -169,7 +163,7 @@ void ArmedLoopAddressedStates(TMHFrame& F, bool C, std::int32_t Target, std::int
       if (TkrnObjCh* cache = kc.load()) {
         for (const std::int32_t child : cache->Get_ChildsIdsByObjID_WithCustsOnly(mhr.OP_id, dm.thrname, false)) {
           if (child == mhr.ShleifId) continue;
-          const PKrnConfigTreeNodeRec2 node = ArmedNode(F, child);
+          const PKrnConfigTreeNodeRec2 node = FrameNode(F, child);
           if (node && NodeLoad(node->State) == 7) {
             C = false;
             break;
@@ -268,36 +262,6 @@ void ArmedCardPassword(TMHFrame& F) {
   xSavePasswordandXO(F.DM, mhr.cust_id, password, mhr.Cust_CurrentXoId, true, false, 0);
 }
 
-// Step 21: an arming the rapid-response crew asked for from the mobile or web client.
-void ArmedCrewCase(TMHFrame& F) {
-  TKrnMsgHandlerRec& mhr = F.MHR;
-  mhr.IsGZActionInProgress = false;
-  if (mhr.EventCode != 501 || !mhr.IsOperatorCmdAnswer || mhr.CmdOrigin != 3) return;
-  if (!xIsExistingAlarmByCustId(F.DM, mhr.cust_id, KrnPotNumToMask(2) + KrnPotNumToMask(4), 0)) return;
-  const PKrnConfigTreeNodeRec2 dev = ArmedNode(F, mhr.OP_id);
-  std::string info;
-  if (mhr.QueryCmdCode == 1 || mhr.QueryCmdCode == 61) {
-    bool assigned = IsGZAssignedByCustId(F.DM, mhr.cust_id, info);
-    if (!assigned) {
-      info = kArmedCrewText;
-      assigned = dev && dev->ObjInfo.LayoutA.GuardMode == 0;
-    }
-    if (assigned) {
-      mhr.IsGZActionInProgress = true;
-      mhr.CanDropGZAction = false;
-    }
-    F.EvText = info;
-    if (!(dev && dev->ObjInfo.LayoutA.GuardMode == 1)) mhr.EventClass = 0x44000;
-  } else if (mhr.QueryCmdCode == 4 &&
-             (F.PrevPmCode == 18 || F.PrevPmCode == 73 || F.PrevPmCode == 212) &&
-             (mhr.Cust_Status == 2 || mhr.Cust_Status == 3)) {
-    mhr.CanDropGZAction = false;
-    if (!IsGZAssignedByCustId(F.DM, mhr.cust_id, info)) info = kArmedCrewText;
-    F.EvText = info;
-    mhr.EventClass = 0x44000;
-  }
-}
-
 TMHEnd ArmedBranch(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
   TDM_44& dm = F.DM;
@@ -317,7 +281,7 @@ TMHEnd ArmedBranch(TMHFrame& F) {
   mhr.EventClass = 0x41000;
   mhr.MHResult |= 0x30000;
   const PKrnConfigTreeNodeRec2 loopNode =
-      mhr.ShleifId >= 1 ? ArmedNode(F, mhr.ShleifId) : ArmedNode(F, mhr.OP_id);
+      mhr.ShleifId >= 1 ? FrameNode(F, mhr.ShleifId) : FrameNode(F, mhr.OP_id);
   if (!loopNode) {
     F.Result = -2;
     return TMHEnd::Stop;
@@ -340,7 +304,7 @@ TMHEnd ArmedBranch(TMHFrame& F) {
 
   std::int32_t outage = 0;
   bool hwFlag = false;
-  if (const PKrnConfigTreeNodeRec2 dev = ArmedNode(F, mhr.OP_id)) {
+  if (const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id)) {
     if (NodeLoad(dev->state_ex) == 68) outage = 68;
     hwFlag = (dev->ObjInfo.LayoutA.NMTWS & 0x2000) != 0 && NodeLoad(dev->state_hw) == 3;
     if (hwFlag && !mhr.IsOperatorCmdAnswer && cocked) {
@@ -403,7 +367,7 @@ TMHEnd ArmedBranch(TMHFrame& F) {
     ArmedSubDevice402(F, outage);
   }
   if (C && hwFlag) ArmedCardPassword(F);
-  ArmedCrewCase(F);
+  CrewCommandCase(F, 501, 1, true);  // the crew's own command from the mobile or web client
   if ((mhr.Mode & 0x2) == 0) xLogMHREvent(F, mhr, F.EvText, dm, false, fromDevice);
   mhr.CanResetAlarm = C;
   xExamineCustStatus3(mhr, dm, 0);

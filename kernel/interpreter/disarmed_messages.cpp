@@ -32,7 +32,6 @@ namespace {
 
 constexpr std::int32_t kDisarmedDeviceType = 157;
 constexpr std::int32_t kDisarmedLoopType = 162;
-constexpr const char* kDisarmedCrewText = "Команда из моб.приложения/Веб-интерфейса";
 constexpr const char* kDisarmedOutsideText = "Вне времени для снятия";
 
 // The working values of one disarmed message.
@@ -45,11 +44,6 @@ struct TDisarmedState {
   std::int32_t SavedXo = -1;
   std::uint32_t AlarmId = 0;
 };
-
-PKrnConfigTreeNodeRec2 DisarmedNode(const TMHFrame& F, std::int32_t Id) {
-  TkrnObjCh* cache = kc.load();
-  return cache && Id >= 1 ? cache->Get_ObjectById(Id, F.DM.thrname) : nullptr;
-}
 
 bool DisarmedAlarmState(std::int32_t Status) { return Status == 7 || (Status >= 20 && Status <= 38); }
 
@@ -70,7 +64,7 @@ bool DisarmedHwReady(PKrnConfigTreeNodeRec2 Dev) {
 // Steps 3 and 4: the event code; false when the message went on as code 9.
 bool DisarmedChooseEvent(TMHFrame& F, TDisarmedState& S) {
   TKrnMsgHandlerRec& mhr = F.MHR;
-  const PKrnConfigTreeNodeRec2 dev = DisarmedNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id);
   if (KrnIsQueryCmdAnswer(&mhr, 0, false)) {
     if (DisarmedAlarmState(mhr.Cust_Status) || mhr.Cust_StatusEx == 6)
       S.NoExamine = (mhr.Cust_Status == 7 || mhr.Cust_Status == 30) && mhr.IsBranchCard;
@@ -160,35 +154,6 @@ void DisarmedKeyHolderText(TMHFrame& F, TDisarmedState& S) {
   if (mhr.MHExResult == 101) F.EvText = "Повторное снятие";
 }
 
-// Step 5.12: a disarm the rapid-response crew asked for from the mobile or web client.
-void DisarmedCrewCase(TMHFrame& F) {
-  TKrnMsgHandlerRec& mhr = F.MHR;
-  mhr.IsGZActionInProgress = false;
-  if (mhr.EventCode != 502 || !mhr.IsOperatorCmdAnswer || mhr.CmdOrigin != 3) return;
-  if (!xIsExistingAlarmByCustId(F.DM, mhr.cust_id, KrnPotNumToMask(2) + KrnPotNumToMask(4), 0)) return;
-  const PKrnConfigTreeNodeRec2 dev = DisarmedNode(F, mhr.OP_id);
-  std::string info;
-  if (mhr.QueryCmdCode == 2 || mhr.QueryCmdCode == 61) {
-    bool assigned = IsGZAssignedByCustId(F.DM, mhr.cust_id, info);
-    if (!assigned) {
-      info = kDisarmedCrewText;
-      assigned = dev && dev->ObjInfo.LayoutA.GuardMode == 0;
-    }
-    if (assigned) {
-      mhr.IsGZActionInProgress = true;
-      mhr.CanDropGZAction = false;
-    }
-    F.EvText = info;
-    if (!(dev && dev->ObjInfo.LayoutA.GuardMode == 1)) mhr.EventClass = 0x44000;
-  } else if (mhr.QueryCmdCode == 4 &&
-             (F.PrevPmCode == 18 || F.PrevPmCode == 73 || F.PrevPmCode == 212) &&
-             (mhr.Cust_Status == 2 || mhr.Cust_Status == 3)) {
-    if (!IsGZAssignedByCustId(F.DM, mhr.cust_id, info)) info = kDisarmedCrewText;
-    mhr.CanDropGZAction = false;
-    F.EvText = info;
-  }
-}
-
 void DisarmedDeviceLevelStates(TMHFrame& F, TDisarmedState& S) {
   TKrnMsgHandlerRec& mhr = F.MHR;
   TDM_44& dm = F.DM;
@@ -204,7 +169,7 @@ void DisarmedDeviceLevelStates(TMHFrame& F, TDisarmedState& S) {
     xUpdateAllZoneDeviceStatesKeepAlarm(dm, mhr.zoneId, mhr.OP_id, 3, 0, 3, keep, mhr.EventCode == 479);
   } else if (mhr.ZoneCount == 1 && !ut2139 && cache) {
     for (const std::int32_t child : cache->Get_ChildsIdsByObjID(mhr.OP_id, false, dm.thrname)) {
-      const PKrnConfigTreeNodeRec2 node = DisarmedNode(F, child);
+      const PKrnConfigTreeNodeRec2 node = FrameNode(F, child);
       if (!node || node->objType != kDisarmedLoopType) continue;
       if (node->ObjSubtype != 3 && node->ObjSubtype != 4 && node->ObjSubtype != 8) continue;
       if (node->cust_id == mhr.cust_id && mhr.OPSubtype == 118)
@@ -235,7 +200,7 @@ void DisarmedLoopAddressedStates(TMHFrame& F, TDisarmedState& S) {
     ex = 0;
     for (const std::int32_t child : children) {
       if (child == mhr.ShleifId) continue;
-      const PKrnConfigTreeNodeRec2 node = DisarmedNode(F, child);
+      const PKrnConfigTreeNodeRec2 node = FrameNode(F, child);
       if (node && NodeLoad(node->State) == 2) {
         st = 2;
         hw = 2;
@@ -251,7 +216,7 @@ void DisarmedLoopAddressedStates(TMHFrame& F, TDisarmedState& S) {
     if (S.C || mhr.Cust_StatusEx == 48 || mhr.Cust_StatusEx == 49) {
       for (const std::int32_t child : children) {
         if (child == mhr.ShleifId) continue;
-        const PKrnConfigTreeNodeRec2 node = DisarmedNode(F, child);
+        const PKrnConfigTreeNodeRec2 node = FrameNode(F, child);
         if (!node) continue;
         const std::int32_t state = NodeLoad(node->State);
         if (state == 7) {
@@ -304,7 +269,7 @@ void DisarmedRoundTheClockChild(TMHFrame& F, TDisarmedState& S, PKrnConfigTreeNo
   bool ok = true;
   const Tabc siblings = cache ? cache->Get_ChildsIdsByObjID_WithCustsOnly(Child->parID, dm.thrname, false) : Tabc{};
   if (!siblings.empty()) {
-    const PKrnConfigTreeNodeRec2 last = DisarmedNode(F, siblings.back());
+    const PKrnConfigTreeNodeRec2 last = FrameNode(F, siblings.back());
     ok = last && (last->LA == Child->LA || last->ObjSubtype == 7 || NodeLoad(last->State) == 2);
   }
   TCockedEventHandler* cocked = KrnCockedEvents.load();
@@ -357,7 +322,7 @@ void DisarmedOtherLoopStates(TMHFrame& F, TDisarmedState& S) {
       TkrnObjCh* cache = kc.load();
       const Tabc children = cache ? cache->Get_ChildsIdsByObjID_WithCustsOnly(mhr.OP_id, dm.thrname, false) : Tabc{};
       for (const std::int32_t id : children) {
-        const PKrnConfigTreeNodeRec2 child = DisarmedNode(F, id);
+        const PKrnConfigTreeNodeRec2 child = FrameNode(F, id);
         if (!child || child->objType != kDisarmedLoopType) continue;
         if (child->ObjSubtype == 3)
           xUpdateDeviceStateKeepAlarm(dm, id, 2, 0, 2, S.C && mhr.MsgCode != 25);
@@ -394,7 +359,7 @@ void DisarmedOtherLoopStates(TMHFrame& F, TDisarmedState& S) {
 bool DisarmedSubDevice402(TMHFrame& F) {
   const TKrnMsgHandlerRec& mhr = F.MHR;
   if (mhr.OPSubtype != 402 || IsControllerSubtype(mhr.OKType, mhr.OKSubtype)) return true;
-  const PKrnConfigTreeNodeRec2 node = DisarmedNode(F, mhr.OP_id);
+  const PKrnConfigTreeNodeRec2 node = FrameNode(F, mhr.OP_id);
   if (!node) return false;
   TKrnMsgHandlerRec& copy = F.Spare2;
   copy = mhr;
@@ -412,7 +377,7 @@ TMHEnd DisarmedBranch(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
   TDM_44& dm = F.DM;
   TDisarmedState s;
-  s.LoopNode = mhr.ShleifId >= 1 ? DisarmedNode(F, mhr.ShleifId) : DisarmedNode(F, mhr.OP_id);
+  s.LoopNode = mhr.ShleifId >= 1 ? FrameNode(F, mhr.ShleifId) : FrameNode(F, mhr.OP_id);
   s.SavedXo = mhr.Cust_CurrentXoId;
   if (!s.LoopNode) {
     F.Result = -2;
@@ -462,7 +427,7 @@ TMHEnd DisarmedBranch(TMHFrame& F) {
   if (mhr.Cust_CurrentXoId < 1 && (q == 2 || q == 4 || q == 5 || mhr.Cust_StatusEx == 26 || mhr.Cust_StatusEx == 50))
     if (TkrnCustsCh* cards = kcusts.load()) mhr.Cust_CurrentXoId = cards->Get_XO_IdByCustId(mhr.cust_id);
   if (mhr.Cust_CurrentXoId < 1 && s.SavedXo >= 1 && F.PrevPmCode == 74) mhr.Cust_CurrentXoId = s.SavedXo;
-  DisarmedCrewCase(F);
+  CrewCommandCase(F, 502, 2, false);  // the crew's own command from the mobile or web client
   xLogMHREvent(F, mhr, F.EvText, dm, false, fromDevice);
 
   if (mhr.zoneId < 1 || mhr.IsBranchCard) {

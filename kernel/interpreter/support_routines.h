@@ -15,6 +15,13 @@
 
 namespace qardoa::krn {
 
+// The cached node of an object id above 0, else null.
+PKrnConfigTreeNodeRec2 FrameNode(const TMHFrame& F, std::int32_t Id);
+// An arming (501, command 1) or disarming (502, command 2) the rapid-response crew asked
+// for from the mobile or web client: the crew's assignment text and whether the crew's
+// action goes on. ClassOnResend also marks a repeated command's event.
+void CrewCommandCase(TMHFrame& F, std::int32_t EventCode, std::int32_t CmdCode, bool ClassOnResend);
+
 // The user of a frame's event: EvUserId when above 0, else the kernel application.
 std::int32_t GetEvUserId(const TMHFrame& F);
 // Writes (or, with Queue, queues on the request thread) the event the record describes.
