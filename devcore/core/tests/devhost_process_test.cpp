@@ -1,7 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,52 +20,22 @@
 #include "devcore/bip/cipher_method.h"
 #include "devcore/core/tests/bip_test_client.h"
 #include "devcore/core/tests/test_support.h"
+#include "framework/testing/child_process.h"
 #include "framework/testing/test_paths.h"
 
-extern char** environ;
 
 namespace qardoa::devcore {
 namespace {
 
 using namespace std::chrono_literals;
 
-// devhost as a child process.
-class devhost_process {
+// devhost as a child process, with the arguments after the program's path.
+class devhost_process : public qardoa::test::ChildProcess {
  public:
   explicit devhost_process(std::vector<std::string> args) {
-    const std::string devhost = qardoa::test::BuildPath(DEVHOST_PATH);
-    args.insert(args.begin(), devhost);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, devhost.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    args.insert(args.begin(), qardoa::test::BuildPath(DEVHOST_PATH));
+    Start(std::move(args));
   }
-  ~devhost_process() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  void signal(int sig) { kill(pid_, sig); }
-
-  // The exit status, or -1 when it did not end before the deadline.
-  int wait_exit(std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
 };
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit) {
@@ -109,7 +78,7 @@ TEST(DevhostProcess, StartsCreatesItsConfigurationAndStopsOnSigterm) {
   const std::string conf = dir / "conf";
   const std::string log = dir / "log";
   devhost_process host({"-c", conf, "-r", dir / "run", "-d", dir / "data", "-l", log, "-D", "2"});
-  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(host.Started());
 
   ASSERT_TRUE(wait_until(
       [&] { return all_logs(log).find("conf status: 5") != std::string::npos; }, 60s))
@@ -132,7 +101,7 @@ TEST(DevhostProcess, StartsCreatesItsConfigurationAndStopsOnSigterm) {
       60s))
       << all_logs(log);
   if (all_logs(log).find("ravixtcp: bind(): error") != std::string::npos) {
-    EXPECT_EQ(host.wait_exit(60s), 1);
+    EXPECT_EQ(host.WaitExit(60s), 1);
     GTEST_SKIP() << "TCP port 20000 is in use on this machine";
   }
   const std::string running = all_logs(log);
@@ -142,8 +111,8 @@ TEST(DevhostProcess, StartsCreatesItsConfigurationAndStopsOnSigterm) {
       60s));
   EXPECT_NE(running.find("ravixtcp: WARNING: frames are not enciphered"), std::string::npos);
 
-  host.signal(SIGTERM);
-  EXPECT_EQ(host.wait_exit(60s), 0);
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitExit(60s), 0);
   const std::string stopped = all_logs(log);
   EXPECT_TRUE(stopped.ends_with("*** devhub 3.11 exits ***\n")) << stopped;
   // The runtime stops in reverse: devices, network, runtime thread, log.
@@ -168,20 +137,20 @@ TEST(DevhostProcess, SecondStartReadsTheFileAndAppliesItsLogSettings) {
                              std::to_string(free_port()) + "}}";
   test::write_file(conf + "/dw.conf", dwconf);
   devhost_process host({"-c", conf, "-r", dir / "run", "-d", dir / "data", "-l", log});
-  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(host.Started());
   ASSERT_TRUE(wait_until(
       [&] { return all_logs(log).find("log: debug_level 2") != std::string::npos; }, 60s))
       << all_logs(log);
-  host.signal(SIGTERM);
-  EXPECT_EQ(host.wait_exit(60s), 0);
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitExit(60s), 0);
   EXPECT_EQ(test::read_file(conf + "/dw.conf"), dwconf);
 }
 
 TEST(DevhostProcess, RefusesAnIncompleteCommandLine) {
   test::temp_dir dir;
   devhost_process host({"-c", dir / "conf"});
-  ASSERT_TRUE(host.started());
-  EXPECT_EQ(host.wait_exit(60s), 2);
+  ASSERT_TRUE(host.Started());
+  EXPECT_EQ(host.WaitExit(60s), 2);
 }
 
 using bytes = std::vector<uint8_t>;
@@ -267,7 +236,7 @@ TEST(DevhostProcess, PeerReachesAPluginAndGetsHostMessagesUnderEachCipherMethod)
   for (const auto& [position, id] : methods) {
     SCOPED_TRACE("method " + std::to_string(position));
     devhost_with_plugin host(position, key);
-    ASSERT_TRUE(host.process().started());
+    ASSERT_TRUE(host.process().Started());
     ASSERT_TRUE(wait_until([&] { return host.logged("init_hmsg(): timer started"); }, 60s))
         << host.log();
     EXPECT_TRUE(host.logged("loaded plugin "));
@@ -314,8 +283,8 @@ TEST(DevhostProcess, PeerReachesAPluginAndGetsHostMessagesUnderEachCipherMethod)
         << host.log();
     EXPECT_FALSE(client.out_of_order());
 
-    host.process().signal(SIGTERM);
-    EXPECT_EQ(host.process().wait_exit(60s), 0);
+    host.process().Signal(SIGTERM);
+    EXPECT_EQ(host.process().WaitExit(60s), 0);
     EXPECT_TRUE(client.wait_closed()) << "the transport closes its connections when it stops";
     const std::string log = host.log();
     const auto terminated = log.find("ravixtcp: server terminated\n");
@@ -348,12 +317,12 @@ TEST(DevhostProcess, RunsThePluginsServicesThroughEachStepOnce) {
                    "port " + std::to_string(free_port()) + "\n"
                    "bind 127.0.0.1\n");
   devhost_process host({"-c", conf, "-r", run, "-d", dir / "data", "-l", log});
-  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(host.Started());
   ASSERT_TRUE(wait_until([&] { return all_logs(log).find("service tsvc polled") != std::string::npos; },
                          60s))
       << all_logs(log);
-  host.signal(SIGTERM);
-  EXPECT_EQ(host.wait_exit(60s), 0);
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitExit(60s), 0);
 
   std::vector<std::string> steps;
   for (const std::string& line : test::split_lines(all_logs(log))) {
@@ -369,7 +338,7 @@ TEST(DevhostProcess, RunsThePluginsServicesThroughEachStepOnce) {
 // transport and its answer comes back with the request's tag.
 TEST(DevhostProcess, AnswersXapiRequests) {
   devhost_with_plugin host(0, "");
-  ASSERT_TRUE(host.process().started());
+  ASSERT_TRUE(host.process().Started());
   ASSERT_TRUE(wait_until(
       [&] { return host.logged("ravixtcp: server started @" + std::to_string(host.port()) + "\n"); },
       60s))
@@ -386,8 +355,8 @@ TEST(DevhostProcess, AnswersXapiRequests) {
     if (f->header.type == 33033) reply = f;
   }
   EXPECT_EQ(reply->payload, (bytes{0x34, 0x12, 0, 0, 200, 0, 0, 0, 4, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
-  host.process().signal(SIGTERM);
-  EXPECT_EQ(host.process().wait_exit(60s), 0);
+  host.process().Signal(SIGTERM);
+  EXPECT_EQ(host.process().WaitExit(60s), 0);
 }
 
 }  // namespace

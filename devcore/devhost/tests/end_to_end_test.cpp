@@ -4,7 +4,6 @@
 // and a file of the data folder through confio.
 #include <arpa/inet.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,9 +28,9 @@
 #include "devcore/core/dx_client.h"
 #include "devcore/core/tests/test_support.h"
 #include "devcore/core/xapi_service.h"
+#include "framework/testing/child_process.h"
 #include "framework/testing/test_paths.h"
 
-extern char** environ;
 
 namespace qardoa::devcore {
 namespace {
@@ -145,21 +144,10 @@ class devhost_process {
                      "[netnode]\n"
                      "server " + std::to_string(udp_) + " bind 127.0.0.1\n");
     const std::string devhost = qardoa::test::BuildPath(DEVHOST_PATH);
-    std::vector<std::string> args = {devhost, "-c", conf_, "-r", run_, "-d", data_,
-                                     "-l",    log_, "-D", "3"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, devhost.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~devhost_process() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    child_.Start({devhost, "-c", conf_, "-r", run_, "-d", data_, "-l", log_, "-D", "3"});
   }
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.Started(); }
   uint16_t tcp_port() const { return tcp_; }
   const std::string& data_folder() const { return data_; }
 
@@ -173,27 +161,14 @@ class devhost_process {
   }
   bool logged(const std::string& part) const { return log().find(part) != std::string::npos; }
 
-  int stop(std::chrono::seconds limit) {
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
+  int stop(std::chrono::seconds limit) { return child_.Stop(limit); }
 
  private:
   test::temp_dir dir_;
   std::string conf_, run_, data_, log_;
   uint16_t tcp_ = 0;
   uint16_t udp_ = 0;
-  pid_t pid_ = -1;
-  bool exited_ = false;
+  qardoa::test::ChildProcess child_;  // last: goes before its folders
 };
 
 // ---- the three protocols, as the host side speaks them ----------------------

@@ -1,6 +1,5 @@
 #include <arpa/inet.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,9 +22,9 @@
 #include "devcore/netnode/tests/device_codec.h"
 #include "devcore/netnode/tests/file_transfer_support.h"
 #include "devcore/netnode/tests/netnode_test_support.h"
+#include "framework/testing/child_process.h"
 #include "framework/testing/test_paths.h"
 
-extern char** environ;
 
 namespace qardoa::devcore::netnode {
 namespace {
@@ -78,21 +77,10 @@ class devhost_with_netnode {
                               "server " + std::to_string(udp_[0]) + " bind 127.0.0.1\n"
                               "server " + std::to_string(udp_[1]) + " bind 127.0.0.1\n" + extra);
     const std::string devhost = qardoa::test::BuildPath(DEVHOST_PATH);
-    std::vector<std::string> args = {devhost, "-c", conf_, "-r", run_, "-d", data_,
-                                     "-l",         log_, "-D", "2"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, devhost.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~devhost_with_netnode() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    child_.Start({devhost, "-c", conf_, "-r", run_, "-d", data_, "-l", log_, "-D", "2"});
   }
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.Started(); }
   uint16_t tcp_port() const { return tcp_; }
   uint16_t udp_port(int server) const { return udp_[server]; }
   std::string log() const { return all_logs(log_); }
@@ -110,27 +98,14 @@ class devhost_with_netnode {
     ::close(fd);
   }
 
-  int stop(std::chrono::seconds limit) {
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
+  int stop(std::chrono::seconds limit) { return child_.Stop(limit); }
 
  private:
   devcore::test::temp_dir dir_;
   std::string conf_, run_, data_, log_;
   uint16_t udp_[2] = {};
   uint16_t tcp_ = 0;
-  pid_t pid_ = -1;
-  bool exited_ = false;
+  qardoa::test::ChildProcess child_;  // last: goes before its folders
 };
 
 TEST(NetnodeProcess, DevhostStartsThePluginReceivesDatagramsAndStopsOnSigterm) {

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +19,6 @@
 #include "framework/testing/test_paths.h"
 #include "platform/ravix/tests/simulator_protocol.h"
 
-extern char** environ;
 
 namespace qardoa::ravix::test {
 
@@ -89,15 +87,9 @@ devhost_runtime::~devhost_runtime() {
 bool devhost_runtime::start() {
   kill();
   const std::string devhost = qardoa::test::BuildPath(DEVHOST_PATH);
-  std::vector<std::string> args = {devhost,           "-c", dir_ + "/conf", "-r", dir_ + "/run",
-                                   "-d", dir_ + "/data", "-l", dir_ + "/log", "-D", "2"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, devhost.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    pid_ = -1;
+  if (!child_.Start({devhost, "-c", dir_ + "/conf", "-r", dir_ + "/run", "-d", dir_ + "/data", "-l",
+                     dir_ + "/log", "-D", "2"}))
     return false;
-  }
   const std::string listening = "ravixtcp: server started @" + std::to_string(port_);
   return wait_until(
       [&] {
@@ -108,12 +100,7 @@ bool devhost_runtime::start() {
       std::chrono::seconds(60));
 }
 
-void devhost_runtime::kill() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
+void devhost_runtime::kill() { child_.Kill(); }
 
 std::string devhost_runtime::log() const {
   std::string text;

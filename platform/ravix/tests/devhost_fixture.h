@@ -3,14 +3,13 @@
 // control through ravix.so itself.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "framework/testing/child_process.h"
 #include "platform/ravix/ravix.h"
 
 namespace qardoa::ravix::test {
@@ -37,7 +36,7 @@ class devhost_runtime {
  private:
   std::string dir_;
   uint16_t port_ = 0;
-  pid_t pid_ = -1;
+  qardoa::test::ChildProcess child_;
 };
 
 // A port of ravix.so to the runtime, deleted with the object.
