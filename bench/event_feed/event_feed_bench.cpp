@@ -11,16 +11,16 @@
 //
 //   taskset -c 6,7 build/bin/event_feed_bench
 #include <arpa/inet.h>
-#include <sys/utsname.h>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/median_reporter.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -261,55 +261,27 @@ void BM_PlainLinkSends(benchmark::State& State) {
 BENCHMARK(BM_FeedThroughHandlers)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlainLinkSends)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& run : Runs) {
-      if (run.error_occurred || run.aggregate_name != "median") continue;
-      for (const char* name : {"events_per_s", "p50_us", "p99_us"}) {
-        const auto found = run.counters.find(name);
-        if (found != run.counters.end()) fMedians[run.run_name.function_name + name] = found->second.value;
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    utsname machine{};
-    ::uname(&machine);
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line))
-      if (line.rfind("model name", 0) == 0) {
-        std::printf("cpu: %s\n", line.substr(line.find(':') + 2).c_str());
-        break;
-      }
-    std::printf("machine: %s %s, %u hardware threads; tick %d ms, tape fed at %d events/s, %d links\n",
-                machine.machine, machine.release, std::thread::hardware_concurrency(), kTickMs, kEventsPerSecond,
-                kLinks);
-    const double feed = fMedians["BM_FeedThroughHandlersevents_per_s"];
-    const double plain = fMedians["BM_PlainLinkSendsevents_per_s"];
-    if (plain > 0)
-      std::printf("feed / plain link sends, delivered events per second (medians): %.0f / %.0f = %.3f\n", feed, plain,
-                  feed / plain);
-    const double feedP50 = fMedians["BM_FeedThroughHandlersp50_us"];
-    const double plainP50 = fMedians["BM_PlainLinkSendsp50_us"];
-    if (plainP50 > 0)
-      std::printf("feed / plain link sends, p50 latency (medians): %.0f / %.0f us = %.3f; p99 %.0f / %.0f us\n",
-                  feedP50, plainP50, feedP50 / plainP50, fMedians["BM_FeedThroughHandlersp99_us"],
-                  fMedians["BM_PlainLinkSendsp99_us"]);
-  }
-
- private:
-  std::map<std::string, double> fMedians;
-};
+void PrintRatios(qardoa::bench::MedianReporter::Medians& Medians) {
+  std::printf("; tick %d ms, tape fed at %d events/s, %d links\n", kTickMs, kEventsPerSecond, kLinks);
+  const double feed = Medians["BM_FeedThroughHandlersevents_per_s"];
+  const double plain = Medians["BM_PlainLinkSendsevents_per_s"];
+  if (plain > 0)
+    std::printf("feed / plain link sends, delivered events per second (medians): %.0f / %.0f = %.3f\n", feed, plain,
+                feed / plain);
+  const double feedP50 = Medians["BM_FeedThroughHandlersp50_us"];
+  const double plainP50 = Medians["BM_PlainLinkSendsp50_us"];
+  if (plainP50 > 0)
+    std::printf("feed / plain link sends, p50 latency (medians): %.0f / %.0f us = %.3f; p99 %.0f / %.0f us\n",
+                feedP50, plainP50, feedP50 / plainP50, Medians["BM_FeedThroughHandlersp99_us"],
+                Medians["BM_PlainLinkSendsp99_us"]);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  qardoa::bench::MedianReporter reporter({"events_per_s", "p50_us", "p99_us"}, PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   krn::StopCorraServer();

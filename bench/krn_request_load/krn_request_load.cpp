@@ -16,16 +16,16 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/median_reporter.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -195,48 +195,22 @@ void BM_PlainTcp(benchmark::State& State) {
 BENCHMARK(BM_KernelLinks)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlainTcp)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Prints the ratio of the median rates after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& run : Runs) {
-      if (run.error_occurred || run.aggregate_name != "median") continue;
-      const auto found = run.counters.find("answers_per_s");
-      if (found == run.counters.end()) continue;
-      fMedians[run.run_name.function_name] = found->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    utsname machine{};
-    ::uname(&machine);
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line))
-      if (line.rfind("model name", 0) == 0) {
-        std::printf("cpu: %s\n", line.substr(line.find(':') + 2).c_str());
-        break;
-      }
-    const double kernel = fMedians["BM_KernelLinks"];
-    const double plain = fMedians["BM_PlainTcp"];
-    std::printf("machine: %s %s, %u hardware threads\n", machine.machine, machine.release,
-                std::thread::hardware_concurrency());
-    if (plain > 0)
-      std::printf("kernel links / plain TCP, answers per second (medians): %.0f / %.0f = %.3f\n", kernel,
-                  plain, kernel / plain);
-  }
-
- private:
-  std::map<std::string, double> fMedians;
-};
+// The ratio of the median answer rates after the runs.
+void PrintRatios(qardoa::bench::MedianReporter::Medians& Medians) {
+  std::printf("\n");
+  const double kernel = Medians["BM_KernelLinksanswers_per_s"];
+  const double plain = Medians["BM_PlainTcpanswers_per_s"];
+  if (plain > 0)
+    std::printf("kernel links / plain TCP, answers per second (medians): %.0f / %.0f = %.3f\n", kernel, plain,
+                kernel / plain);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  qardoa::bench::MedianReporter reporter({"answers_per_s"}, PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   krn::StopCorraServer();

@@ -45,7 +45,7 @@ std::string UssdBalance(std::string_view Text, std::int32_t& Amount, std::int32_
   if (Amount != kNoUssdAmount && Amount > 0) {
     const std::string before = UpperCaseText(std::string_view(text).substr(0, amountAt));
     if (before.find("МИНУС") != std::string::npos || before.find("MINUS") != std::string::npos)
-      result.insert(0, "-");
+      result = "-" + result;  // insert(0, …) trips a false -Wrestrict in g++ 12
   }
   return result;
 }
