@@ -43,18 +43,6 @@ void XoLog(const char* Pattern, std::int32_t IdXo, std::int32_t IdCust, bool Res
                          ULog::wmLog, true);
 }
 
-template <class T, class F>
-T XoGuarded(const char* Place, T Empty, F&& Fn) noexcept {
-  try {
-    return Fn();
-  } catch (const std::exception& e) {
-    KrnLogError(Place, e.what());
-  } catch (...) {
-    KrnLogError(Place, "unknown exception");
-  }
-  return Empty;
-}
-
 std::int32_t XoCmpBoth(const void* Element, const void* Key) {
   const auto* a = static_cast<const TKrnACustsXORec*>(Element);
   const auto* b = static_cast<const TKrnACustsXORec*>(Key);
@@ -106,7 +94,7 @@ std::int32_t XoFind(const TXoTable& t, std::int32_t ID_CUST, std::int32_t Id_XO)
 // ---- bindings
 
 TkrnACustsXoCache::TkrnACustsXoCache(std::int32_t InitialCapacity) {
-  XoGuarded("TkrnACustsXoCache.InitACustsXoIdx", false, [&] {
+  KrnGuarded("TkrnACustsXoCache.InitACustsXoIdx", false, [&] {
     const std::lock_guard guard(gXoSetupCs);
     if (gXoTable) return true;
     auto table = std::make_unique<TXoTable>();
@@ -117,7 +105,7 @@ TkrnACustsXoCache::TkrnACustsXoCache(std::int32_t InitialCapacity) {
 }
 
 TkrnACustsXoCache::~TkrnACustsXoCache() {
-  XoGuarded("TkrnACustsXoCache.DisposeACustsXoIdx", false, [&] {
+  KrnGuarded("TkrnACustsXoCache.DisposeACustsXoIdx", false, [&] {
     const std::lock_guard guard(gXoSetupCs);
     gXoTable.reset();
     return true;
@@ -125,7 +113,7 @@ TkrnACustsXoCache::~TkrnACustsXoCache() {
 }
 
 bool TkrnACustsXoCache::AddACustsXo(const TKrnACustsXORec& ACustXo) {
-  const bool done = XoGuarded("TkrnACustsXoCache.AddACustsXoIdx", false, [&] {
+  const bool done = KrnGuarded("TkrnACustsXoCache.AddACustsXoIdx", false, [&] {
     TXoTable& t = XoTable();
     const SyncWriteGuard guard(t.Lock);
     t.GrowFor(kACustsXoGrowStep, kACustsXoFirstCapacity);
@@ -142,7 +130,7 @@ bool TkrnACustsXoCache::AddACustsXo(const TKrnACustsXORec& ACustXo) {
 }
 
 bool TkrnACustsXoCache::DelACustsXo(std::int32_t ID_CUST, std::int32_t Id_XO) {
-  const bool done = XoGuarded("TkrnACustsXoCache.DeleteACustsXoIdx", false, [&] {
+  const bool done = KrnGuarded("TkrnACustsXoCache.DeleteACustsXoIdx", false, [&] {
     TXoTable& t = XoTable();
     const SyncWriteGuard guard(t.Lock);
     const std::int32_t at = XoFind(t, ID_CUST, Id_XO);
@@ -153,7 +141,7 @@ bool TkrnACustsXoCache::DelACustsXo(std::int32_t ID_CUST, std::int32_t Id_XO) {
 }
 
 std::int32_t TkrnACustsXoCache::Get_ByIdCustAndIdXo(std::int32_t ID_CUST, std::int32_t Id_XO) {
-  return XoGuarded("TkrnACustsXoCache.Get_ByIdCustAndIdXo", -1, [&] {
+  return KrnGuarded("TkrnACustsXoCache.Get_ByIdCustAndIdXo", -1, [&] {
     TXoTable& t = XoTable();
     const SyncReadGuard guard(t.Lock);
     return XoFind(t, ID_CUST, Id_XO);
@@ -161,7 +149,7 @@ std::int32_t TkrnACustsXoCache::Get_ByIdCustAndIdXo(std::int32_t ID_CUST, std::i
 }
 
 std::int32_t TkrnACustsXoCache::Get_IdXoByIdCustAndXoNum(std::int32_t ID_CUST, std::int64_t Xo_Num) {
-  return XoGuarded("TkrnACustsXoCache.Get_IdXoByIdCustAndXoNum", -1, [&] {
+  return KrnGuarded("TkrnACustsXoCache.Get_IdXoByIdCustAndXoNum", -1, [&] {
     TXoTable& t = XoTable();
     const SyncReadGuard guard(t.Lock);
     const std::int32_t first = XoFirstOfCust(t, ID_CUST);
@@ -174,7 +162,7 @@ std::int32_t TkrnACustsXoCache::Get_IdXoByIdCustAndXoNum(std::int32_t ID_CUST, s
 }
 
 TArrPers2 TkrnACustsXoCache::Get_XosByIdCust(std::int32_t ID_CUST) {
-  return XoGuarded("TkrnACustsXoCache.Get_XosByIdCust", TArrPers2{}, [&] {
+  return KrnGuarded("TkrnACustsXoCache.Get_XosByIdCust", TArrPers2{}, [&] {
     TXoTable& t = XoTable();
     const SyncReadGuard guard(t.Lock);
     TArrPers2 out;
@@ -189,7 +177,7 @@ TArrPers2 TkrnACustsXoCache::Get_XosByIdCust(std::int32_t ID_CUST) {
 }
 
 std::int32_t TkrnACustsXoCache::Get_XoNumByCustIdXoId(std::int32_t ID_CUST, std::int32_t Id_XO) {
-  return XoGuarded("TkrnACustsXoCache.Get_XoNumByCustIdXoId", -1, [&] {
+  return KrnGuarded("TkrnACustsXoCache.Get_XoNumByCustIdXoId", -1, [&] {
     TXoTable& t = XoTable();
     const SyncReadGuard guard(t.Lock);
     const std::int32_t at = XoFind(t, ID_CUST, Id_XO);
@@ -200,7 +188,7 @@ std::int32_t TkrnACustsXoCache::Get_XoNumByCustIdXoId(std::int32_t ID_CUST, std:
 
 bool TkrnACustsXoCache::Set_NewXoNumByIdCustAndIdXo(std::int32_t ID_CUST, std::int32_t Id_XO,
                                                     std::int64_t Xo_Num, std::int32_t Who_Is_XO) {
-  const bool done = XoGuarded("TkrnACustsXoCache.Set_NewXoNumByIdCustAndIdXo", false, [&] {
+  const bool done = KrnGuarded("TkrnACustsXoCache.Set_NewXoNumByIdCustAndIdXo", false, [&] {
     TXoTable& t = XoTable();
     const SyncWriteGuard guard(t.Lock);
     const std::int32_t at = XoFind(t, ID_CUST, Id_XO);
@@ -216,7 +204,7 @@ bool TkrnACustsXoCache::Set_NewXoNumByIdCustAndIdXo(std::int32_t ID_CUST, std::i
 
 std::string TkrnACustsXoCache::GetMemInfo(std::int64_t& TotalInUse) {
   TotalInUse = 0;
-  return XoGuarded("TkrnACustsXoCache.GetMemInfo", std::string(), [&] {
+  return KrnGuarded("TkrnACustsXoCache.GetMemInfo", std::string(), [&] {
     TXoTable& t = XoTable();
     const SyncReadGuard guard(t.Lock);
     TotalInUse = static_cast<std::int64_t>(t.Capacity()) * 20;
@@ -234,7 +222,7 @@ std::int32_t TkrnACustsXoCache::Capacity() {
 }
 
 void InitKrnACustsXOCache(std::int32_t InitialCapacity) {
-  XoGuarded("InitKrnACustsXOCache", false, [&] {
+  KrnGuarded("InitKrnACustsXOCache", false, [&] {
     if (gXoOwned) return true;
     gXoOwned = std::make_unique<TkrnACustsXoCache>(InitialCapacity);
     krnACustsXoCache.store(gXoOwned.get());
@@ -250,7 +238,7 @@ void DisposeKrnACustsXOCache() {
 // ---- generated-alarm list
 
 TkrnCustGenAlarmTZCache::TkrnCustGenAlarmTZCache(std::int32_t InitialCapacity) {
-  XoGuarded("TkrnCustGenAlarmTZCache.InitCustGenAlarmTZIdx", false, [&] {
+  KrnGuarded("TkrnCustGenAlarmTZCache.InitCustGenAlarmTZIdx", false, [&] {
     const std::lock_guard guard(gXoSetupCs);
     if (gGenAlarm) return true;
     auto list = std::make_unique<TGenAlarmList>();
@@ -261,7 +249,7 @@ TkrnCustGenAlarmTZCache::TkrnCustGenAlarmTZCache(std::int32_t InitialCapacity) {
 }
 
 TkrnCustGenAlarmTZCache::~TkrnCustGenAlarmTZCache() {
-  XoGuarded("TkrnCustGenAlarmTZCache.DisposeCustGenAlarmTZIdx", false, [&] {
+  KrnGuarded("TkrnCustGenAlarmTZCache.DisposeCustGenAlarmTZIdx", false, [&] {
     const std::lock_guard guard(gXoSetupCs);
     gGenAlarm.reset();
     return true;
@@ -269,7 +257,7 @@ TkrnCustGenAlarmTZCache::~TkrnCustGenAlarmTZCache() {
 }
 
 bool TkrnCustGenAlarmTZCache::AddCustGenAlarmTZ(std::int32_t ID_CUST) {
-  return XoGuarded("TkrnCustGenAlarmTZCache.AddCustGenAlarmTZIdx", false, [&] {
+  return KrnGuarded("TkrnCustGenAlarmTZCache.AddCustGenAlarmTZIdx", false, [&] {
     TGenAlarmList& l = GenAlarmList();
     const SyncWriteGuard guard(l.Lock);
     l.GrowFor(kGenAlarmTZGrowStep, kGenAlarmTZFirstCapacity);
@@ -278,7 +266,7 @@ bool TkrnCustGenAlarmTZCache::AddCustGenAlarmTZ(std::int32_t ID_CUST) {
 }
 
 bool TkrnCustGenAlarmTZCache::DelCustGenAlarmTZ(std::int32_t ID_CUST) {
-  return XoGuarded("TkrnCustGenAlarmTZCache.DeleteCustGenAlarmTZIdx", false, [&] {
+  return KrnGuarded("TkrnCustGenAlarmTZCache.DeleteCustGenAlarmTZIdx", false, [&] {
     TGenAlarmList& l = GenAlarmList();
     const SyncWriteGuard guard(l.Lock);
     const std::int32_t at = l.Find(ID_CUST, GenAlarmCmp);
@@ -287,7 +275,7 @@ bool TkrnCustGenAlarmTZCache::DelCustGenAlarmTZ(std::int32_t ID_CUST) {
 }
 
 std::int32_t TkrnCustGenAlarmTZCache::Get_ByIdCust(std::int32_t ID_CUST) {
-  return XoGuarded("TkrnCustGenAlarmTZCache.Get_ByIdCust", -1, [&] {
+  return KrnGuarded("TkrnCustGenAlarmTZCache.Get_ByIdCust", -1, [&] {
     TGenAlarmList& l = GenAlarmList();
     const SyncReadGuard guard(l.Lock);
     return l.Find(ID_CUST, GenAlarmCmp);
@@ -295,7 +283,7 @@ std::int32_t TkrnCustGenAlarmTZCache::Get_ByIdCust(std::int32_t ID_CUST) {
 }
 
 std::int32_t TkrnCustGenAlarmTZCache::Get_AllCust(std::span<std::int32_t> ListGenAlarmTZ) {
-  return XoGuarded("TkrnCustGenAlarmTZCache.Get_AllCust", 0, [&] {
+  return KrnGuarded("TkrnCustGenAlarmTZCache.Get_AllCust", 0, [&] {
     if (ListGenAlarmTZ.empty()) return 0;
     TGenAlarmList& l = GenAlarmList();
     const SyncReadGuard guard(l.Lock);
@@ -314,7 +302,7 @@ std::int32_t TkrnCustGenAlarmTZCache::Capacity() {
 }
 
 void InitKrnCustGenAlarmTZCache(std::int32_t InitialCapacity) {
-  XoGuarded("InitKrnCustGenAlarmTZCache", false, [&] {
+  KrnGuarded("InitKrnCustGenAlarmTZCache", false, [&] {
     if (gGenAlarmOwned) return true;
     gGenAlarmOwned = std::make_unique<TkrnCustGenAlarmTZCache>(InitialCapacity);
     krnCustGenAlarmTZCache.store(gGenAlarmOwned.get());

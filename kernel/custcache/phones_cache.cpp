@@ -30,18 +30,6 @@ std::mutex gPhonesIdxSetupCs;
 std::unique_ptr<TKrnPhonesIdx> gPhonesIdx;
 std::unique_ptr<TkrnPhonesCache> gPhonesOwned;
 
-template <class T, class F>
-T PhGuarded(const char* Place, T Empty, F&& Fn) noexcept {
-  try {
-    return Fn();
-  } catch (const std::exception& e) {
-    KrnLogError(Place, e.what());
-  } catch (...) {
-    KrnLogError(Place, "unknown exception");
-  }
-  return Empty;
-}
-
 TKrnPhonesIdx& PhonesIdx() {
   if (!gPhonesIdx) throw std::runtime_error("the phone owner index does not exist");
   return *gPhonesIdx;
@@ -65,7 +53,7 @@ std::int32_t PhIdxCmpOwner(const void* Element, const void* Key) {
 }
 
 void InitPhonesIdx(std::int32_t Capacity) {
-  PhGuarded("TkrnPhonesCache.InitPhonesIdx", false, [&] {
+  KrnGuarded("TkrnPhonesCache.InitPhonesIdx", false, [&] {
     const std::lock_guard guard(gPhonesIdxSetupCs);
     if (gPhonesIdx) return true;
     auto idx = std::make_unique<TKrnPhonesIdx>();
@@ -76,7 +64,7 @@ void InitPhonesIdx(std::int32_t Capacity) {
 }
 
 void DisposePhonesIdx() {
-  PhGuarded("TkrnPhonesCache.DisposePhonesIdx", false, [&] {
+  KrnGuarded("TkrnPhonesCache.DisposePhonesIdx", false, [&] {
     const std::lock_guard guard(gPhonesIdxSetupCs);
     gPhonesIdx.reset();
     return true;
@@ -119,7 +107,7 @@ void PhForOwner(const TKrnPhonesIdx& idx, std::int32_t ID_OWNER, std::int16_t OW
 }  // namespace
 
 TkrnPhonesCache::TkrnPhonesCache(std::int32_t InitialCapacity) {
-  PhGuarded("TkrnPhonesCache.Create", false, [&] {
+  KrnGuarded("TkrnPhonesCache.Create", false, [&] {
     const std::int32_t capacity = InitialCapacity > 0 ? InitialCapacity : 0;
     fPhonesTable.resize(static_cast<std::size_t>(capacity));
     fKrnPhonesTableCount.store(capacity);
@@ -129,7 +117,7 @@ TkrnPhonesCache::TkrnPhonesCache(std::int32_t InitialCapacity) {
 }
 
 TkrnPhonesCache::~TkrnPhonesCache() {
-  PhGuarded("TkrnPhonesCache.Destroy", false, [&] {
+  KrnGuarded("TkrnPhonesCache.Destroy", false, [&] {
     const std::lock_guard guard(fCs);
     DisposePhonesIdx();
     fPhonesTable.clear();
@@ -150,7 +138,7 @@ std::int32_t TkrnPhonesCache::FindInTable(std::int32_t ID_PHONE) const {
 }
 
 bool TkrnPhonesCache::AddPhone(const TKrnPhoneRec& Phone) {
-  return PhGuarded("TkrnPhonesCache.AddPhone", false, [&] {
+  return KrnGuarded("TkrnPhonesCache.AddPhone", false, [&] {
     const std::lock_guard guard(fCs);
     TKrnPhonesIdx& idx = PhonesIdx();
     const std::int32_t at = FindInTable(Phone.ID_PHONE);
@@ -160,7 +148,7 @@ bool TkrnPhonesCache::AddPhone(const TKrnPhoneRec& Phone) {
       const SyncWriteGuard lock(idx.Lock);
       PhIdxRemoveByPhone(idx, rec->ID_PHONE);
       *rec = Phone;
-      return PhGuarded("TkrnPhonesCache.AddPhonesIdx", false, [&] { return PhIdxInsert(idx, rec); });
+      return KrnGuarded("TkrnPhonesCache.AddPhonesIdx", false, [&] { return PhIdxInsert(idx, rec); });
     }
     std::int32_t count = fRealCount.load();
     if (count + 1 > fKrnPhonesTableCount.load()) {
@@ -174,7 +162,7 @@ bool TkrnPhonesCache::AddPhone(const TKrnPhoneRec& Phone) {
     for (std::size_t i = static_cast<std::size_t>(count); i > pos; --i) fPhonesTable[i] = std::move(fPhonesTable[i - 1]);
     fPhonesTable[pos] = std::move(rec);
     fRealCount.store(count + 1);
-    return PhGuarded("TkrnPhonesCache.AddPhonesIdx", false, [&] {
+    return KrnGuarded("TkrnPhonesCache.AddPhonesIdx", false, [&] {
       const SyncWriteGuard lock(idx.Lock);
       return PhIdxInsert(idx, raw);
     });
@@ -182,10 +170,10 @@ bool TkrnPhonesCache::AddPhone(const TKrnPhoneRec& Phone) {
 }
 
 std::int32_t TkrnPhonesCache::DelPhone(std::int32_t ID_PHONE) {
-  return PhGuarded("TkrnPhonesCache.DelPhone", -1, [&] {
+  return KrnGuarded("TkrnPhonesCache.DelPhone", -1, [&] {
     const std::lock_guard guard(fCs);
     const std::int32_t at = FindInTable(ID_PHONE);
-    PhGuarded("TkrnPhonesCache.DeletePhonesIdx", false, [&] {
+    KrnGuarded("TkrnPhonesCache.DeletePhonesIdx", false, [&] {
       TKrnPhonesIdx& idx = PhonesIdx();
       const SyncWriteGuard lock(idx.Lock);
       return PhIdxRemoveByPhone(idx, ID_PHONE);
@@ -204,7 +192,7 @@ std::int32_t TkrnPhonesCache::DelPhone(std::int32_t ID_PHONE) {
 
 bool TkrnPhonesCache::UpdPhone(std::int32_t ID_PHONE, std::int16_t PHONE_TYPE, const std::string& Phone,
                                const std::string& COMMENT) {
-  return PhGuarded("TkrnPhonesCache.UpdPhone", false, [&] {
+  return KrnGuarded("TkrnPhonesCache.UpdPhone", false, [&] {
     const std::lock_guard guard(fCs);
     const std::int32_t at = FindInTable(ID_PHONE);
     if (at < 0) return false;
@@ -219,7 +207,7 @@ bool TkrnPhonesCache::UpdPhone(std::int32_t ID_PHONE, std::int16_t PHONE_TYPE, c
 }
 
 PKrnPhoneRec TkrnPhonesCache::Get_PhoneByID(std::int32_t ID_PHONE) {
-  return PhGuarded("TkrnPhonesCache.Get_PhoneByID", PKrnPhoneRec{nullptr}, [&] {
+  return KrnGuarded("TkrnPhonesCache.Get_PhoneByID", PKrnPhoneRec{nullptr}, [&] {
     const std::lock_guard guard(fCs);
     const std::int32_t at = FindInTable(ID_PHONE);
     return at < 0 ? nullptr : fPhonesTable[static_cast<std::size_t>(at)].get();
@@ -228,7 +216,7 @@ PKrnPhoneRec TkrnPhonesCache::Get_PhoneByID(std::int32_t ID_PHONE) {
 
 PKrnPhoneRec TkrnPhonesCache::Get_PhoneRec(std::int32_t ID_OWNER, std::int16_t OWNER_TYPE,
                                            std::int16_t PHONE_TYPE) {
-  return PhGuarded("TkrnPhonesCache.Get_PhoneRec", PKrnPhoneRec{nullptr}, [&] {
+  return KrnGuarded("TkrnPhonesCache.Get_PhoneRec", PKrnPhoneRec{nullptr}, [&] {
     TKrnPhonesIdx& idx = PhonesIdx();
     const SyncReadGuard lock(idx.Lock);
     PKrnPhoneRec found = nullptr;
@@ -242,7 +230,7 @@ PKrnPhoneRec TkrnPhonesCache::Get_PhoneRec(std::int32_t ID_OWNER, std::int16_t O
 
 std::string TkrnPhonesCache::Get_PhoneNumber(std::int32_t ID_OWNER, std::int16_t OWNER_TYPE,
                                              std::int16_t PHONE_TYPE, std::int16_t& PhoneType) {
-  return PhGuarded("TkrnPhonesCache.Get_PhoneNumber", std::string(), [&] {
+  return KrnGuarded("TkrnPhonesCache.Get_PhoneNumber", std::string(), [&] {
     TKrnPhonesIdx& idx = PhonesIdx();
     const SyncReadGuard lock(idx.Lock);
     std::string number;
@@ -258,7 +246,7 @@ std::string TkrnPhonesCache::Get_PhoneNumber(std::int32_t ID_OWNER, std::int16_t
 
 std::string TkrnPhonesCache::Get_FirstPhoneNumber(std::int32_t ID_OWNER, std::int16_t OWNER_TYPE,
                                                   std::int16_t& PhoneType) {
-  return PhGuarded("TkrnPhonesCache.Get_FirstPhoneNumber", std::string(), [&] {
+  return KrnGuarded("TkrnPhonesCache.Get_FirstPhoneNumber", std::string(), [&] {
     TKrnPhonesIdx& idx = PhonesIdx();
     const SyncReadGuard lock(idx.Lock);
     std::string number;
@@ -275,7 +263,7 @@ std::string TkrnPhonesCache::Get_FirstPhoneNumber(std::int32_t ID_OWNER, std::in
 
 std::string TkrnPhonesCache::Get_FirstPhoneNumberObject(std::int32_t ID_OWNER, std::int16_t OWNER_TYPE,
                                                         std::int16_t& PhoneType) {
-  return PhGuarded("TkrnPhonesCache.Get_FirstPhoneNumberObject", std::string(), [&] {
+  return KrnGuarded("TkrnPhonesCache.Get_FirstPhoneNumberObject", std::string(), [&] {
     TKrnPhonesIdx& idx = PhonesIdx();
     const SyncReadGuard lock(idx.Lock);
     std::string number;
@@ -290,7 +278,7 @@ std::string TkrnPhonesCache::Get_FirstPhoneNumberObject(std::int32_t ID_OWNER, s
 }
 
 TPhns TkrnPhonesCache::Get_Phones(std::int32_t ID_OWNER, std::int16_t OWNER_TYPE) {
-  return PhGuarded("TkrnPhonesCache.Get_Phones", TPhns{}, [&] {
+  return KrnGuarded("TkrnPhonesCache.Get_Phones", TPhns{}, [&] {
     TKrnPhonesIdx& idx = PhonesIdx();
     const SyncReadGuard lock(idx.Lock);
     TPhns out;
@@ -304,7 +292,7 @@ TPhns TkrnPhonesCache::Get_Phones(std::int32_t ID_OWNER, std::int16_t OWNER_TYPE
 
 TPhns TkrnPhonesCache::Get_PhonesByType(std::int32_t ID_OWNER, std::int16_t OWNER_TYPE,
                                         std::int16_t PHONE_TYPE) {
-  return PhGuarded("TkrnPhonesCache.Get_PhonesByType", TPhns{}, [&] {
+  return KrnGuarded("TkrnPhonesCache.Get_PhonesByType", TPhns{}, [&] {
     TKrnPhonesIdx& idx = PhonesIdx();
     const SyncReadGuard lock(idx.Lock);
     TPhns out;
@@ -335,7 +323,7 @@ std::int32_t TkrnPhonesCache::IndexCount() {
 }
 
 void InitKrnPhonesCache(std::int32_t CachePhonesStartVol) {
-  PhGuarded("TkrnPhonesCache.InitKrnPhonesCache", false, [&] {
+  KrnGuarded("TkrnPhonesCache.InitKrnPhonesCache", false, [&] {
     if (gPhonesOwned) return true;
     gPhonesOwned = std::make_unique<TkrnPhonesCache>(CachePhonesStartVol);
     krnPhonesCache.store(gPhonesOwned.get());

@@ -32,18 +32,6 @@ std::unique_ptr<TkrnTimeZonesCache> gTzListOwned;
 
 constexpr TDateTime kMinutesPerDay = 1440;
 
-template <class T, class F>
-T TzlGuarded(const char* Place, T Empty, F&& Fn) noexcept {
-  try {
-    return Fn();
-  } catch (const std::exception& e) {
-    KrnLogError(Place, e.what());
-  } catch (...) {
-    KrnLogError(Place, "unknown exception");
-  }
-  return Empty;
-}
-
 TTimeZonesTable& TzList() {
   if (!gTzList) throw std::runtime_error("the time-zone table does not exist");
   return *gTzList;
@@ -110,7 +98,7 @@ std::int32_t KrnServerLocalBias(TDateTime Local) {
 }
 
 TkrnTimeZonesCache::TkrnTimeZonesCache(std::int32_t InitialCapacity) {
-  TzlGuarded("TkrnTimeZonesCache.Create", false, [&] {
+  KrnGuarded("TkrnTimeZonesCache.Create", false, [&] {
     const std::lock_guard guard(gTzListSetupCs);
     if (gTzList) return true;
     auto table = std::make_unique<TTimeZonesTable>();
@@ -121,7 +109,7 @@ TkrnTimeZonesCache::TkrnTimeZonesCache(std::int32_t InitialCapacity) {
 }
 
 TkrnTimeZonesCache::~TkrnTimeZonesCache() {
-  TzlGuarded("TkrnTimeZonesCache.DisposeTimeZonesCache", false, [&] {
+  KrnGuarded("TkrnTimeZonesCache.DisposeTimeZonesCache", false, [&] {
     const std::lock_guard guard(gTzListSetupCs);
     gTzList.reset();
     return true;
@@ -159,7 +147,7 @@ bool TkrnTimeZonesCache::AddTimeZone(std::int32_t ID_TIMEZONE, const std::string
   rec.DAYLIGHT_START_TIME = DAYLIGHT_START_TIME;
   rec.IS_ACTIVE = IS_ACTIVE;
   rec.CUR_BIAS = BIAS;
-  return TzlGuarded("TkrnTimeZonesCache.AddTimeZoneInCache", false, [&] {
+  return KrnGuarded("TkrnTimeZonesCache.AddTimeZoneInCache", false, [&] {
     TTimeZonesTable& t = TzList();
     const SyncWriteGuard guard(t.Lock);
     t.GrowFor(kTimeZonesGrowStep, kTimeZonesStartVol);
@@ -168,7 +156,7 @@ bool TkrnTimeZonesCache::AddTimeZone(std::int32_t ID_TIMEZONE, const std::string
 }
 
 bool TkrnTimeZonesCache::DelTimeZone(std::int32_t ID_TIMEZONE) {
-  return TzlGuarded("TkrnTimeZonesCache.DeleteTimeZoneTheCache", false, [&] {
+  return KrnGuarded("TkrnTimeZonesCache.DeleteTimeZoneTheCache", false, [&] {
     TTimeZonesTable& t = TzList();
     const SyncWriteGuard guard(t.Lock);
     const std::int32_t at = TzlFind(t, ID_TIMEZONE);
@@ -229,7 +217,7 @@ bool TkrnTimeZonesCache::CalcCurBias_ByAllTimeZome(Tabc& updTimeZone, bool check
 }
 
 bool TkrnTimeZonesCache::CalcCurBias_At(Tabc& updTimeZone, bool checkOnlyKernelTZ, TDateTime LocalNow) {
-  return TzlGuarded("TkrnTimeZonesCache.CalcCurBias_ByAllTimeZome", false, [&] {
+  return KrnGuarded("TkrnTimeZonesCache.CalcCurBias_ByAllTimeZome", false, [&] {
     updTimeZone.clear();
     TTimeZonesTable& t = TzList();
     const SyncWriteGuard guard(t.Lock);
@@ -281,7 +269,7 @@ bool TkrnTimeZonesCache::CalcCurBias_At(Tabc& updTimeZone, bool checkOnlyKernelT
 }
 
 void InitKrnTimeZonesCache() {
-  TzlGuarded("InitKrnTimeZonesCache", false, [&] {
+  KrnGuarded("InitKrnTimeZonesCache", false, [&] {
     if (gTzListOwned) return true;
     gTzListOwned = std::make_unique<TkrnTimeZonesCache>(kTimeZonesStartVol);
     krnTimeZonesCache.store(gTzListOwned.get());
