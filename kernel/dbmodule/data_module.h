@@ -55,6 +55,7 @@ struct TKrnMsgHandlerRec;
 struct TEventRec;
 struct TEventFullInfoRecord;
 struct TKrnEventHandlerRec;
+struct TKrnConfigTreeNodeRec2;
 
 // Seconds a transaction waits on a lock conflict before the statement fails.
 inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
@@ -197,6 +198,11 @@ class TDM_44 {
   void DB1ConnectionLost();
   // A database event arrived: handed to the kernel's request queue by name.
   void FDEventAlerter1Alert(const std::string& EventName);
+
+  // Applies the object's property document ei to its node and to the object cache's side
+  // tables; an error ends it with a log line, keeping what earlier stages wrote.
+  void xGetObjectExtInfo(const std::string& ei, TKrnConfigTreeNodeRec2& krnobj,
+                         const std::string& PreviosFunction, bool isFirstInitCache);
 
   // Start-up loads of the customer-side caches; each logs its own failure and keeps what
   // it added before it.

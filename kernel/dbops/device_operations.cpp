@@ -1,6 +1,7 @@
 #include "kernel/dbops/device_operations.h"
 
 #include "framework/base/sync.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
@@ -18,6 +19,12 @@ std::int32_t xGetPMCodeCount(TDM_44&, std::int32_t DevId, std::int32_t Code) {
   NodeStore(node->LastPMCodeCount, count);
   NodeStore(node->LastPmCode, Code);
   return count;
+}
+
+// pending: database operations: alarms, reactions and customers
+bool xUpdateDeviceWithNewGPRSProfile(TDM_44&, std::int32_t DevId, std::int32_t ProfileId) {
+  NotePendingCall("xUpdateDeviceWithNewGPRSProfile", {DevId, ProfileId});
+  return PendingAnswer("xUpdateDeviceWithNewGPRSProfile", 1).Value != 0;
 }
 
 }  // namespace qardoa::krn

@@ -11,4 +11,8 @@ class TDM_44;
 // last code and starts again at 1 otherwise; code and count stay with the device's node.
 std::int32_t xGetPMCodeCount(TDM_44& DM, std::int32_t DevId, std::int32_t Code);
 
+// Applies a GPRS connection profile to the device; true when applied.
+// pending: database operations: alarms, reactions and customers
+bool xUpdateDeviceWithNewGPRSProfile(TDM_44& DM, std::int32_t DevId, std::int32_t ProfileId);
+
 }  // namespace qardoa::krn

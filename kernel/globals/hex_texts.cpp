@@ -296,6 +296,13 @@ bool StrToSensorRaw(std::uint16_t& Raw, std::string_view Text) {
   return true;
 }
 
+bool StrToFixed8_8(std::int32_t& Value, std::string_view Text) {
+  std::uint16_t raw = 0;
+  const bool ok = StrToSensorRaw(raw, Text);
+  Value = raw;
+  return ok;
+}
+
 bool SensorValue2ValueHW(std::uint16_t Raw, std::int16_t& Hw) {
   Hw = -1;
   try {

@@ -62,6 +62,9 @@ std::string URLEncodeStr(std::string_view Text);
 bool SensorRawToStr(std::uint16_t Raw, std::string& Text);
 // ',' or '.' as the decimal separator; false and Raw 0 for an unreadable text.
 bool StrToSensorRaw(std::uint16_t& Raw, std::string_view Text);
+// The signed 8.8 fixed-point form of a decimal text ("," or "." as the mark) in the low 16
+// bits; false and 0 for an unreadable text.
+bool StrToFixed8_8(std::int32_t& Value, std::string_view Text);
 bool SensorValue2ValueHW(std::uint16_t Raw, std::int16_t& Hw);
 bool SensorValueHW2Str(std::int16_t Hw, std::string& Text, std::int32_t Decimals);
 // "-" when Present is 0, else two decimals.

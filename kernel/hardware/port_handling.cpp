@@ -29,9 +29,7 @@ std::string HandleText(std::uint64_t Port) {
 }  // namespace
 
 const TKrnBSSCryptoParams* NodeCryptoParams(const TKrnObjInfo2& Info) {
-  const TKrnBSSCryptoParams* params = nullptr;
-  std::memcpy(&params, Info.LayoutB.CrParams.data(), sizeof params);
-  return params;
+  return Info.GetCrParams();
 }
 
 std::function<std::uint32_t()>& HwLocalAddress() {

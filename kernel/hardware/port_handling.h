@@ -12,8 +12,7 @@ namespace qardoa::krn {
 
 class TDM_44;
 
-// The node's key block, owned by the node through the pointer at the start of CrParams;
-// null when it has none.
+// The node's key block, owned by the node; null when it has none.
 const TKrnBSSCryptoParams* NodeCryptoParams(const TKrnObjInfo2& Info);
 
 // How one rule opens a node's port, and what came of it.

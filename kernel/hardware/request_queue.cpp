@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "kernel/globals/pending_calls.h"
 
 namespace qardoa::krn {
 
@@ -24,6 +25,12 @@ bool KrnQueueQueryByCode(const std::string& QueryStr, std::int32_t xmlCode, std:
   std::lock_guard lock(QueuedKrnRequestsLock);
   QueuedKrnRequests.push_back({QueryStr, xmlCode, mode});
   return true;
+}
+
+// pending: device library binding and hardware start-up
+bool KrnQueueUpdateVekraKeysReq(std::int32_t ObjId, std::int32_t Mode) {
+  NotePendingCall("KrnQueueUpdateVekraKeysReq", {ObjId, Mode});
+  return PendingAnswer("KrnQueueUpdateVekraKeysReq", 1).Value != 0;
 }
 
 std::vector<TQueuedKrnRequest> TakeQueuedKrnRequests() {

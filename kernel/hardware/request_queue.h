@@ -14,6 +14,10 @@ bool KrnQueueDbEvent(const std::string& EventName);
 // not queued.
 bool KrnQueueQueryByCode(const std::string& QueryStr, std::int32_t xmlCode, std::int32_t mode);
 
+// Queues the upload of the keys to a controller (Mode 1: all keys).
+// pending: device library binding and hardware start-up
+bool KrnQueueUpdateVekraKeysReq(std::int32_t ObjId, std::int32_t Mode);
+
 // pending: XML request queue
 // One queued request, kept until the request thread exists.
 struct TQueuedKrnRequest {

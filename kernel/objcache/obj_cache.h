@@ -417,6 +417,33 @@ class TkrnObjCh {
   // True when the object is connected through a connection server.
   bool IsConnectedThroughCS(std::int32_t ObjId, std::int32_t& ServerId, std::int32_t Flag);
   void Strings_ClearTable() { fStrings->Strings_ClearTable(); }
+  // Side tables the property document keeps current.
+  bool Strings_AddString(std::int32_t ID, std::int32_t TYPE_, const std::string& DATA) {
+    return fStrings->Strings_AddString(ID, TYPE_, DATA);
+  }
+  std::string Strings_GetStringByID(std::int32_t ID, std::int32_t Type_) {
+    return fStrings->Strings_GetStringByID(ID, Type_);
+  }
+  bool propex_Update(std::int32_t ObjId, const std::string& aPropEx) { return fPropsExt->propex_Update(ObjId, aPropEx); }
+  std::string propex_Get(std::int32_t ObjId) { return fPropsExt->propex_Get(ObjId); }
+  std::int32_t propex_GetCount() { return fPropsExt->propex_GetCount(); }
+  void proplink_Set(std::int32_t ObjId, const std::string& AProps, const std::string& ALabel,
+                    const std::string& AThrname, const std::string& ASender) {
+    fPropsExt->proplink_Set(ObjId, AProps, ALabel, AThrname, ASender);
+  }
+  TObjPropsExt& PropsExt() noexcept { return *fPropsExt; }
+  bool krnDevPhone_AddRec(std::int32_t aDevId, const std::string& aNumber, TKrnPhoneNumType aType) {
+    return fDevPhones->krnDevPhone_AddRec(aDevId, aNumber, aType);
+  }
+  bool krnDevPhone_AddRecs(std::int32_t aDevId, const std::string& aNumbers, TKrnPhoneNumType aType) {
+    return fDevPhones->krnDevPhone_AddRecs(aDevId, aNumbers, aType);
+  }
+  bool krnDevPhone_DelRecsByDevIdAndType(std::int32_t aDevId, TKrnPhoneNumType aType) {
+    return fDevPhones->krnDevPhone_DelRecsByDevIdAndType(aDevId, aType);
+  }
+  std::int32_t krnDevPhone_GetDevIdbyNumber(const std::string& aNumber) {
+    return fDevPhones->krnDevPhone_GetDevIdbyNumber(aNumber);
+  }
   // One XML parameter of the object's string.
   std::string Strings_GetStringXMLParamByID(std::int32_t ObjId, const std::string& Name,
                                             std::int32_t Flag);

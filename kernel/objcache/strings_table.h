@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 
 namespace qardoa::krn {
 
@@ -13,6 +17,15 @@ class TObjStrings {
   virtual bool Strings_DeleteStringInfo(std::int32_t ID, std::int32_t TYPE_);
   // Empties the table. pending: strings table
   virtual void Strings_ClearTable();
+  // Stores DATA as the entry of (ID, TYPE_), replacing an older one; true when stored.
+  // pending: strings table
+  virtual bool Strings_AddString(std::int32_t ID, std::int32_t TYPE_, const std::string& DATA);
+  // The entry's text; empty when absent. pending: strings table
+  virtual std::string Strings_GetStringByID(std::int32_t ID, std::int32_t Type_);
+
+ private:
+  std::mutex fStringsSynchro;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::string> fEntries;
 };
 
 }  // namespace qardoa::krn

@@ -17,6 +17,20 @@ std::string TKrnObjInfo2::GetIPaddressStr() const {
   return IPv4ToStr(IPaddress);
 }
 
+namespace {
+constexpr std::size_t kCrParamsPointerAt = 3;
+}  // namespace
+
+TKrnBSSCryptoParams* TKrnObjInfo2::GetCrParams() const noexcept {
+  TKrnBSSCryptoParams* block = nullptr;
+  std::memcpy(&block, LayoutB.CrParams.data() + kCrParamsPointerAt, sizeof block);
+  return block;
+}
+
+void TKrnObjInfo2::SetCrParams(TKrnBSSCryptoParams* Block) noexcept {
+  std::memcpy(LayoutB.CrParams.data() + kCrParamsPointerAt, &Block, sizeof Block);
+}
+
 std::string TKrnGPSSetting::GetTusApnEx(bool ClearIfAt) const {
   std::string apn = Gettusapn();
   if (apn.empty()) return apn;

@@ -726,6 +726,11 @@ struct TKrnObjInfo2 {
   std::string GetIPaddressStr() const;
   std::int32_t GetPort() const noexcept { return port; }
   std::int32_t GetRemotePort() const noexcept { return LayoutA.RemotePort; }
+  // The node's key block, owned by the node; null when it has none. The pointer lies in
+  // bytes 3 to 10 of CrParams, clear of NMTWS, NMTIK and rights, which a device with a key
+  // block uses as well.
+  TKrnBSSCryptoParams* GetCrParams() const noexcept;
+  void SetCrParams(TKrnBSSCryptoParams* Block) noexcept;
 };
 static_assert(sizeof(TKrnObjInfo2) == 2260);
 static_assert(offsetof(TKrnObjInfo2, SerialNum) == 0);

@@ -29,8 +29,7 @@ TEST_F(HardwareStart, PortParamsCarryTheAddressWithItsPortAndTheKeyBlockOnlyWhen
   TKrnBSSCryptoParams crypto;
   crypto.EncryptionMethod = 2;
   crypto.SetCryptoKey("QUJDREVGR0hJSktMTU5PUFFS");
-  const TKrnBSSCryptoParams* pointer = &crypto;
-  std::memcpy(info.LayoutB.CrParams.data(), &pointer, sizeof pointer);
+  info.SetCrParams(&crypto);
   BuildRavixPortParams(info, params);
   EXPECT_STREQ(params.Block.address, "10.0.0.7");
   EXPECT_STREQ(params.Block.method, "2");
