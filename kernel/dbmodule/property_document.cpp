@@ -71,6 +71,9 @@ std::string MaskPropDocSecrets(const std::string& Doc) {
   return masked;
 }
 
+// Types 209 and 136 keep a list in their node's device part.
+bool HoldsList(const TPropDocContext& C) { return C.Type() == 209 || C.Type() == 136; }
+
 // Stage 1: version, last command, LUID, extended property text, towage interrogation.
 void ReadFrame(TPropDocContext& C) {
   C.Cache.RaiseVersion();
@@ -151,8 +154,8 @@ void ReadChannels(TPropDocContext& C) {
   TKrnObjInfo2& oi = C.Info();
   const std::int32_t rdl = IsDevWithoutSpecialProtocol(C.Type(), C.Subtype()) && oi.TrelxUse ? 16 : 0;
   C.Cache.TrelxConTable().UpdateTrelxConTableFromXML(C.Node.id, C.Node.LUID, rdl, C.R.Doc(), C.DM.thrname);
-  oi.LayoutA.countChnConn =
-      static_cast<std::uint8_t>(C.Cache.TrelxConTable().GetCountChnTrelxConTable(C.Node.id, false, ""));
+  const std::int32_t channels = C.Cache.TrelxConTable().GetCountChnTrelxConTable(C.Node.id, false, "");
+  if (!HoldsList(C)) oi.LayoutA.countChnConn = static_cast<std::uint8_t>(channels);
 }
 
 // Stage 2: the section of the node's object type.
@@ -197,7 +200,8 @@ void ApplyPropDoc(TPropDocContext& C) {
   if (C.Type() == 176) ReadType176Proxy(C);
   if (C.Type() == 209) ReadType209LoopSettings(C);
   if (C.Type() == 136) ReadType136Table(C);
-  ReadSharedTrailing(C);
+  // The device part of a list type holds its list; the trailing elements would overwrite it.
+  if (!HoldsList(C)) ReadSharedTrailing(C);
   if (C.Type() == 159 && (C.Subtype() == 6 || C.Subtype() == 15)) ReadType159AccessControl(C);
   if (C.Type() == 175) ReadType175LineTest(C);
   ReadChannels(C);
@@ -258,8 +262,12 @@ void NotifyPropDoc(const std::string& Body, std::initializer_list<std::int32_t> 
   std::string bytes;
   TryStrToCodepage(Body, bytes, false);
   for (const std::int32_t code : AcCodes)
-    SendBufferDataToClientsByAcCode2(bytes.data(), static_cast<std::int32_t>(bytes.size()), kPropDocNoticeCode,
-                                     code);
+    PropDocNoticeSend()(bytes.data(), static_cast<std::int32_t>(bytes.size()), kPropDocNoticeCode, code);
+}
+
+TPropDocNoticeSend& PropDocNoticeSend() {
+  static TPropDocNoticeSend send = &SendBufferDataToClientsByAcCode2;
+  return send;
 }
 
 void FreeNodeKeyBlock(TKrnObjInfo2& Info) noexcept {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -90,6 +92,10 @@ struct TPropDocContext {
 // page to every link of each code in order; an empty body is not sent.
 inline constexpr std::int16_t kPropDocNoticeCode = 784;
 void NotifyPropDoc(const std::string& Body, std::initializer_list<std::int32_t> AcCodes);
+// The send the notices go through: SendBufferDataToClientsByAcCode2 unless a test listens.
+using TPropDocNoticeSend = std::function<std::int32_t(const void* Data, std::int32_t Size, std::int16_t Code,
+                                                      std::int32_t AcCode)>;
+TPropDocNoticeSend& PropDocNoticeSend();
 
 // The key block of "KEY": the old block is freed first; a new one is attached only for
 // "<type>:" with a type of 1 to 32 followed by exactly 22 base64 characters.
