@@ -21,6 +21,7 @@
 #include "kernel/globals/small_helpers.h"
 #include "kernel/globals/text_sql_xml.h"
 #include "kernel/globals/xml_values.h"
+#include "kernel/links/wardex_sessions.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
@@ -33,6 +34,7 @@
 #include "kernel/transport/link_queries.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/code_predicates.h"
+#include "kernel/webclient/web_api_router.h"
 
 namespace qardoa::krn {
 
@@ -180,7 +182,7 @@ void RegisterByCode(TRegistration& R) {
     case kReplicatorApp:
       R.KernelCode();
       R.ServiceLink = true;
-      h.processor = &ReplicatorRequestHandler;
+      h.processor = ReplicatorProcessor();
       R.Announce(name);
       li.StoreConnState(lcsConEstablished);
       R.Registered = true;
@@ -253,7 +255,7 @@ void RegisterByCode(TRegistration& R) {
         li.SetVersion(version.substr(hash + 1));
       }
       R.Announce(name);
-      h.processor = &RekonRequestHandler;
+      h.processor = RekonProcessor();
       li.StoreConnState(lcsConEstablished);
       R.Registered = true;
       return;
@@ -261,7 +263,7 @@ void RegisterByCode(TRegistration& R) {
     case 20:
       R.KernelCode();
       R.Announce(name);
-      h.processor = &DbmgrRequestHandler;
+      h.processor = DbmgrProcessor();
       li.StoreConnState(lcsConEstablished);
       R.Registered = true;
       return;
@@ -270,7 +272,7 @@ void RegisterByCode(TRegistration& R) {
                                                  static_cast<std::int32_t>(kCorraMsgBufferSize), R.ServiceLink);
       R.Ctx.AnswerPending = h.LRHR.len > 0;
       SendEVENTKERNEL("Зарегистрирован \"" + name + "\" " + li.GetVersion());
-      h.processor = &WebApiMessageRouter;
+      h.processor = WebApiProcessor();
       i_Wardex_LinkUp(li.GetoperatorName(), li.GetVersion(), li.GetHostName(),
                       IPaddress2Str(static_cast<std::uint32_t>(li.ip)), h.Module());
       R.Registered = true;

@@ -9,6 +9,8 @@
 #include "framework/base/format.h"
 #include "framework/text/code_page.h"
 #include "kernel/commands/cocked_events.h"
+#include "kernel/dbmodule/db_stat_snapshot.h"
+#include "kernel/dbops/write_info_db.h"
 #include "kernel/feeds/event_feed_sends.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/event_id_marks.h"
@@ -25,6 +27,7 @@
 #include "kernel/requests/event_feed.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
+#include "kernel/trackers/obj_params_cache.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/code_predicates.h"
 

@@ -25,6 +25,7 @@
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/code_predicates.h"
 #include "kernel/types/link_info.h"
+#include "kernel/vehicles/user_profile_store.h"
 
 namespace qardoa::krn {
 

@@ -13,6 +13,9 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/integrations/dbmgr_link.h"
+#include "kernel/integrations/replicator_link.h"
+#include "kernel/reports/rekon_link.h"
 #include "kernel/requests/app_registration.h"
 #include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
@@ -23,6 +26,7 @@
 #include "kernel/types/code_predicates.h"
 #include "kernel/types/corra_codes.h"
 #include "kernel/types/link_registry.h"
+#include "kernel/webclient/web_api_router.h"
 
 namespace qardoa::krn {
 
@@ -78,6 +82,34 @@ void RunCase(TRequestCase Case, TRequestContext& Ctx) {
 }
 
 }  // namespace
+
+TCorraNetServerMsgHandlerProcessor WebApiProcessor() {
+  return [](TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+            TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms) {
+    return WebApiMessageRouter(li, Code, Body, Len, Handler, tms);
+  };
+}
+
+TCorraNetServerMsgHandlerProcessor DbmgrProcessor() {
+  return [](TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+            TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms) {
+    return DbmgrRequestHandler(li, Code, Body, Len, Handler, tms);
+  };
+}
+
+TCorraNetServerMsgHandlerProcessor RekonProcessor() {
+  return [](TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+            TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms) {
+    return RekonRequestHandler(li, Code, Body, Len, Handler, tms);
+  };
+}
+
+TCorraNetServerMsgHandlerProcessor ReplicatorProcessor() {
+  return [](TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
+            TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms) {
+    return ReplicatorRequestHandler(li, Code, Body, Len, Handler, tms);
+  };
+}
 
 bool BodyHolds(const TRequestContext& Ctx, std::int32_t Need) {
   if (Ctx.Len >= Need) return true;

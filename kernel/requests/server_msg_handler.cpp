@@ -13,6 +13,8 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/integrations/replicator_link.h"
+#include "kernel/links/wardex_sessions.h"
 #include "kernel/requests/event_feed.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/transport/client_links.h"
@@ -20,6 +22,7 @@
 #include "kernel/transport/db_writer_link.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/link_registry.h"
+#include "kernel/vehicles/org_react_list.h"
 
 namespace qardoa::krn {
 

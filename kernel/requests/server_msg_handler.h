@@ -9,6 +9,7 @@
 // its timeout, so a request on an idle link is served at once.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 #include "framework/base/date_time.h"
 #include "kernel/core/database_thread.h"
+#include "kernel/feeds/key_zone_uploads.h"
 #include "kernel/globals/compressed_frame.h"
 #include "kernel/requests/repeat_filter.h"
 #include "kernel/requests/request_access.h"
@@ -37,12 +39,22 @@ namespace qardoa::krn {
 class TCorraNetServerMsgHandler;
 
 using TExecOnlineArr = std::vector<TExecOnline>;
+// One video-analytics client of a link, kept as the client sent it.
+using TIntelClientRec = std::array<std::uint8_t, 68>;
 
 // The request-processor hook a registration installs: true when it handled the request
 // completely, answers included.
 using TCorraNetServerMsgHandlerProcessor =
     std::function<bool(TLinkInfo& li, std::uint16_t Code, const std::uint8_t* Body, std::int32_t Len,
                        TCorraNetServerMsgHandler& Handler, TKrnMemoryStream& tms)>;
+
+// The hooks a registration installs for the service links (request_dispatcher.cpp): each
+// hands its arguments unchanged to the request handler of its service and answers what
+// that handler answers.
+TCorraNetServerMsgHandlerProcessor WebApiProcessor();
+TCorraNetServerMsgHandlerProcessor DbmgrProcessor();
+TCorraNetServerMsgHandlerProcessor RekonProcessor();
+TCorraNetServerMsgHandlerProcessor ReplicatorProcessor();
 
 class TCorraNetServerMsgHandler : public TGlobalThread {
  public:
@@ -95,6 +107,7 @@ class TCorraNetServerMsgHandler : public TGlobalThread {
 
   // Fields of the dispatcher and its cases; the handler thread's own.
   TCorraNetServerMsgHandlerProcessor processor;
+  std::vector<TIntelClientRec> arrIntelClient;
   std::atomic<std::uint32_t> EventsCount{0};
   TKrnMemoryStream tms;
   TKrnMemoryStream tms2;
@@ -121,6 +134,14 @@ class TCorraNetServerMsgHandler : public TGlobalThread {
   TKrnMemoryStream LocalMS;
   std::string LocalMSXML;
   TKrnMemoryStream longDataBuffer;
+  static constexpr TDateTime onesec = 1.0 / 86400;
+  // The data module's key, time-zone and holiday uploads, bound at creation.
+  TAddTZbyNCNToAllDevicesProc AddTZbyNCNToAllDevices = &krn::AddTZbyNCNToAllDevices;
+  TDelTZbyNCNFromAllDevicesProc DelTZbyNCNFromAllDevices = &krn::DelTZbyNCNFromAllDevices;
+  TAddHolydayByIdToAllDevicesProc AddHolydayByIdToAllDevices = &krn::AddHolydayByIdToAllDevices;
+  TDeleteHolydayByIdFromAllDevicesProc DeleteHolydayByIdFromAllDevices = &krn::DeleteHolydayByIdFromAllDevices;
+  TChangeKeysIntoDevsProc ChangeKeysIntoDevs = &krn::ChangeKeysIntoDevs;
+  TChangeReadersTZNCNProc ChangeReadersTZNCN = &krn::ChangeReadersTZNCN;
   // The refusals of the access rule on this link, each code logged once.
   TRefusedRequests Refused;
 

@@ -12,7 +12,10 @@
 #include "kernel/globals/this_computer.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/link_session_requests.h"
+#include "kernel/dbmodule/db_stat_snapshot.h"
+#include "kernel/dbops/write_info_db.h"
 #include "kernel/requests/request_server_support.h"
+#include "kernel/trackers/obj_params_cache.h"
 #include "kernel/requests/tests/request_link_fixture.h"
 #include "kernel/transport/db_writer_link.h"
 

@@ -15,11 +15,16 @@
 #include "kernel/globals/event_id_marks.h"
 #include "kernel/globals/hex_texts.h"
 #include "kernel/globals/kernel_clock.h"
+#include "kernel/integrations/dbmgr_link.h"
+#include "kernel/integrations/replicator_link.h"
+#include "kernel/links/wardex_sessions.h"
+#include "kernel/reports/rekon_link.h"
 #include "kernel/requests/request_dispatcher.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/requests/tests/feed_calls.h"
 #include "kernel/transport/tests/transport_fixture.h"
+#include "kernel/webclient/web_api_router.h"
 
 namespace qardoa::krn {
 namespace {
@@ -339,6 +344,109 @@ TEST_F(HandlerTest, HookAnswersBeforeTheDispatchButNeverForCode64) {
   EXPECT_EQ(gCounted.load(), 0);
   EXPECT_EQ(TakeSecondPieceCodes(), (std::vector<std::int16_t>{64}));
   handler->processor = nullptr;
+}
+
+// The hooks of the service links hand every argument on to their service's handler and
+// answer what it answers: true skips the dispatch, false lets the dispatcher serve.
+TEST_F(HandlerTest, ServiceHooksForwardToTheirHandlersAndAnswerWhatTheyAnswer) {
+  struct TRow {
+    const char* Service;
+    TCorraNetServerMsgHandlerProcessor (*Make)();
+    void (*SetAnswer)(bool);
+    std::vector<std::uint16_t> (*TakeCodes)();
+  };
+  const TRow rows[] = {
+      {"web", &WebApiProcessor, &SetWebApiRouterAnswer, &TakeWebApiRouterCodes},
+      {"dbmgr", &DbmgrProcessor, &SetDbmgrRequestAnswer, &TakeDbmgrRequestCodes},
+      {"rekon", &RekonProcessor, &SetRekonRequestAnswer, &TakeRekonRequestCodes},
+      {"replicator", &ReplicatorProcessor, &SetReplicatorRequestAnswer, &TakeReplicatorRequestCodes},
+  };
+  std::uint64_t link = 0;
+  TCorraNetServerMsgHandler* handler = OneHandler(link);
+  TLinkInfo* li = Record(link);
+  li->appType = 20;
+  li->StoreConnState(lcsAppRegistered);
+  std::int32_t served = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Service);
+    for (const TRow& other : rows) other.TakeCodes();
+    handler->processor = row.Make();
+    for (const bool answer : {true, false}) {
+      gCounted.store(0);
+      row.SetAnswer(answer);
+      // Bodies differ from one request to the next, so the repeat filter stays out.
+      Send(kCountedCode, Format("01%.2X", ++served));
+      ASSERT_TRUE(Served(handler, served));
+      EXPECT_EQ(row.TakeCodes(), (std::vector<std::uint16_t>{static_cast<std::uint16_t>(kCountedCode)}));
+      EXPECT_EQ(gCounted.load(), answer ? 0 : 1);
+    }
+    for (const TRow& other : rows) EXPECT_TRUE(other.TakeCodes().empty());
+    row.SetAnswer(false);
+  }
+  std::lock_guard lock(gLastBodyLock);
+  EXPECT_EQ(gLastBody, (std::vector<std::uint8_t>{1, static_cast<std::uint8_t>(served)}));
+  handler->processor = nullptr;
+}
+
+// A departing replicator tells its status keeper, a departing web service its session list
+// (with the link's operator name as the key); other applications tell nobody.
+TEST_F(HandlerTest, DisconnectTellsTheReplicatorAndTheWebServiceSessions) {
+  TakeReplStatesLinkDowns();
+  TakeWardexSessionCalls();
+  const std::vector<std::uint64_t> links = OpenLinks(3);
+  const std::int16_t apps[] = {7, 27, 4};
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    TLinkInfo* li = Record(links[i]);
+    ASSERT_NE(li, nullptr);
+    li->appType = apps[i];
+    li->SetoperatorName("key" + std::to_string(i));
+  }
+  const std::string host = Record(links[1])->GetHostName();
+  for (std::size_t i = 0; i < links.size(); ++i) Peer->Command("close " + std::to_string(i));
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    for (const std::uint64_t l : links)
+      if (Record(l) != nullptr) return false;
+    return true;
+  }));
+  EXPECT_EQ(TakeReplStatesLinkDowns(), (std::vector<std::uint64_t>{links[0]}));
+  const std::vector<TWardexSessionCall> calls = TakeWardexSessionCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].What, "down");
+  EXPECT_EQ(calls[0].Text, host + "|key1");
+}
+
+// The upload routines are bound to the handler when it is made.
+TEST_F(HandlerTest, UploadRoutinesAreBoundAtCreation) {
+  std::uint64_t link = 0;
+  TCorraNetServerMsgHandler* handler = OneHandler(link);
+  TakeKeyZoneUploadCalls();
+  std::vector<TKrnKeysUploaderEvent> keys(2);
+  handler->ChangeKeysIntoDevs(keys, nullptr);
+  EXPECT_TRUE(keys.empty());
+  handler->AddTZbyNCNToAllDevices(5, nullptr, handler->NameThr());
+  handler->DeleteHolydayByIdFromAllDevices(9, handler->NameThr());
+  const std::vector<TKeyZoneUploadCall> calls = TakeKeyZoneUploadCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].Keys.size(), 2u);
+  EXPECT_EQ(calls[1].Routine, "AddTZbyNCNToAllDevices");
+  EXPECT_EQ(calls[1].Id, 5);
+  EXPECT_EQ(calls[2].Routine, "DeleteHolydayByIdFromAllDevices");
+  EXPECT_EQ(calls[2].ThrName, handler->NameThr());
+  EXPECT_TRUE(handler->arrIntelClient.empty());
+}
+
+TEST(ReaderZoneWords, ZoneOfAReaderGoesIntoItsWord) {
+  struct TCase {
+    std::int32_t Reader, Zone;
+    std::uint16_t Word0, Word1;
+  };
+  const TCase cases[] = {{0, 1, 65535, 7}, {0, 2, 0, 7}, {1, 12, 7, 12}, {2, 12, 7, 7}};
+  for (const TCase& c : cases) {
+    std::uint16_t w0 = 7, w1 = 7;
+    ChangeReadersTZNCN(c.Reader, c.Zone, w0, w1);
+    EXPECT_EQ(w0, c.Word0) << c.Reader << "/" << c.Zone;
+    EXPECT_EQ(w1, c.Word1) << c.Reader << "/" << c.Zone;
+  }
 }
 
 TEST_F(HandlerTest, UnregisteredClientIsDisconnectedWhenTheCheckGivesUp) {

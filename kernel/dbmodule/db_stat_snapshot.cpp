@@ -1,0 +1,36 @@
+#include "kernel/dbmodule/db_stat_snapshot.h"
+
+#include <mutex>
+#include <utility>
+
+namespace qardoa::krn {
+
+namespace {
+
+struct TDBStatAnswer {
+  std::mutex Lock;
+  bool Answer = false;
+  std::string Xml;
+};
+
+TDBStatAnswer& DBStatAnswer() {
+  static TDBStatAnswer answer;
+  return answer;
+}
+
+}  // namespace
+
+// pending: kernel database module: core and start-up load
+bool GetDBStatSnapshot(TDM_44&, std::int32_t, std::string& Xml) {
+  std::lock_guard lock(DBStatAnswer().Lock);
+  Xml = DBStatAnswer().Xml;
+  return DBStatAnswer().Answer;
+}
+
+void SetDBStatSnapshotAnswer(bool Answer, std::string Xml) {
+  std::lock_guard lock(DBStatAnswer().Lock);
+  DBStatAnswer().Answer = Answer;
+  DBStatAnswer().Xml = std::move(Xml);
+}
+
+}  // namespace qardoa::krn
