@@ -710,6 +710,25 @@ void ZorviSeeds() {
   Seed("objcache_zorvi_blocks", "power", ZorviRecord(3, 4, TZorviPowerReport{0, 7, 4, 0x0001, 10, 0x0011}));
 }
 
+// Object property documents; the first byte picks the node's type in the target's table
+// (5: panel 157/100, 15: controller 159/7, 22: 164, 24: vehicle 169/4, 0: type 136,
+// 38: type 209, 34: camera 178/102), the rest is the document.
+void PropertyDocumentSeeds() {
+  auto doc = [](std::uint8_t Kind, const std::string& Text) {
+    TBytes bytes{Kind};
+    Append(bytes, Of(Text));
+    return bytes;
+  };
+  Seed("property_document", "panel", doc(5, "<ID>12</ID><MAC>00:11</MAC><PHONE>+79161234567</PHONE>"
+                                            "<WAITTIMEFAILTOALARM>45</WAITTIMEFAILTOALARM><PASSWORD>1234</PASSWORD>"));
+  Seed("property_document", "controller_key", doc(15, "<ID>3</ID><PORT>4001</PORT><KEY>7:AbCdEfGhIjKlMnOp+/0123</KEY>"));
+  Seed("property_document", "strict_failure", doc(22, "<ID>5</ID><PORT>x</PORT>"));
+  Seed("property_document", "vehicle", doc(24, "<CARID>88</CARID><CARMODEL>ГАЗ</CARMODEL><NP_PERIOD_WATCH>30</NP_PERIOD_WATCH>"));
+  Seed("property_document", "table", doc(0, "3;0;10;10;20;20;40;"));
+  Seed("property_document", "loop_settings", doc(38, "<rec><acp>10-20</acp><code>3</code></rec><rec><acp></acp></rec>"));
+  Seed("property_document", "camera", doc(34, "<IPADDRESS>10.0.0.7</IPADDRESS><VIDEO_STREAM>[ip]</VIDEO_STREAM>"));
+}
+
 void KernelSeeds() {
   // A priority word (order 2, 1, 3; two channels) whose bytes also read as short elements.
   Seed("kernel_channel_records", "priority_word", TBytes{0x05, 0x14, 0x00, 0x62, 0x85, 0x4B});
@@ -736,6 +755,7 @@ void KernelSeeds() {
   Seed("objcache_chain_addresses", "mixor", TBytes{1, 12, 3, 0x42, 0x31, 2});
   Seed("objcache_chain_addresses", "sarnix", TBytes{2, 16, 3, 0, 0x21, 5});
   ZorviSeeds();
+  PropertyDocumentSeeds();
 }
 
 int main(int argc, char** argv) {
