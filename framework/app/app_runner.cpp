@@ -366,6 +366,8 @@ bool QardoApp::Running() { return State().Running; }
 TDateTime QardoApp::StartTime() { return State().StartTime; }
 TConfig* QardoApp::Config() { return State().Config; }
 
+void QardoApp::RequestStop() { StopRequested.store(true); }
+
 void QardoApp::Halt(int ExitCode) {
   // A fatal report raised by the halt's own steps comes back here on the same thread.
   static thread_local bool halting = false;

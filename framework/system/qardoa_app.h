@@ -76,6 +76,8 @@ class QardoApp : public TStaticObject {
   static void Instant(const TAppModule& Module);
   // Loads the configuration again and logs it; ends the process with 10 when it fails.
   static void Reinit();
+  // Asks the main loop to end as a stop signal does; any thread, no wait.
+  static void RequestStop();
   // Ends the process (see above).
   [[noreturn]] static void Halt(int ExitCode);
 

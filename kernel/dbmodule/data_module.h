@@ -298,6 +298,11 @@ class TDM_44 {
   bool xGetCustInfo2(TKrnMsgHandlerRec& MHR);
   // Stores the device's current connection channel state.
   bool xUpdateDeviceConnInfo(std::int32_t ObjId);
+  // The id of the GPRS profile with these settings, created when missing; -1 on failure.
+  std::int32_t xAddGPRSProfile(const std::string& title, const std::string& apn,
+                               const std::string& apnLogin, const std::string& apnPass,
+                               const std::string& extIP, const std::string& extPort,
+                               std::int32_t opsosID);
   // Writes the states to the device objects of the zone (-1 keeps a value).
   bool xUpdateAllZoneDeviceStates(std::int32_t ZoneId, std::int32_t DevId, std::int32_t newState,
                                   std::int32_t NewExtState, std::int32_t NewHWState);
@@ -327,6 +332,12 @@ class TDM_44 {
   std::int32_t xGetCompId(std::uint32_t Address, std::string& Label,
                           const std::string& PreviosFunction);
   void xVerifyEventsGen(const std::string& PreviosFunction);
+  // Moves the events generator forward; with DoSetPool it reserves a pool of ids and
+  // stores its next and last id (EventIdPoolNext, EventIdPoolTop). True on success.
+  bool xUpdateEventsGen2(bool DoSetPool);
+  // The attachments of the database: with OwnProcessOnly the number held by the kernel's
+  // own process, else all; Descriptions gets one line per attachment of any process.
+  std::int32_t GetActiveDBConnections(std::vector<std::string>& Descriptions, bool OwnProcessOnly);
   void ReadImportParams(const std::string& PreviosFunction);
   void xCalcSHA1ForPhotoXO(const std::string& PreviosFunction);
   void FillCacheCarsByOperators(const std::string& PreviosFunction);

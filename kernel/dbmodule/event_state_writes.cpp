@@ -51,6 +51,17 @@ bool TDM_44::xUpdateDeviceConnInfo(std::int32_t ObjId) {
   return true;
 }
 
+// pending: Database operations: device properties and parameters
+std::int32_t TDM_44::xAddGPRSProfile(const std::string& title, const std::string& apn,
+                                     const std::string& apnLogin, const std::string& apnPass,
+                                     const std::string& extIP, const std::string& extPort,
+                                     std::int32_t opsosID) {
+  NotePendingCall("xAddGPRSProfile", {opsosID},
+                  title + "|" + apn + "|" + apnLogin + "|" + (apnPass.empty() ? "" : "*") + "|" +
+                      extIP + "|" + extPort);
+  return static_cast<std::int32_t>(PendingAnswer("xAddGPRSProfile", -1).Value);
+}
+
 // pending: Kernel database module: core and start-up load
 bool TDM_44::xUpdateAllZoneDeviceStates(std::int32_t ZoneId, std::int32_t DevId,
                                         std::int32_t newState, std::int32_t NewExtState,

@@ -1,8 +1,12 @@
 // The start-up load of the data module. The loads themselves come with the database
 // module's start-up load; until then each answers success and loads nothing.
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "kernel/dbmodule/data_module.h"
+#include "kernel/globals/pending_calls.h"
 
 namespace qardoa::krn {
 
@@ -34,6 +38,26 @@ std::int32_t TDM_44::xGetCompId(std::uint32_t, std::string& Label, const std::st
 }
 // pending: kernel database module start-up load
 void TDM_44::xVerifyEventsGen(const std::string&) {}
+// pending: Kernel database module: core and start-up load
+bool TDM_44::xUpdateEventsGen2(bool DoSetPool) {
+  NotePendingCall("xUpdateEventsGen2", {DoSetPool ? 1 : 0});
+  return PendingAnswer("xUpdateEventsGen2", 1).Value != 0;
+}
+
+// pending: Kernel database module: core and start-up load
+std::int32_t TDM_44::GetActiveDBConnections(std::vector<std::string>& Descriptions,
+                                            bool OwnProcessOnly) {
+  NotePendingCall("GetActiveDBConnections", {OwnProcessOnly ? 1 : 0});
+  const TPendingAnswer answer = PendingAnswer("GetActiveDBConnections", 1);
+  Descriptions.clear();
+  for (std::size_t at = 0; at < answer.Text.size();) {
+    const std::size_t end = std::min(answer.Text.find('\n', at), answer.Text.size());
+    Descriptions.push_back(answer.Text.substr(at, end - at));
+    at = end + 1;
+  }
+  return static_cast<std::int32_t>(answer.Value);
+}
+
 // pending: kernel database module start-up load
 void TDM_44::ReadImportParams(const std::string&) {}
 // pending: kernel database module start-up load

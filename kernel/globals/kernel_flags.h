@@ -40,6 +40,16 @@ extern TKrnFlag KrnDBLost;
 extern std::atomic<TDateTime> KrnDBLostTime;
 // The kernel has let go of the database for a defragmentation run.
 extern TKrnFlag KrnDBDefragmenting;
+// Set once the kernel has prepared a defragmentation run and waits for the other
+// attachments to go.
+extern TKrnFlag KrnDefragWaiting;
+// Work may go on during such a run; set from the start and never cleared.
+extern std::atomic<bool> KrnWorkDuringDefrag;
+// Since when threads are held off the database; 0 while they are not.
+extern std::atomic<TDateTime> KrnThreadsHeldOffSince;
+// Events added to the local event table since the client-update timer last looked; the
+// timer takes it with an exchange, so no increment is lost.
+extern std::atomic<std::int32_t> KrnPendingEventCount;
 // Database threads may run while the database connection is down; a client link's
 // handler takes it when the link connects.
 extern std::atomic<bool> KrnExecWoDBConnect;

@@ -13,6 +13,7 @@ constexpr std::int32_t kDropCockedRequest = 8;
 constexpr std::int32_t kPmCodeMessageRequest = 10;
 constexpr std::int32_t kCmdFailureRequest = 14;
 constexpr std::int32_t kCmdErrorEventRequest = 19;
+constexpr std::int32_t kDBStatRequest = 22;
 
 std::string Element(const char* Name, const std::string& Value) {
   return std::string("<") + Name + ">" + Value + "</" + Name + ">";
@@ -34,6 +35,10 @@ bool KrnQueueLogEvent(std::int32_t OBJ_ID, std::int32_t USER_ID, std::int32_t CO
   if (EventDateTime != 0) body += Element("EventDateTime", FloatToKrnStr(EventDateTime));
   body += Element("Mode", Mode);
   return KrnQueueQueryByCode(body, kLogEventRequest, 0);
+}
+
+bool KrnQueueDBStatRequest(std::int32_t Param1) {
+  return KrnQueueQueryByCode(Element("Param1", Param1), kDBStatRequest, 0);
 }
 
 // pending: request builders

@@ -14,6 +14,10 @@ bool KrnQueueLogEvent(std::int32_t OBJ_ID, std::int32_t USER_ID, std::int32_t CO
                       std::int32_t XOId, const std::string& AddInfo, TDateTime EventDateTime,
                       std::int32_t Mode);
 
+// Queues a database statistics request (request 22): 2021 asks for the threshold check,
+// another value for a snapshot of that mode.
+bool KrnQueueDBStatRequest(std::int32_t Param1);
+
 // Drops the card's awaited events of event Code (request 8).
 bool KrnQueueDropCockedByCode(std::int32_t CODE, std::int32_t CustId, const std::string& AddInfo);
 // Feeds message code PMCODE of the object to the interpreter (request 10).

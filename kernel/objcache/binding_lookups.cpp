@@ -75,6 +75,14 @@ std::vector<std::int32_t> TkrnObjCh::Get_ListSeviceIdByTypeAndBSSId(std::int32_t
 }
 
 // pending: services list
+std::vector<std::int32_t> TkrnObjCh::Get_ListSeviceId() {
+  std::lock_guard lock(ServiceListLock);
+  std::vector<std::int32_t> ids;
+  for (const TKrnServiceInfoRec& service : ServiceList) ids.push_back(service.KvServiceId);
+  return ids;
+}
+
+// pending: services list
 PKrnServiceInfoRec TkrnObjCh::Get_SeviceByServiceId(std::int32_t ServiceId) {
   std::lock_guard lock(ServiceListLock);
   for (TKrnServiceInfoRec& service : ServiceList)

@@ -328,6 +328,8 @@ class TkrnObjCh {
   // The service ids of that type under the server, in the order they were added; the
   // service of an id (null when none).
   std::vector<std::int32_t> Get_ListSeviceIdByTypeAndBSSId(std::int32_t BSSId, std::int32_t Type);
+  // Every service id, in the order they were added.
+  std::vector<std::int32_t> Get_ListSeviceId();
   PKrnServiceInfoRec Get_SeviceByServiceId(std::int32_t ServiceId);
   // True for a connection server (object type 156, subtype 34).
   bool IsConnServer(std::int32_t ObjId);

@@ -20,8 +20,6 @@
 
 namespace qardoa::krn {
 
-std::unique_ptr<TDM_44> KrnMainDM;
-
 namespace {
 
 constexpr char kParamSql[] = "select PARVALUE from PR_PARAMS where ID=:ID";

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/core/main_data_module.h"
 #include "kernel/dbmodule/data_module.h"
 
 namespace qardoa::krn {
@@ -18,9 +19,6 @@ inline constexpr std::int32_t kDBConnected = 0;
 inline constexpr std::int32_t kDBVersionTooLow = 1;
 inline constexpr std::int32_t kDBNotConnected = 2;
 inline constexpr std::int32_t kDBVersionsUnreadable = 3;
-
-// The kernel's main data module ("mdm"), owned by the start and freed by the stop.
-extern std::unique_ptr<TDM_44> KrnMainDM;
 
 // Creates and connects the main module, checks the versions, establishes the database
 // identity and loads the caches and global parameters. An exception of the identity or a

@@ -7,6 +7,8 @@
 #include "framework/system/qardoa_app.h"
 #include "kernel/core/kernel_settings.h"
 #include "kernel/core/startup/kernel_start.h"
+#include "kernel/core/stop_request.h"
+#include "kernel/globals/kernel_clock.h"
 #include "kernel/transport/client_links.h"
 
 namespace {
@@ -35,11 +37,15 @@ void OnRun() {
 void Stop() {
   krn::StopKernel(false);
   krn::DoneKrnNetStuff();
+  // A stop asked for on a kernel thread ends with its own code.
+  if (const int code = krn::KrnRequestedStopCode(); code >= 0) QardoApp::Halt(code);
 }
 
 }  // namespace
 
 int main() {
+  krn::ResetKrnTimerStamps(krn::KrnNow());
+  krn::SetKrnStopRequestHook([] { QardoApp::RequestStop(); });
   QardoApp::SetIdentity(QardoAIdKernel, "Ядро", "");
   TAppModule module;
   module.OnRun = OnRun;

@@ -22,6 +22,7 @@
 #include "kernel/hardware/hardware_switches.h"
 #include "kernel/hardware/link_startup.h"
 #include "kernel/hardware/ravix_binding.h"
+#include "kernel/hardware/request_builders.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
@@ -29,12 +30,11 @@
 
 namespace qardoa::krn {
 
-std::unique_ptr<TTimersForKernel> KrnTimers;
-
 namespace {
 
 void* KrnOwner = nullptr;
 void* KrnContext = nullptr;
+const TCfg* KrnStartSettings = nullptr;
 std::uint32_t KrnThisAddress = 0;
 bool KrnCorraServerRunning = false;
 
@@ -133,6 +133,27 @@ void ClearThreadReferences() {
   KrnThisAddress = 0;
 }
 
+// Event 210: the kernel has started on this computer.
+void QueueStartEvent(const TKernelStartEnv& Env) {
+  std::string text = "Компьютер \"" + (Env.Host.HostName ? Env.Host.HostName() : std::string()) + "\"";
+  if (Env.Host.Addresses) {
+    std::string list;
+    for (const std::string& a : Env.Host.Addresses()) list += (list.empty() ? "" : ", ") + a;
+    if (!list.empty()) text += ", IP " + list;
+  }
+  KrnQueueLogEvent(KrnCompId.load(), KrnAppObjId.load(), 210, -1, 0x41000, -1, -1, text, 0, 0);
+}
+
+// A GPRS profile for new units when the database has none.
+void EnsureDefaultGprsProfile(const TCfg& Settings) {
+  if (!KrnMainDM) return;
+  const std::int64_t id = KrnMainDM->xGetIntValueTemplateFunc(
+      "select Id from Objects Where NcnType = 137", "FinalStartingProject", "FinalStartingProject");
+  if (id > 0) return;
+  KrnMainDM->xAddGPRSProfile("Профиль по умолчанию", Settings.GPRSAPN(), "", "", Settings.GPRSIP(),
+                             std::to_string(Settings.GPRSTCPPort()), -1);
+}
+
 // Steps 11 to 23: what follows a good database connection.
 std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   const TCfg& s = *Env.Settings;
@@ -166,8 +187,9 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnUseCorraSendQueue.store(s.UseCorraSendQueue());
   KrnDoLogClientAllowing.store(s.DoLogClientAllowing());
   IniTKrnCorraSender(KrnOwner);
-  InitKrnRAVIXExtractor(KrnOwner);
+  if (s.InitRAVIX()) InitKrnRAVIXExtractor(KrnOwner);
   KrnRunning.store(true);
+  KrnQueueDBStatRequest(s.DoLogDBSnapshots());
   KrnLogInfo("IP нашего компьютера       : " + std::to_string(KrnThisAddress));
   KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
   KrnEnableTimeSync = s.EnableTimeSync();
@@ -176,10 +198,12 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   SetHwSwitches(s);
   SetKrnLinkDM(KrnMainDM.get());
   if (!Initdevices2(s, KrnMainDM.get())) return kStartOk;
+  // pending: kernel worker threads
   if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
   KrnLogInfo("Инициализация потоков завершена");
-  if (KrnTimers) KrnTimers->Info.Enabled = true;
+  if (TimerInfo) TimerInfo->SetEnabled(true);
   KrnThreadsReady.store(true);
+  QueueStartEvent(Env);
   return kStartOk;
 }
 
@@ -203,28 +227,6 @@ TKernelStartEnv SystemKernelStartEnv(const TCfg& Settings) {
     return true;
   };
   return env;
-}
-
-void InitKernelTimers(bool KeepTimers) {
-  if (!KeepTimers || !KrnTimers) KrnTimers = std::make_unique<TTimersForKernel>();
-  KrnTimers->ClientList.IntervalMs = 1000;
-  KrnTimers->ClientList.Enabled = true;
-  KrnTimers->Info.IntervalMs = 10000;
-  KrnTimers->Info.Enabled = false;
-  KrnTimers->TestConnect.IntervalMs = 60000;
-  KrnTimers->TestConnect.Enabled = false;
-}
-
-void DoneKernelTimers(bool Keep) {
-  try {
-    if (!KrnTimers) return;
-    KrnTimers->ClientList.Enabled = false;
-    KrnTimers->Info.Enabled = false;
-    KrnTimers->TestConnect.Enabled = false;
-    if (!Keep) KrnTimers.reset();
-  } catch (const std::exception& E) {
-    KrnLogError("DoneKernelTimers", E.what());
-  }
 }
 
 void StartProject() {
@@ -253,6 +255,8 @@ std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKer
     InitLinkRegistry();
     StartProject();
     InitKernelTimers(KeepTimers);
+    TimersForKernel->Settings = Env.Settings;
+    KrnStartSettings = Env.Settings;
     KrnActive.store(true);
     KrnStopping.store(false);
     KrnThreadsDBAllowed.store(false);
@@ -282,6 +286,12 @@ void FinalStartingProject(void* Context) {
   KrnNotReady.store(false);
   KrnDevMessagesStopped.store(false);
   KrnCmdSendingForbidden.store(false);
+  try {
+    static const TCfg defaults;
+    EnsureDefaultGprsProfile(KrnStartSettings != nullptr ? *KrnStartSettings : defaults);
+  } catch (const std::exception& E) {
+    KrnLogError("FinalStartingProject", E.what());
+  }
 }
 
 void StopKernel(bool StopServer) {

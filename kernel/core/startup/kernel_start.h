@@ -1,5 +1,5 @@
-// The kernel's start and stop: the ordered start-up of the whole kernel, its closing step,
-// the stop in the reverse order, and the three kernel timers' objects.
+// The kernel's start and stop: the ordered start-up of the whole kernel, its closing step
+// and the stop in the reverse order.
 #pragma once
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/core/host_check.h"
+#include "kernel/core/startup/kernel_timers.h"
 
 namespace qardoa::krn {
 
@@ -37,22 +38,6 @@ struct TKernelStartEnv {
 
 // The machine's own providers and gates with Settings.
 TKernelStartEnv SystemKernelStartEnv(const TCfg& Settings);
-
-// The three kernel timers (client list 1 s, information 10 s, connection test 60 s).
-struct TKrnTimerState {
-  std::int32_t IntervalMs = 0;
-  bool Cycled = true;
-  std::atomic<bool> Enabled{false};
-};
-struct TTimersForKernel {
-  TKrnTimerState ClientList;
-  TKrnTimerState Info;
-  TKrnTimerState TestConnect;
-};
-extern std::unique_ptr<TTimersForKernel> KrnTimers;
-
-void InitKernelTimers(bool KeepTimers);
-void DoneKernelTimers(bool Keep);
 
 std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKernelStartEnv& Env);
 void FinalStartingProject(void* Context);

@@ -40,6 +40,16 @@ std::size_t TKrnThreadRegistry::Count() const {
   return fSlots.size();
 }
 
+bool TKrnThreadRegistry::VisitWorker(std::string_view Slot,
+                                     const std::function<void(TGTforGlobal&)>& Visit) const {
+  std::lock_guard lock(fLock);
+  const TSlot* s = Find(Slot);
+  auto* worker = s ? dynamic_cast<TGTforGlobal*>(s->Thread.get()) : nullptr;
+  if (worker == nullptr) return false;
+  Visit(*worker);
+  return true;
+}
+
 void TKrnThreadRegistry::StopQueue(std::string_view Slot) {
   std::lock_guard lock(fLock);
   if (TSlot* s = Find(Slot); s && s->Queue) s->Queue->SetQueueingEnabled(false);

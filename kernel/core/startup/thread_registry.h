@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ class TKrnThreadRegistry {
   void Put(std::string_view Slot, TThreadPtr<TThread> Thread, TGTforGlobal* Queue = nullptr);
   bool Has(std::string_view Slot) const;
   std::size_t Count() const;
+  // Calls Visit with the slot's thread when it is a kernel worker thread, under the
+  // registry's lock; false for an empty slot or another kind of thread.
+  bool VisitWorker(std::string_view Slot, const std::function<void(TGTforGlobal&)>& Visit) const;
   // Closes the slot's queue (producers are refused from then on); nothing for an empty slot.
   void StopQueue(std::string_view Slot);
   // Asks the slot's thread to end without waiting.

@@ -125,13 +125,13 @@ TEST_F(TransportTest, ConnectListsTheLinkAndDisconnectDropsIt) {
   EXPECT_TRUE(handler->Terminated());
   EXPECT_THAT(TakeClosedGates(), ElementsAre(id));
 
+  // The connect's notice goes out before the disconnect's connection list; both run
+  // after the link's own work, in the order of their events.
   ASSERT_TRUE(WaitLinkFactsDone(std::chrono::seconds(10)));
-  const std::vector<TLinkFact> facts = TakeLinkFacts();
-  ASSERT_EQ(facts.size(), 2u);
-  EXPECT_TRUE(facts[0].Connect);
-  EXPECT_FALSE(facts[1].Connect);
-  EXPECT_EQ(facts[0].Link, link);
-  EXPECT_EQ(facts[1].Link, link);
+  std::vector<std::string> sent;
+  for (const TSentClientXml& s : TakeSentClientXml()) sent.push_back(std::to_string(s.AcCode) + s.Xml.substr(0, 13));
+  EXPECT_THAT(sent, ElementsAre("99<EVENTKERNEL>", "20<ListConnect>", "99<ListConnect>",
+                                "20<ListConnect>", "99<ListConnect>"));
 }
 
 TEST_F(TransportTest, ExecutionWithoutDatabaseReachesTheNewHandler) {
@@ -287,11 +287,12 @@ TEST_F(TransportTest, BadFramesAreDroppedOrPassedWithoutHarm) {
   EXPECT_EQ(CorraNotifyFunction(CLIENT_EVENT_DISCONNECT, unknown), 0);
   EXPECT_EQ(CorraNotifyFunction(999, unknown), 0);
   EXPECT_TRUE(LogHas("app", "SERVER_EVENT_DISCONNECT(link=" + std::to_string(unknown) + ")"));
+  // The disconnect of an unknown handle still refreshes the connection list.
   ASSERT_TRUE(WaitLinkFactsDone(std::chrono::seconds(10)));
-  const std::vector<TLinkFact> facts = TakeLinkFacts();
-  ASSERT_FALSE(facts.empty());
-  EXPECT_EQ(facts.back().Link, unknown);
-  EXPECT_FALSE(facts.back().Connect);
+  const std::vector<TSentClientXml> sent = TakeSentClientXml();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent.back().AcCode, 99);
+  EXPECT_EQ(sent[sent.size() - 2].AcCode, 20);
 }
 
 TEST_F(TransportTest, OneLinksReceivesOnSeveralThreadsDeliverEachMessageOnce) {

@@ -28,6 +28,7 @@
 #include "kernel/links/gate.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/client_links.h"
+#include "kernel/transport/client_sends.h"
 #include "kernel/transport/corra_calls.h"
 #include "kernel/transport/tests/link_peer_process.h"
 #include "kernel/types/link_info.h"
@@ -114,8 +115,9 @@ class TransportTest : public ::testing::Test {
 
   void SetUp() override {
     KrnRunning.store(true);
+    KrnThreadsDBAllowed.store(true);
     WaitLinkFactsDone(std::chrono::seconds(10));
-    TakeLinkFacts();
+    TakeSentClientXml();
     TakeClosedGates();
     ReceivedBy().Clear();
   }

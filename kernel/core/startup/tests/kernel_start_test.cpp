@@ -136,7 +136,7 @@ TEST_F(KernelStartTest, SchemaBelowTheMinimumEndsWithCodeTwoAfterTheUndo) {
   EXPECT_EQ(result, kStartDBVersionTooLow);
   EXPECT_EQ(StartExitCode(result), 2);
   EXPECT_FALSE(KrnMainDM);
-  EXPECT_FALSE(KrnTimers);
+  EXPECT_FALSE(UpdateClients);
   EXPECT_EQ(kc.load(), nullptr);
   ASSERT_FALSE(fCacheSteps.empty());
   EXPECT_EQ(fCacheSteps.front(), "+command names");
@@ -163,7 +163,7 @@ TEST_F(KernelStartTest, UnreachableDatabaseEndsWithCodeThreeAfterEveryCacheCameA
   std::vector<std::string> expected = created;
   expected.insert(expected.end(), released.begin(), released.end());
   EXPECT_EQ(fCacheSteps, expected);
-  EXPECT_FALSE(KrnTimers);
+  EXPECT_FALSE(UpdateClients);
   EXPECT_EQ(KrnThreads().Count(), 0u);
   EXPECT_NE(NewInfo().find("Ошибка подключения!!!!!!"), std::string::npos);
 }
@@ -188,8 +188,8 @@ TEST_F(KernelStartTest, FullStartThenStopLeavesNothingBehind) {
   EXPECT_TRUE(KrnRunning);
   EXPECT_TRUE(KrnThreadsReady);
   EXPECT_FALSE(KrnNotReady);
-  ASSERT_TRUE(KrnTimers);
-  EXPECT_TRUE(KrnTimers->Info.Enabled);
+  ASSERT_TRUE(TimerInfo);
+  EXPECT_TRUE(TimerInfo->Enabled());
   EXPECT_NE(kc.load(), nullptr);
   EXPECT_NE(KrnRavixPacketSender.load(), nullptr);
   EXPECT_NE(KrnCacheAlarmreact(), nullptr);
@@ -201,7 +201,7 @@ TEST_F(KernelStartTest, FullStartThenStopLeavesNothingBehind) {
   EXPECT_EQ(KrnCacheReactexec(), nullptr);
   EXPECT_EQ(KrnCacheReactLinkAlarm(), nullptr);
   EXPECT_FALSE(KrnMainDM);
-  EXPECT_FALSE(KrnTimers);
+  EXPECT_FALSE(UpdateClients);
   EXPECT_EQ(kc.load(), nullptr);
   EXPECT_TRUE(KrnStopping);
   EXPECT_TRUE(KrnCmdSendingForbidden);
