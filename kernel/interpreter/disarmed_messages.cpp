@@ -182,7 +182,7 @@ void DisarmedDeviceLevelStates(TMHFrame& F, TDisarmedState& S) {
     xUpdateDeviceStateKeepAlarm(dm, mhr.OP_id, 3, 0, 3, S.C);
   if (!S.NoExamine && IsDevWithoutSpecialProtocol(mhr.OPType, mhr.OPSubtype) && mhr.MsgCode == 2 && cache) {
     std::int32_t server = 0;
-    S.NoExamine = cache->IsConnectedThroughCS(mhr.OP_id, server, 1) &&
+    S.NoExamine = cache->IsConnectedThroughCS(mhr.OP_id, server, true) &&
                   !IsDevSubtypeGroup412(mhr.OPType, mhr.OPSubtype, true);
   }
 }

@@ -41,13 +41,6 @@ bool TkrnObjCh::Has_TroubledSibling(std::int32_t LoopId, std::int32_t& Secs) {
   return true;
 }
 
-// Answer: the server (0: not behind one).
-bool TkrnObjCh::IsConnectedThroughCS(std::int32_t ObjId, std::int32_t& ServerId, std::int32_t Flag) {
-  NotePendingCall("IsConnectedThroughCS", {ObjId, Flag});
-  ServerId = static_cast<std::int32_t>(PendingAnswer("IsConnectedThroughCS").Value);
-  return ServerId != 0;
-}
-
 std::string TkrnObjCh::Strings_GetStringXMLParamByID(std::int32_t ObjId, const std::string& Name,
                                                      std::int32_t Flag) {
   NotePendingCall("Strings_GetStringXMLParamByID", {ObjId, Flag}, Name);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "framework/base/sync.h"
 #include "kernel/objcache/cache_callbacks.h"
 #include "kernel/objcache/chain_addresses.h"
+#include "kernel/objcache/conn_server_routing.h"
 #include "kernel/objcache/device_fields.h"
 #include "kernel/objcache/device_phones.h"
 #include "kernel/objcache/ext_properties.h"
@@ -29,8 +31,10 @@
 #include "kernel/objcache/key_lookups.h"
 #include "kernel/objcache/mixor_sarnix_addresses.h"
 #include "kernel/objcache/node_store.h"
+#include "kernel/objcache/object_links.h"
 #include "kernel/objcache/object_node.h"
 #include "kernel/objcache/range_table.h"
+#include "kernel/objcache/ravix_autoload_task.h"
 #include "kernel/objcache/object_selections.h"
 #include "kernel/objcache/object_states.h"
 #include "kernel/objcache/strings_table.h"
@@ -250,6 +254,83 @@ class TkrnObjCh {
     fTrelxConTable->DevConInfo().ClearTempDevConInfoTab();
   }
 
+  // --- Object links.
+  TObjLinks& Links() noexcept { return fLinks; }
+  TRavixAutoloadTask& RavixAutoloadTask() noexcept { return fRavixAutoloadTask; }
+  std::uint32_t LinksVersion() const noexcept { return fLinks.LinksVersion(); }
+  Tabc GetLinks_GetGsmTermsForGSMBase(std::int32_t BaseDevId) { return fLinks.GetLinks_GetGsmTermsForGSMBase(BaseDevId); }
+  Tabc GetLinks_GetGSMBasesForGsmTerm(std::int32_t GsmTermId) { return fLinks.GetLinks_GetGSMBasesForGsmTerm(GsmTermId); }
+  Tabc GetLinks_GetVideoCamsForDevice(std::int32_t ID) { return fLinks.GetLinks_GetVideoCamsForDevice(ID); }
+  Tabc GetLinks_GetListCust_LinkVideoCams() { return fLinks.GetLinks_GetListCust_LinkVideoCams(); }
+  Tabc GetLinks_GetReserveServersForDevice(std::int32_t ID, bool DoAddOnlyEnabled) {
+    return fLinks.GetLinks_GetReserveServersForDevice(ID, DoAddOnlyEnabled);
+  }
+  Tabc GetLinks_iGetReserveServersForDevice(std::int32_t ID, bool DoAddOnlyEnabled) {
+    return fLinks.GetLinks_iGetReserveServersForDevice(ID, DoAddOnlyEnabled);
+  }
+  Tabc GetLinks_GetConnServPortsForDevice(std::int32_t ID) { return fLinks.GetLinks_GetConnServPortsForDevice(ID); }
+  Tabc GetLinks_GetDevListForConnServPort(std::int32_t ConnServPortId) {
+    return fLinks.GetLinks_GetDevListForConnServPort(ConnServPortId);
+  }
+  Tabc GetLinks_GetDevListForConnServer(std::int32_t ConnServId, bool Use_kOIASync) {
+    return fLinks.GetLinks_GetDevListForConnServer(ConnServId, Use_kOIASync);
+  }
+  TLinksTableRec GetLinks_GetSoundLinkForEvent(std::int32_t event) { return fLinks.GetLinks_GetSoundLinkForEvent(event); }
+  Tabc GetLinks_GetAllSoundLinkForEvent() { return fLinks.GetLinks_GetAllSoundLinkForEvent(); }
+  Tabc GetLinks_GetHttpgateListForDevice(std::int32_t ID) { return fLinks.GetLinks_GetHttpgateListForDevice(ID); }
+  std::optional<TLinksTableRec> GetLinks_GetLinkInfoById(std::int32_t ID) { return fLinks.GetLinks_GetLinkInfoById(ID); }
+  Tabc GetLinks_PortLinkParIds(std::int32_t ObjId) { return fLinks.GetLinks_PortLinkParIds(ObjId); }
+  bool Links_AddLinkInfo(const TLinksTableRec& LTR, std::string_view AThrname, std::string_view ASender) {
+    return fLinks.Links_AddLinkInfo(LTR, AThrname, ASender);
+  }
+  bool Links_DeleteLinkInfo(std::int32_t LinkId, std::string_view AThrname, std::string_view ASender) {
+    return fLinks.Links_DeleteLinkInfo(LinkId, AThrname, ASender);
+  }
+  bool Links_DeleteLinkInfo2(std::int32_t LinkId, std::string_view AThrname, std::string_view ASender) {
+    return fLinks.Links_DeleteLinkInfo2(LinkId, AThrname, ASender);
+  }
+  void Links_ClearTable() { fLinks.Links_ClearTable(); }
+  void Links_Save2MS(std::vector<std::uint8_t>& ms) { fLinks.Links_Save2MS(ms); }
+
+  // --- Connection-server routing.
+  std::int32_t UpdateConServOnOff(std::int32_t ConnServId, bool IsOn, std::string_view ThreadName) {
+    return fConnServ.UpdateConServOnOff(ConnServId, IsOn, ThreadName);
+  }
+  std::int32_t GetValidTrelxDeviceList(std::int32_t ObjId, Tabc& DevList) {
+    return fConnServ.GetValidTrelxDeviceList(ObjId, DevList);
+  }
+  std::int32_t GetConnServPortList(std::int32_t ConnServId, Tabc& PortList) {
+    return fConnServ.GetConnServPortList(ConnServId, PortList);
+  }
+  std::int32_t GetConnServPortDevList(std::int32_t ConnServPortId, Tabc& DevList, bool ClearList, bool CheckLUID,
+                                      bool DoNotCheckIsActiveFlag, bool Only011) {
+    return fConnServ.GetConnServPortDevList(ConnServPortId, DevList, ClearList, CheckLUID, DoNotCheckIsActiveFlag,
+                                            Only011);
+  }
+  Tabc GetConnServPortListByDevice(std::int32_t DeviceId, bool DoCheckEnabled) {
+    return fConnServ.GetConnServPortListByDevice(DeviceId, DoCheckEnabled);
+  }
+  // True when the object is connected through a connection server.
+  bool IsConnectedThroughCS(std::int32_t ObjId, std::int32_t& ConnServId, bool DoSearchIfNoActive) {
+    return fConnServ.IsConnectedThroughCS(ObjId, ConnServId, DoSearchIfNoActive);
+  }
+  bool IsConnServTCPDevice(std::int32_t ObjId, std::int32_t ConnServId) {
+    return fConnServ.IsConnServTCPDevice(ObjId, ConnServId);
+  }
+  bool IsConnServByUDP(std::int32_t ObjId) { return fConnServ.IsConnServByUDP(ObjId); }
+  bool IsConfiguredUseConnServ(std::int32_t ObjId, std::int32_t& PortTypes) {
+    return fConnServ.IsConfiguredUseConnServ(ObjId, PortTypes);
+  }
+  bool CheckConnServVersion(std::int32_t DevId, std::int32_t MajorMin, std::int32_t MinorMin) {
+    return fConnServ.CheckConnServVersion(DevId, MajorMin, MinorMin);
+  }
+  bool CheckUsingCS(std::int32_t ObjId, std::int32_t& ConType, bool DoSetComDevId) {
+    return fConnServ.CheckUsingCS(ObjId, ConType, DoSetComDevId);
+  }
+  std::string GetGPRS_OnParams(std::int32_t DevId, std::int32_t& ContParam) {
+    return fConnServ.GetGPRS_OnParams(DevId, ContParam);
+  }
+
   // --- TCP connection log.
   TTcpConList& ConList() noexcept { return fConList; }
   bool _ConList_UpdateInfo(std::uint32_t IP, std::int32_t Port, std::int32_t ObjId) {
@@ -416,8 +497,6 @@ class TkrnObjCh {
   bool Get_IsExistedAlarmedPSTS(std::int32_t DevId, std::int32_t& EvCode, std::int32_t& StateEx);
   // True when a sibling loop is in trouble, with its remaining trouble-to-alarm time.
   bool Has_TroubledSibling(std::int32_t LoopId, std::int32_t& Secs);
-  // True when the object is connected through a connection server.
-  bool IsConnectedThroughCS(std::int32_t ObjId, std::int32_t& ServerId, std::int32_t Flag);
   void Strings_ClearTable() { fStrings->Strings_ClearTable(); }
   // Side tables the property document keeps current.
   bool Strings_AddString(std::int32_t ID, std::int32_t TYPE_, const std::string& DATA) {
@@ -807,6 +886,9 @@ class TkrnObjCh {
   TObjZorviPanels fZorvi{*this};
   TObjZorviModuleConf fModuleConf{*this};
   TObjRanges fRanges;
+  TRavixAutoloadTask fRavixAutoloadTask;
+  TObjLinks fLinks{*this};
+  TObjConnServRouting fConnServ{*this};
 };
 
 // The process's object cache; null before InitKrnCache and after DoneKrnCache.

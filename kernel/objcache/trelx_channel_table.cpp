@@ -36,6 +36,17 @@ std::int16_t RowLoad16(const TTrelxConTableRec& Row, std::size_t Offset) noexcep
 
 }  // namespace
 
+std::int32_t RowComDevId(const TTrelxConTableRec& Row) noexcept {
+  const auto* field = reinterpret_cast<const std::int32_t*>(reinterpret_cast<const char*>(&Row) +
+                                                            offsetof(TTrelxConTableRec, ComDevId));
+  return __atomic_load_n(field, __ATOMIC_RELAXED);
+}
+
+void SetRowComDevId(TTrelxConTableRec& Row, std::int32_t Value) noexcept {
+  auto* field = reinterpret_cast<std::int32_t*>(reinterpret_cast<char*>(&Row) + offsetof(TTrelxConTableRec, ComDevId));
+  __atomic_store_n(field, Value, __ATOMIC_RELAXED);
+}
+
 std::array<std::uint8_t, 16> TrelxKeyFromText(std::string_view EncodeKey) {
   std::array<std::uint8_t, 16> key{};
   if (EncodeKey.size() != 32) return key;
@@ -201,7 +212,7 @@ bool TTrelxConTable::iRefreshTrelxConTableRow(std::int32_t ObjId, std::string_vi
     }
     place(own);
   }
-  // pending: object links (the panel's reserve connection servers)
+  for (const std::int32_t server : fCache->GetLinks_iGetReserveServersForDevice(ObjId, true)) place(server);
   std::memcpy(row->RCD, list, sizeof(list));
   iGetCountChnTrelxConTable(ObjId, true);
   return true;
@@ -471,7 +482,7 @@ std::int32_t TTrelxConTable::GetCurComDev(std::int32_t ObjId, std::string_view) 
   if (ObjId < 1) return -1;
   const TObjReadGuard guard(fCache->Store());
   const TTrelxConTableRec* row = iRow(ObjId);
-  return row == nullptr ? -1 : row->ComDevId;
+  return row == nullptr ? -1 : RowComDevId(*row);
 }
 
 std::int32_t TTrelxConTable::GetActiveComDev(std::int32_t ObjId, std::string_view ThreadName) {

@@ -73,6 +73,10 @@ inline constexpr std::int16_t kChnCurrent = 16;
 // anything else is a zero key.
 std::array<std::uint8_t, 16> TrelxKeyFromText(std::string_view EncodeKey);
 
+// The current channel of a row, which readers of the table may set: read and written whole.
+std::int32_t RowComDevId(const TTrelxConTableRec& Row) noexcept;
+void SetRowComDevId(TTrelxConTableRec& Row, std::int32_t Value) noexcept;
+
 // The line of the channel log for a panel, its channel, the state and a text.
 std::string ComDevEventsLine(TkrnObjCh& Cache, std::int32_t ObjId, std::int32_t ComDevId, std::int32_t State,
                              std::string_view Text, std::int32_t Extra);
@@ -104,6 +108,8 @@ class TTrelxConTable {
   // The channel states saved at the last run, read by every channel-list rebuild.
   TDevConInfoTab& DevConInfo() noexcept { return fDevConInfo; }
   std::int32_t Capacity() const noexcept { return static_cast<std::int32_t>(fRows.size()); }
+  // The object's row in place, or null; the caller holds the object-index lock.
+  TTrelxConTableRec* iRowOf(std::int32_t ObjId) { return iRow(ObjId); }
 
   // --- Rows (the caller holds the lock in write mode for the i-routines).
   std::int32_t iUpdTrelxConTable(std::int32_t ObjId, std::int32_t LUID, std::int32_t TimeToFail,

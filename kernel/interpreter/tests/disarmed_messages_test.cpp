@@ -118,10 +118,20 @@ TEST_F(DisarmedMessagesTest, DisarmOutsideTheDisarmTimeZone) {
 }
 
 TEST_F(DisarmedMessagesTest, PlainDisarmBehindAConnectionServerSkipsTheStateMachine) {
-  for (const std::int64_t server : {77, 0}) {
+  // The device's channel row names a connection server as its current channel, or none.
+  AddAll({Node(77).Par(kComp).Type(156).Sub(34).Flags(1)});
+  ASSERT_TRUE(cache->UpdateTrelxConTable(kDevice, 5, 0, "", 0, "test"));
+  for (const std::int32_t server : {77, 0}) {
     SCOPED_TRACE(server);
-    SetPendingAnswer("IsConnectedThroughCS", server);
+    {
+      const SyncWriteGuard guard(cache->Store().Lock());
+      SetRowComDevId(*cache->TrelxConTable().iRowOf(kDevice), server);
+    }
+    std::int32_t through = 0;
+    ASSERT_EQ(cache->IsConnectedThroughCS(kDevice, through, true), server != 0);
+    // The message came through that server.
     TKrnMsgHandlerRec rec = MhrBuilder(2).Op(kDevice).Cust(kDeviceCard).CustState(2, 0).Build();
+    rec.ComDevId = server;
     const auto calls = RunAndTake(rec);
     EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{502}));
     EXPECT_EQ(CallsOf(calls, "xExamineCustStatus3").size(), server != 0 ? 0u : 1u);

@@ -1,0 +1,24 @@
+// The kernel's default device key, which a unit without a key of its own is given, and
+// the default GPRS answer time-out of units that set none. The key is a secret: it is
+// never written to a log.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace qardoa::krn {
+
+// Four 32-bit words; replaced when a unit delivers a new key.
+// pending: kernel global parameters and helper routines (the setting the key starts from)
+extern std::array<std::atomic<std::uint32_t>, 4> KrnDefaultDeviceKey;
+void SetKrnDefaultDeviceKey(const std::array<std::uint32_t, 4>& Words);
+// Each word as 8 hexadecimal digits, most significant first, the four in order.
+std::string KrnDefaultDeviceKeyText();
+
+// Minutes; 0 or less counts as 1.
+// pending: kernel global parameters and helper routines (the setting it starts from)
+extern std::atomic<std::int32_t> KrnDefaultGprsAnswerTimeout;
+
+}  // namespace qardoa::krn
