@@ -198,6 +198,7 @@ bool TDM_44::xFillCustStructureByQuery(TKrnQuery* Query, TKrnCustRec& tmpCust, b
 }
 
 void TDM_44::xKrnFillInMemCusts3(const std::string& PreviosFunction) {
+  fCustsLoaded = false;
   KrnLogInfo("CUSTS");
   KrnLogInfo("  Создаем кэш карточек");
   TkrnCustsCh* custs = kcusts.load();
@@ -241,6 +242,7 @@ void TDM_44::xKrnFillInMemCusts3(const std::string& PreviosFunction) {
       watch.Mark(2);
     }
     KrnLogInfo("  Кэш карточек заполнен. Количество добавленных карточек в кэш: " + std::to_string(count));
+    fCustsLoaded = true;
 
     KrnLogInfo("ADDRESSES");
     KrnLogInfo("  Заполняем таблицу адресов");

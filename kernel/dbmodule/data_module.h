@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,14 +28,14 @@ namespace qardoa::krn {
 // table come the objects, and so on). P names a load that is still pending (declared and
 // given a do-nothing body here), R one that has its own declaration and body.
 #define KRN_STARTUP_CACHE_LOADS(P, R)                                                      \
-  P(xKrnGetSomeLatestEvents) P(xKrnFillInMemObjects3) P(xKrnFillInObjLinksTable)            \
+  R(xKrnGetSomeLatestEvents) P(xKrnFillInMemObjects3) P(xKrnFillInObjLinksTable)            \
   P(xKrnFillInStringsTable) P(xLoadRangeTable) P(xLoadAllScriptStuff)                       \
-  P(xKrnFillInLocalRequestsTable) P(xKrnFillInMemPersonsAndKeys)                            \
+  R(xKrnFillInLocalRequestsTable) P(xKrnFillInMemPersonsAndKeys)                            \
   P(xKrnLoadDeviceConnectivityTable) P(xInitTacticsParams) R(xKrnFillInMemCusts3)           \
-  R(xKrnFillInCustNotificationStatus) R(xKrnFillInMemACustsXO) P(xKrnFillInLocalAlarmsTable) \
-  P(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) P(xKrnFillInOpsTypes)        \
-  P(xGetXmlPotsList) P(xKrnFillInCarRegions) P(xKrnFillInWayPoints) P(xFillReactionGZch)    \
-  P(xKrnFillInTempDevConInfoTab) R(xKrnFillTimeZones) P(xKrnFillInInfoModesWork)           \
+  R(xKrnFillInCustNotificationStatus) R(xKrnFillInMemACustsXO) R(xKrnFillInLocalAlarmsTable) \
+  P(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) R(xKrnFillInOpsTypes)        \
+  P(xGetXmlPotsList) R(xKrnFillInCarRegions) R(xKrnFillInWayPoints) P(xFillReactionGZch)    \
+  P(xKrnFillInTempDevConInfoTab) R(xKrnFillTimeZones) R(xKrnFillInInfoModesWork)           \
   P(xFillArmedInOutRezTimeFromDB) P(section_Load) P(InitUsersRight)                         \
   P(GetDBListEventsForFilterHistory)
 #define KRN_STARTUP_LOAD_NONE(Name)
@@ -50,6 +51,7 @@ struct TAlarmRec;
 struct TKrnCustRec;
 struct TKrnAlarmRec;
 struct TOperReqsRec;
+struct TmpoAlarmRec;
 struct TReqRecType1;
 struct TKrnMsgHandlerRec;
 struct TEventRec;
@@ -175,15 +177,23 @@ class TDM_44 {
                  const std::string& pswd, std::string_view PreviosFunction);
   // Closes the connection; false when closing raised.
   virtual bool disconnect(std::string_view PreviosFunction, bool DoDropFDManager);
-  // Full records of an alarm and a request for the workstations' packets, and the events
-  // other processes wrote after CurrentId into the event tape.
-  // pending: Kernel database module: core and start-up load
+  // Full records of an alarm, a mobile-object alarm and a request for the workstations'
+  // packets; false after an error (the numeric head is set whatever happens), for a
+  // mobile-object alarm whose object is gone, and for a request of a type other than 1.
   bool xFillInFullAlarmRec(const TAlarmRec& AR, TKrnAlarmRec& EAR,
                            const std::string& PreviosFunction);
+  bool xFillInMPOAlarmRec(const TmpoAlarmRec& AR, TKrnAlarmRec& EAR,
+                          const std::string& PreviosFunction);
   bool xFillInFullReqRec(const TOperReqsRec& RR, TReqRecType1& RRE,
                          const std::string& PreviosFunction);
+  // The events other processes wrote after CurrentId, into the event tape; true when one
+  // was added.
   bool xKrnGetForeignEventsWithGreaterId(std::uint32_t CurrentId,
                                          const std::string& PreviosFunction);
+  // An event from the tape, else from the events table (then added to the tape); none when
+  // neither has it.
+  std::optional<TEventRec> xGetEventRecById(std::uint32_t eventId,
+                                            const std::string& PreviosFunction);
   // The full record of a tape event for the workstations' feeds; false after an error.
   // pending: Kernel database module: core and start-up load
   bool xFillInFullEventRec(const TEventRec& ER, TEventFullInfoRecord& EER,
@@ -215,6 +225,21 @@ class TDM_44 {
   void xKrnFillInTzs(const std::string& PreviosFunction);
   void xKrnFillInPhones(const std::string& PreviosFunction);
   void xKrnFillTimeZones(const std::string& PreviosFunction);
+  // Start-up loads of the event tape (an error reaches the caller), the open requests and
+  // alarms, the equipment types and the test-mode timers; false when the read did not run.
+  bool xKrnGetSomeLatestEvents(const std::string& PreviosFunction);
+  bool xKrnFillInLocalRequestsTable(const std::string& PreviosFunction);
+  bool xKrnFillInLocalAlarmsTable(const std::string& PreviosFunction);
+  bool xKrnFillInOpsTypes(const std::string& PreviosFunction);
+  bool xKrnFillInInfoModesWork(const std::string& PreviosFunction);
+  // The map regions with the car bindings, then their route points; false when the read
+  // did not run.
+  bool xKrnFillInCarRegions(const std::string& PreviosFunction, bool WriteToKrnLog = true);
+  bool xKrnFillInWayPoints(const std::string& PreviosFunction, bool WriteToKrnLog = true);
+  // Set by this start's card and object loads when they read to the end; the alarm and
+  // timer loads delete rows of missing cards and objects only then.
+  bool fCustsLoaded = false;
+  bool fObjectsLoaded = false;
 
   // Statement primitives.
   bool StartTransaction(TKrnQuery& Query);
@@ -313,10 +338,14 @@ class TDM_44 {
   // The connection type of a base station from its properties. pending: Kernel database
   // module: core and start-up load
   std::int32_t xGetBSConnectionType(std::int32_t BsId);
-  // Queues a device command for the sender; the queueing's result. pending: Kernel
-  // database module: core and start-up load
-  bool xEnqueueRavixCmd(const TKrnEventHandlerRec& Rec, std::int32_t CmdSize,
-                        const std::uint8_t* Cmd, bool SkipGPRSConCheck);
+  // Routes a device command through the object tree and hands it to the packet sender;
+  // true when the sender took it. xEnqueueRavixCmd writes cust_id, OK_id and address back
+  // into CHR.
+  // A CmdSize below 0 or beyond the bytes of buf is refused with a log line.
+  bool xEnqueueRavixCmd(TKrnEventHandlerRec& CHR, std::int32_t CmdSize,
+                        std::span<const std::uint8_t> buf, bool SkipGPRSConCheck);
+  bool xEnqueueRavixCmdForOK(std::int32_t DevId, std::int32_t CmdSize,
+                             std::span<const std::uint8_t> buf);
 
   // The start-up load: the security and global parameters, then each cache from the
   // database, in the order of kStartupCacheLoads; each answers false on a failure it logged.

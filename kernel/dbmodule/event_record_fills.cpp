@@ -1,11 +1,34 @@
 // The module's full event record for the workstations' feeds and histories.
 #include "kernel/alarms/event_tape.h"
 #include "kernel/dbmodule/data_module.h"
+#include "kernel/feeds/feed_rows.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/types/event_codes.h"
 #include "kernel/types/event_records.h"
 
 namespace qardoa::krn {
+
+std::optional<TEventRec> TDM_44::xGetEventRecById(std::uint32_t eventId,
+                                                  const std::string& PreviosFunction) {
+  TkrnLocalEventsTable* tape = LocalEventsTable();
+  if (tape != nullptr) {
+    if (auto held = tape->GetEventById(eventId)) return held;
+  }
+  if (!StartTransaction(xROQuery)) return std::nullopt;
+  TEventRec er{};
+  try {
+    Exec_Query(xROQuery, "select * from events where id=" + std::to_string(eventId), false, false);
+    if (!xROQuery.Eof()) er = EventRecFromRow(xROQuery);
+  } catch (const std::exception& E) {
+    LogChainError("xGetEventRecById", E, PreviosFunction);
+  }
+  CommitTransaction(xROQuery);
+  if (er.id == 0) return std::nullopt;
+  if (tape == nullptr) return er;
+  TEventRec stored{};
+  if (tape->AddEvent(er, &stored) < 1) return std::nullopt;
+  return stored;
+}
 
 // pending: Kernel database module: core and start-up load
 bool TDM_44::xFillInFullEventRec(const TEventRec& ER, TEventFullInfoRecord& EER,

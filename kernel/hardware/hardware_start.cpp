@@ -298,7 +298,7 @@ TRuleResult InitNetnodeDevice(THwNode& N, TkrnObjCh& Cache) {
   packet[6] = 34;
   TKrnNetnodeMessageHandler* netnode = KrnNetnodeMsgHandler.load();
   if (netnode != nullptr && netnode->PrepareNetnodeAuxCmd(rec, packet) && N.DM != nullptr)
-    N.DM->xEnqueueRavixCmd(rec, static_cast<std::int32_t>(packet.size()), packet.data(), false);
+    N.DM->xEnqueueRavixCmd(rec, static_cast<std::int32_t>(packet.size()), packet, false);
   return {false, true};
 }
 

@@ -828,6 +828,16 @@ class TkrnObjCh {
   Tabc Get_iChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA) {
     return fTree.Get_iChildsIdsByObjID(ObjId, DoSortByLA);
   }
+  // Whether the card of the object, or of an active node below it, is of the object
+  // category whose category node has logical address Category.
+  // pending: object configuration cache
+  bool Get_ChildCategory(std::int32_t ObjId, std::int32_t Category);
+  // Whether some child of the object is bound to a zone other than the object's own.
+  // pending: object configuration cache
+  bool Get_ZonesPresent(std::int32_t ObjId);
+  // Adds or updates the object's info-timer action of mode ModeCode (32: test mode).
+  // pending: object configuration cache
+  void InfoTimerAction_UpdateRec(std::int32_t ObjId, std::int32_t ModeCode, TDateTime EndTime);
   Tabc Get_ChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA, std::string_view ThreadName) {
     return fTree.Get_ChildsIdsByObjID(ObjId, DoSortByLA, ThreadName);
   }
