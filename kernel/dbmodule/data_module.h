@@ -319,7 +319,8 @@ class TDM_44 {
   bool xUpdateDeviceStateWithPmCode(std::int32_t deviceId, std::int32_t newState,
                                     std::int32_t NewExtState, std::int32_t NewHWState,
                                     std::int32_t PmCode);
-  // Fills the card fields of a message record from its card; true when found.
+  // Fills the card fields of a message record from its card and the object states of its
+  // loop or device; true when the card is cached. Lives with the card info reads in dbops.
   bool xGetCustInfo2(TKrnMsgHandlerRec& MHR);
   // Stores the device's current connection channel state.
   bool xUpdateDeviceConnInfo(std::int32_t ObjId);

@@ -40,12 +40,6 @@ bool TDM_44::xUpdateDeviceStateWithPmCode(std::int32_t deviceId, std::int32_t ne
 }
 
 // pending: Kernel database module: core and start-up load
-bool TDM_44::xGetCustInfo2(TKrnMsgHandlerRec& MHR) {
-  NotePendingCall("xGetCustInfo2", {MHR.cust_id});
-  return false;
-}
-
-// pending: Kernel database module: core and start-up load
 bool TDM_44::xUpdateDeviceConnInfo(std::int32_t ObjId) {
   NotePendingCall("xUpdateDeviceConnInfo", {ObjId});
   return true;

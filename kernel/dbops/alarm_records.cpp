@@ -13,6 +13,7 @@
 #include "kernel/alarms/alarm_distribution.h"
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/alarms/reaction_alarm_cache.h"
+#include "kernel/dbops/card_state_writes.h"
 #include "kernel/dbops/reaction_operations.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/globals/alarm_cache.h"
@@ -615,6 +616,40 @@ void xDropTaggedAlarmByParam(TDM_44& DM, std::int32_t custId, std::int32_t Objec
     if (a && IsTagged(*a) && (a->OperActionId >> 16) == Param) matching.push_back(id);
   }
   RemoveEach(DM, matching, false);
+}
+
+namespace {
+
+constexpr std::int32_t kSpecPanelType = 157;
+constexpr std::int32_t kSpecPanelSubtype = 708;
+
+// The device's card when it is the radio panel whose twin alarms are dropped together.
+std::optional<std::int32_t> SpecPanelCard(std::int32_t ObjectId, std::string_view ThreadName) {
+  TkrnObjCh* objects = kc.load();
+  TKrnConfigTreeNodeRec2 node{};
+  if (objects == nullptr || ObjectId < 1 || !objects->Get_ObjectById2(ObjectId, &node, ThreadName)) {
+    return std::nullopt;
+  }
+  if (node.objType != kSpecPanelType || node.ObjSubtype != kSpecPanelSubtype || node.state_hw != 2) {
+    return std::nullopt;
+  }
+  const std::int32_t card = node.cust_id;  // the node is packed
+  return card;
+}
+
+}  // namespace
+
+void xDropSpecAlarm(TDM_44& DM, std::int32_t, std::int32_t ObjectId, std::uint32_t alarmId) {
+  if (alarmId == 0) return;
+  std::uint32_t twin = 0;
+  if (RecAlarms().xCheckSpecAlarm(alarmId, twin, ObjectId) && twin != 0) {
+    if (const std::optional<std::int32_t> card = SpecPanelCard(ObjectId, DM.thrname)) {
+      xRemoveAlarm(DM, false, twin, false, 0, 0, false);
+      DM.xUpdateDeviceState(ObjectId, 2, 0, -1);
+      xUpdateCustState2(DM, *card, 2, 0, false, 0, 0, 0, true);
+    }
+  }
+  xRemoveAlarm(DM, false, alarmId, false, 0, 0, false);
 }
 
 }  // namespace qardoa::krn

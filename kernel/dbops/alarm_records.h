@@ -58,5 +58,9 @@ void xRmTaggedAlaByObjIdFromSpecPot(TDM_44& DM, std::int32_t objid, std::int32_t
                                     std::int32_t Tag, bool DoReport, bool DoDropUntagged);
 void xDropTaggedAlarmByParam(TDM_44& DM, std::int32_t custId, std::int32_t ObjectId,
                              std::int32_t PotId, std::uint16_t Param);
+// Removes alarmId; when it has exactly one twin of the same card, pot and device and that
+// device is a radio panel reporting hardware state 2, the twin goes too and the device and
+// its card return to state 2. Lets its failures reach the caller.
+void xDropSpecAlarm(TDM_44& DM, std::int32_t custId, std::int32_t ObjectId, std::uint32_t alarmId);
 
 }  // namespace qardoa::krn

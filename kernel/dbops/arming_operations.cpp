@@ -74,16 +74,6 @@ bool xGetFirstXObyPIN(TDM_44&, std::int64_t PinCode, std::int32_t& XoId) {
   return XoId >= 0;
 }
 
-// Answer: the result, 1 without one; a refusal's event code is the text.
-std::int32_t xChekContractsAndCustsForArmRequest(TDM_44&, TKrnMsgHandlerRec& MHR, bool SetCode,
-                                                 std::string& Info) {
-  NotePendingCall("xChekContractsAndCustsForArmRequest", {MHR.cust_id, SetCode});
-  const TPendingAnswer answer = PendingAnswer("xChekContractsAndCustsForArmRequest", 1);
-  Info.clear();
-  if (answer.Value < 1 && SetCode && !answer.Text.empty()) MHR.EventCode = std::stoi(answer.Text);
-  return static_cast<std::int32_t>(answer.Value);
-}
-
 bool IsGZAssignedByCustId(TDM_44&, std::int32_t CustId, std::string& Text) {
   NotePendingCall("IsGZAssignedByCustId", {CustId});
   const TPendingAnswer answer = PendingAnswer("IsGZAssignedByCustId");

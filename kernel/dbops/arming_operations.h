@@ -1,5 +1,5 @@
 // The data module's operations behind arming and disarming: state writes that keep an
-// alarm, the key and access checks of arm and disarm requests, the contract check, the
+// alarm, the key and access checks of arm and disarm requests, the
 // key holder lookups, the technician's service mark and the rapid-response crew.
 #pragma once
 
@@ -38,10 +38,6 @@ bool xCheckZoneXOKey(TDM_44& DM, std::int32_t CustId, std::int32_t ZoneId, std::
                      std::int32_t& XoId);
 // The first key holder bound to the key code (-1 when none); true when found.
 bool xGetFirstXObyPIN(TDM_44& DM, std::int64_t PinCode, std::int32_t& XoId);
-// >= 1 when the card and its contract allow arming; otherwise < 1 and, with SetCode, the
-// record's EventCode becomes 560 (contract paused) or 559 (contract not valid).
-std::int32_t xChekContractsAndCustsForArmRequest(TDM_44& DM, TKrnMsgHandlerRec& MHR, bool SetCode,
-                                                 std::string& Info);
 // Whether a rapid-response crew is assigned to the card; Text describes it.
 bool IsGZAssignedByCustId(TDM_44& DM, std::int32_t CustId, std::string& Text);
 // The key holder id of a card by its number.

@@ -8,6 +8,8 @@
 
 #include "framework/base/date_time.h"
 #include "kernel/dbmodule/data_module.h"
+#include "kernel/types/command_records.h"
+#include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn {
 
@@ -26,5 +28,10 @@ std::string xGetPassword(TDM_44& DM, std::int32_t CardId, bool GetLocally);
 std::int32_t xGetPassXO(TDM_44& DM, std::int32_t CardId, std::string& Pass,
                         std::string& PrevPass);
 void xSetCustInfo(TDM_44& DM, std::int32_t Id_Cust, const std::string& CustInfo);
+// Fills the event record's card fields from its card; true when the card is cached.
+bool xGetCustInfo3(TDM_44& DM, TKrnEventHandlerRec& EvHR);
+// After an operator's arm or disarm answer, copies the card's password and key holder to
+// the other cards of the radio device that stand in the same state; always false.
+bool UpdateSarnixPassXOs(TDM_44& DM, TKrnMsgHandlerRec& MHR);
 
 }  // namespace qardoa::krn

@@ -1,15 +1,22 @@
 #include "kernel/dbops/card_state_writes.h"
 
+#include <charconv>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "framework/base/format.h"
+#include "kernel/alarms/gsm_notify.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbops/reaction_operations.h"
+#include "kernel/feeds/card_record_feeds.h"
+#include "kernel/globals/global_params.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/intake/state_updates.h"
+#include "kernel/objcache/obj_cache.h"
+#include "kernel/transport/client_broadcast.h"
 #include "kernel/transport/deferred_sql.h"
 
 namespace qardoa::krn {
@@ -75,6 +82,52 @@ void AddStates(TStateAssignments& Set, std::int32_t newState, std::int32_t NewEx
 
 std::string StatePlace(const TDM_44& DM, std::string_view Name) {
   return "Трэд(" + DM.thrname + ") Функция(TDM_44." + std::string(Name) + ")";
+}
+
+constexpr std::int16_t kObjTestModeFlag = 0x20;
+constexpr std::int32_t kCardWorkstationAppId = 8;
+constexpr std::int32_t kMobileObjectsAppCode = 12;
+constexpr std::int32_t kContractSuspendedPmCode = -2;
+
+// A pause counts when set and, with dated pauses switched on, when today lies in it.
+bool PauseCounts(bool IsPaused, TDateTime Start, TDateTime Finish) {
+  if (!IsPaused) return false;
+  return !parUseDateTimeIntervalForBlockedContracts.load() || IsTodayInPeriod(Start, Finish);
+}
+
+bool IsQueryCommand(std::int32_t Code) { return Code == 0 || Code == 4 || Code == 5 || Code == 61; }
+
+bool DeviceInTestMode(std::int32_t ObjId) {
+  TkrnObjCh* objects = kc.load();
+  TKrnConfigTreeNodeRec2 node{};
+  return objects != nullptr && ObjId > 0 && objects->Get_ObjectById2(ObjId, &node, "") &&
+         (node.isActive & kObjTestModeFlag) != 0;
+}
+
+// Refuses the arm request with Code; the SMS notice goes out under its own name.
+std::int32_t RefuseArmRequest(TKrnMsgHandlerRec& MHR, bool EditMHR, std::int32_t Code,
+                              const char* Notice) {
+  if (EditMHR) {
+    MHR.EventClass = 0x44000;
+    MHR.EventCode = Code;
+  }
+  TKrnGsmNotify* sms = KrnGsmNotify.load();
+  if (Notice != nullptr && sms != nullptr && !IsQueryCommand(MHR.QueryCmdCode)) {
+    sms->AddGsmNotify(Notice, MHR.cust_id, kContractSuspendedPmCode, {}, MHR.Cust_CurrentXoId,
+                      MHR.Cust_CurrentXoNum, {}, {});
+  }
+  return -1;
+}
+
+// The decimal integer of a coordinate text; throws on anything else.
+std::int32_t CoordValue(const std::string& Text) {
+  std::int32_t value = 0;
+  const char* end = Text.data() + Text.size();
+  const auto [ptr, ec] = std::from_chars(Text.data(), end, value);
+  if (Text.empty() || ec != std::errc() || ptr != end) {
+    throw std::invalid_argument("\"" + Text + "\" is not a valid integer value");
+  }
+  return value;
 }
 
 }  // namespace
@@ -171,6 +224,74 @@ bool xGetCustAlarmAction(TDM_44&, std::int32_t CardId, std::int32_t& EventCode) 
   if (code < 11) return false;
   EventCode = code;
   return true;
+}
+
+std::int32_t xChekContractsAndCustsForArmRequest(TDM_44& DM, TKrnMsgHandlerRec& MHR, bool EditMHR,
+                                                 TPauseParams* PauseParams) {
+  TPauseParams p{};
+  std::int32_t result = 1;
+  try {
+    TkrnCustsCh* cards = kcusts.load();
+    std::int32_t contract = 0;
+    if (cards != nullptr &&
+        cards->Get_PauseParams(MHR.cust_id, contract, p.CustIsPaused, p.CustPauseStartDate,
+                               p.CustPauseFinishDate, p.ContractIsPaused, p.ContractPauseStartDate,
+                               p.ContractPauseFinishDate, p.SupportIsPaused,
+                               p.SupportPauseStartDate, p.SupportPauseFinishDate)) {
+      result = [&] {
+        if (contract > 0) {
+          if (PauseCounts(p.ContractIsPaused, p.ContractPauseStartDate, p.ContractPauseFinishDate)) {
+            return RefuseArmRequest(MHR, EditMHR, kArmRefusedPaused, "ContractIsPending");
+          }
+        } else if (parDisableArmingOnInvalidContracts.load() && EditMHR &&
+                   !DeviceInTestMode(MHR.OP_id)) {
+          return RefuseArmRequest(MHR, EditMHR, kArmRefusedInvalidContract, nullptr);
+        }
+        if (PauseCounts(p.CustIsPaused, p.CustPauseStartDate, p.CustPauseFinishDate)) {
+          return RefuseArmRequest(MHR, EditMHR, kArmRefusedPaused, "ContractIsPending2");
+        }
+        if (PauseCounts(p.SupportIsPaused, p.SupportPauseStartDate, p.SupportPauseFinishDate)) {
+          return RefuseArmRequest(MHR, EditMHR, kArmRefusedPaused, "ContractIsPending3");
+        }
+        return 1;
+      }();
+    } else {
+      p = {};
+    }
+  } catch (const std::exception& e) {
+    KrnLogError(StatePlace(DM, "xChekContractsAndCustsForArmRequest"), e.what());
+  }
+  if (PauseParams != nullptr) *PauseParams = p;
+  return result;
+}
+
+void SetCustCoord(TDM_44& DM, std::int32_t Id_Cust, const std::string& Lat, const std::string& Lon,
+                  std::int32_t aAppId) {
+  try {
+    const std::int32_t lat = CoordValue(Lat);
+    const std::int32_t lon = CoordValue(Lon);
+    if (TkrnCustsCh* cards = kcusts.load()) {
+      if (const PKrnCustRec card = cards->Get_CustById(Id_Cust)) {
+        const auto lock = cards->LockCard(card);
+        card->AnotherCust_Ext.latitude = lat;
+        card->AnotherCust_Ext.longitude = lon;
+      }
+    }
+    if (aAppId != kCardWorkstationAppId) {
+      // One statement, so a second position queued before the first row exists cannot
+      // insert the card twice.
+      KrnQueueQuery(
+          "update or insert into anothercust_ext(ID_CUST,LATITUDE,LONGITUDE) values(?,?,?) "
+          "matching (ID_CUST)",
+          {Id_Cust, lat, lon});
+    }
+    xSendAnotherCustById(DM, Id_Cust, true);
+    SendXmlDataToClientsByAcCode2(
+        "<CUSTUPD><ID_CUST>" + std::to_string(Id_Cust) + "</ID_CUST></CUSTUPD>",
+        kMobileObjectsAppCode);
+  } catch (const std::exception& e) {
+    KrnLogError("TDM_44.SetCustCoord", e.what());
+  }
 }
 
 }  // namespace qardoa::krn

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "framework/base/date_time.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/types/command_records.h"
+#include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn {
 
@@ -31,5 +34,32 @@ bool xUpdateCustAlarmAction(TDM_44& DM, std::int32_t CardId, std::int32_t EventC
                             std::int32_t mode);
 // True, with the code, when the card's last alarm action is 11 or more.
 bool xGetCustAlarmAction(TDM_44& DM, std::int32_t CardId, std::int32_t& EventCode);
+
+// The pauses of a card, its contract and its service firm, as the card cache holds them.
+struct TPauseParams {
+  bool CustIsPaused = false;
+  TDateTime CustPauseStartDate = 0;
+  TDateTime CustPauseFinishDate = 0;
+  bool ContractIsPaused = false;
+  TDateTime ContractPauseStartDate = 0;
+  TDateTime ContractPauseFinishDate = 0;
+  bool SupportIsPaused = false;
+  TDateTime SupportPauseStartDate = 0;
+  TDateTime SupportPauseFinishDate = 0;
+};
+
+// Event codes of a refused arm request.
+inline constexpr std::int32_t kArmRefusedInvalidContract = 559;
+inline constexpr std::int32_t kArmRefusedPaused = 560;
+
+// 1 when the card's arm request may proceed, -1 when a pause or an invalid contract
+// refuses it; with EditMHR the record carries the refusal's class and code. PauseParams,
+// when given, receives the pauses as read.
+std::int32_t xChekContractsAndCustsForArmRequest(TDM_44& DM, TKrnMsgHandlerRec& MHR, bool EditMHR,
+                                                 TPauseParams* PauseParams = nullptr);
+// Stores the card's map position (decimal integer texts) in the cache and, unless the card
+// workstation (application 8) sent it, in the database; then tells the clients.
+void SetCustCoord(TDM_44& DM, std::int32_t Id_Cust, const std::string& Lat, const std::string& Lon,
+                  std::int32_t aAppId);
 
 }  // namespace qardoa::krn

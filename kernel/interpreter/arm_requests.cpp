@@ -13,6 +13,7 @@
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/dbops/card_info.h"
+#include "kernel/dbops/card_state_writes.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/global_params.h"
@@ -209,8 +210,7 @@ TMHEnd ArmRequestGranted(TMHFrame& F) {
     return TMHEnd::Stop;
   }
   RequestTrace(F, "Point0005", "pmArmRequest");
-  std::string info;
-  if (xChekContractsAndCustsForArmRequest(dm, mhr, true, info) < 1) {
+  if (xChekContractsAndCustsForArmRequest(dm, mhr, true) < 1) {
     xLogMHREvent(F, mhr, F.EvText, dm, false, 0);
     if (mhr.EventCode == 560) KrnRunCmd78OnDevice(14, mhr.OP_id, dm);
     if (mhr.EventCode == 559) KrnRunCmd78OnDevice(15, mhr.OP_id, dm);

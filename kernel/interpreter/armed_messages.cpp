@@ -336,7 +336,7 @@ TMHEnd ArmedBranch(TMHFrame& F) {
   const std::int32_t target = mhr.ShleifId >= 1 ? mhr.ShleifId : mhr.OP_id;
 
   std::string info;
-  if (mhr.EventCode == 505) xChekContractsAndCustsForArmRequest(dm, mhr, false, info);
+  if (mhr.EventCode == 505) xChekContractsAndCustsForArmRequest(dm, mhr, false);
   bool duress = false;
   xIsZoneAccessGranted2(dm, mhr, info, duress, 0);
 

@@ -396,7 +396,7 @@ TMHEnd DisarmedBranch(TMHFrame& F) {
     return TMHEnd::Stop;
   }
   std::string info;
-  if (mhr.EventCode == 506) xChekContractsAndCustsForArmRequest(dm, mhr, false, info);
+  if (mhr.EventCode == 506) xChekContractsAndCustsForArmRequest(dm, mhr, false);
   s.C = disarmAnswer || s.HwFlag;
   if (s.C) {
     xSavePasswordandXO(dm, mhr.cust_id, {}, mhr.Cust_CurrentXoId, (mhr.Cust_DeltaTime & 0x20) == 0 && !s.HwFlag,

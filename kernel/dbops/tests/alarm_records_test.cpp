@@ -17,6 +17,9 @@
 #include "kernel/globals/pending_calls.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/links/alarm_export.h"
+#include "kernel/objcache/tests/cache_fixture.h"
+#include "kernel/intake/state_updates.h"
+#include "kernel/custcache/customer_cache.h"
 #include "kernel/transport/deferred_sql.h"
 #include "kernel/types/code_predicates.h"
 
@@ -332,6 +335,59 @@ TEST_F(AlarmRecords, OperatorMovesAnAlarmBetweenPots) {
   ASSERT_EQ(all.size(), 1U);
   EXPECT_EQ(all[0].id_Glass, 4);
   EXPECT_EQ(all[0].AlarmFact, 5 | 0x800);
+}
+
+TEST_F(AlarmRecords, SpecialAlarmTakesItsTwinOnARadioPanel) {
+  // Device 40 reports hardware state 2 as a radio panel; device 41 is an ordinary one.
+  auto objects = std::make_unique<TkrnObjCh>(5000, TObjCacheParts{});
+  for (const auto& [id, sub] : {std::pair{40, 708}, std::pair{41, 5}}) {
+    auto rec = testing::MakeRec(testing::Node(id).Type(157).Sub(static_cast<std::int16_t>(sub)).Cust(kCard));
+    rec->state_hw = 2;
+    ASSERT_NE(objects->iAddObject(*rec, "test"), nullptr);
+  }
+  kc.store(objects.get());
+  InitKrnCustsCache(16, 1);
+  TKrnCustRec card{};
+  card.ID_CUST = kCard;
+  card.CustStatus = 7;
+  ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
+  TakePendingStateUpdates();
+  TakePendingCalls();
+
+  Put(Standing(10, 3));
+  Put(Standing(11, 3));
+  TAlarmRec other = Standing(12, 3);
+  other.ObjId = 41;
+  Put(other);
+  TAlarmRec otherTwin = Standing(13, 3);
+  otherTwin.ObjId = 41;
+  Put(otherTwin);
+  xDropSpecAlarm(dm, kCard, 40, 0);
+  EXPECT_EQ(TableState().size(), 4U);
+  xDropSpecAlarm(dm, kCard, 41, 12);
+  EXPECT_THAT(TableState(), ElementsAre("10:3:110:0", "11:3:111:0", "13:3:113:0"));
+  EXPECT_EQ(RecSql(), std::vector<std::string>{"delete from alarms where id=12"});
+  xDropSpecAlarm(dm, kCard, 40, 11);
+  EXPECT_THAT(TableState(), ElementsAre("13:3:113:0"));
+  EXPECT_THAT(RecSql(), ElementsAre("delete from alarms where id=10",
+                                    HasSubstr("set CUSTSTATUS=2,CUSTSTATUSEX=0"),
+                                    "delete from alarms where id=11"));
+  std::int32_t state = 0;
+  std::int32_t ext = 0;
+  TDateTime at = 0;
+  ASSERT_TRUE(kcusts.load()->Get_CustStates(kCard, state, ext, at));
+  EXPECT_EQ(state, 2);
+  EXPECT_THAT(TakePendingStateUpdates(), IsEmpty());  // no notice to the clients
+  bool deviceWritten = false;
+  for (const TPendingCall& c : TakePendingCalls()) {
+    if (c.Name == "xUpdateDeviceState") {
+      deviceWritten = true;
+      EXPECT_EQ(c.Args, (std::vector<std::int64_t>{40, 2, 0, -1}));
+    }
+  }
+  EXPECT_TRUE(deviceWritten);
+  DoneKrnCustsCache();
+  kc.store(nullptr);
 }
 
 }  // namespace

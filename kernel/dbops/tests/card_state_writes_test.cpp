@@ -4,11 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/base/format.h"
+#include "kernel/alarms/gsm_notify.h"
 #include "kernel/custcache/customer_cache.h"
+#include "kernel/globals/global_params.h"
+#include "kernel/globals/pending_calls.h"
+#include "kernel/objcache/tests/cache_fixture.h"
+#include "kernel/transport/client_sends.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/tests/test_log.h"
@@ -190,6 +196,120 @@ TEST_F(CardStateWrites, PasswordsAndInfoGoAsBoundValues) {
   EXPECT_EQ(status, 3);
   EXPECT_FALSE(xGetCustStatusInfo(dm, 78, status, ext, dt));
   EXPECT_EQ(xGetOpidByCustIdFromDB(dm, 78), -1);
+}
+
+// One arm request against a card, its contract and its service firm.
+struct TAdmissionCase {
+  const char* Name;
+  bool DatedPauses, RefuseContractless, DeviceInTest;
+  std::int32_t Contract;  // 0: none; 1: a paused contract whose pause is over by a day
+  std::int16_t CardPaused, SupportPaused;
+  std::int32_t QueryCmd;
+  std::int32_t Result, EventCode;
+  const char* Sms;  // the notice's name, or none
+};
+
+TEST_F(CardStateWrites, ArmRequestAdmission) {
+  const TDateTime today = Date();
+  const std::vector<TAdmissionCase> cases = {
+      {"paused contract, undated", false, false, false, 1, 0, 0, 1, -1, 560, "ContractIsPending"},
+      {"contract pause over, card paused", true, false, false, 1, 1, 0, 1, -1, 560,
+       "ContractIsPending2"},
+      {"contract pause over", true, false, false, 1, 0, 0, 1, 1, 0, nullptr},
+      {"support paused", false, false, false, 0, 0, 1, 1, -1, 560, "ContractIsPending3"},
+      {"no contract refused", false, true, false, 0, 0, 0, 1, -1, 559, nullptr},
+      {"no contract, device in test", false, true, true, 0, 0, 0, 1, 1, 0, nullptr},
+      {"query command sends nothing", false, false, false, 1, 0, 0, 4, -1, 560, nullptr},
+  };
+  auto objects = std::make_unique<TkrnObjCh>(5000, TObjCacheParts{});
+  kc.store(objects.get());
+  TKrnGsmNotify sms;
+  KrnGsmNotify.store(&sms);
+  for (const TAdmissionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    objects->ClearAll();
+    ASSERT_NE(objects->iAddObject(*testing::MakeRec(testing::Node(5).Flags(c.DeviceInTest ? 0x21 : 1)),
+                                  "test"),
+              nullptr);
+    DoneKrnCustsCache();
+    InitKrnCustsCache(16, 1);
+    TKrnDogRec contract{};
+    contract.ID_DOG = 3;
+    contract.CONTRACTISACTIVE = 1;
+    contract.CONTRACTISPAUSED = 1;
+    contract.PAUSESTARTDATE = today - 10;
+    contract.PAUSEFINISHDATE = today - 1;
+    ASSERT_TRUE(kcusts.load()->AddDog(contract, "test"));
+    TKrnCustRec card{};
+    card.ID_CUST = kStateCard;
+    card.ID_DOG = c.Contract != 0 ? 3 : 0;
+    card.isPaused = c.CardPaused;
+    card.AnotherCust_Ext.IsSupportPause = c.SupportPaused;
+    ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
+    parUseDateTimeIntervalForBlockedContracts.store(c.DatedPauses);
+    parDisableArmingOnInvalidContracts.store(c.RefuseContractless);
+    TakePendingCalls();
+    TKrnMsgHandlerRec mhr{};
+    mhr.cust_id = kStateCard;
+    mhr.OP_id = 5;
+    mhr.QueryCmdCode = c.QueryCmd;
+    TPauseParams pauses{};
+    EXPECT_EQ(xChekContractsAndCustsForArmRequest(dm, mhr, true, &pauses), c.Result);
+    EXPECT_EQ(+mhr.EventCode, c.EventCode);
+    EXPECT_EQ(+mhr.EventClass, c.Result < 0 ? 0x44000U : 0U);
+    EXPECT_EQ(pauses.CustIsPaused, c.CardPaused != 0);
+    EXPECT_EQ(pauses.ContractIsPaused, c.Contract != 0);
+    std::vector<std::string> notices;
+    for (const TPendingCall& call : TakePendingCalls()) {
+      if (call.Name != "AddGsmNotify") continue;
+      notices.push_back(call.Text);
+      EXPECT_EQ(call.Args[1], -2);
+    }
+    if (c.Sms == nullptr) EXPECT_THAT(notices, IsEmpty());
+    else EXPECT_THAT(notices, ElementsAre(c.Sms));
+  }
+  parUseDateTimeIntervalForBlockedContracts.store(false);
+  parDisableArmingOnInvalidContracts.store(false);
+  KrnGsmNotify.store(nullptr);
+  kc.store(nullptr);
+
+  // An uncached card passes with clear pauses; without EditMHR the record stays as it was.
+  TKrnMsgHandlerRec unknown{};
+  unknown.cust_id = 4242;
+  TPauseParams pauses{};
+  pauses.CustIsPaused = true;
+  EXPECT_EQ(xChekContractsAndCustsForArmRequest(dm, unknown, true, &pauses), 1);
+  EXPECT_FALSE(pauses.CustIsPaused);
+  TKrnMsgHandlerRec quiet{};
+  quiet.cust_id = kStateCard;
+  EXPECT_EQ(xChekContractsAndCustsForArmRequest(dm, quiet, false), -1);  // the paused contract
+  EXPECT_EQ(+quiet.EventCode, 0);
+  EXPECT_EQ(+quiet.EventClass, 0U);
+}
+
+TEST_F(CardStateWrites, CardPosition) {
+  TakeSentClientXml();
+  SetCustCoord(dm, kStateCard, "55750000", "-37610000", 1);
+  EXPECT_EQ(Card().AnotherCust_Ext.latitude, 55750000);
+  EXPECT_EQ(Card().AnotherCust_Ext.longitude, -37610000);
+  std::vector<TQueuedKrnQuery> q = TakeQueuedKrnQueries();
+  ASSERT_EQ(q.size(), 1U);
+  EXPECT_EQ(q[0].Values[0].AsInteger(), kStateCard);
+  EXPECT_EQ(q[0].Values[2].AsInteger(), -37610000);
+  std::vector<TSentClientXml> sent = TakeSentClientXml();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().Xml, "<CUSTUPD><ID_CUST>77</ID_CUST></CUSTUPD>");
+  EXPECT_EQ(sent.back().AcCode, 12);
+
+  SetCustCoord(dm, kStateCard, "1", "2", 8);  // the card workstation wrote it already
+  EXPECT_EQ(Card().AnotherCust_Ext.latitude, 1);
+  EXPECT_THAT(TakeQueuedKrnQueries(), IsEmpty());
+  EXPECT_FALSE(TakeSentClientXml().empty());
+
+  SetCustCoord(dm, kStateCard, "55.75", "37", 1);
+  EXPECT_EQ(Card().AnotherCust_Ext.latitude, 1);
+  EXPECT_THAT(TakeQueuedKrnQueries(), IsEmpty());
+  EXPECT_THAT(TakeSentClientXml(), IsEmpty());
 }
 
 }  // namespace

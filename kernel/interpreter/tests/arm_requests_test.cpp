@@ -3,6 +3,7 @@
 
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/custcache/customer_cache.h"
+#include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/interpreter/arm_requests.h"
 #include "kernel/interpreter/tests/arming_test_kit.h"
@@ -327,11 +328,19 @@ TEST_F(ArmRequestsTest, ArmCommandLeftToTheAwaitedEventList) {
 
 TEST_F(ArmRequestsTest, ContractRefusalsNotifyTheDevice) {
   GrantKey();
+  // A paused card, then a card without a contract while such cards may not arm.
   for (const auto& [event, kind] : {std::pair{560, 14}, std::pair{559, 15}}) {
     SCOPED_TRACE(event);
-    SetPendingAnswer("xChekContractsAndCustsForArmRequest", 0, std::to_string(event));
+    DoneKrnCustsCache();
+    InitKrnCustsCache(16, 1);
+    AddCard(kLoop1Card, [&, event = event](TKrnCustRec& c) {
+      c.ObjId = kLoop1;
+      c.isPaused = event == 560 ? 1 : 0;
+    });
+    parDisableArmingOnInvalidContracts.store(event == 559);
     TKrnMsgHandlerRec rec = Request(3, kKey);
     const auto calls = RunAndTake(rec);
+    parDisableArmingOnInvalidContracts.store(false);
     EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{503, event}));
     const auto notices = CallsOf(calls, "KrnRunCmd78OnDevice");
     ASSERT_EQ(notices.size(), 1u);

@@ -373,13 +373,14 @@ TEST_F(SupportRoutinesTest, DeviceInfoValues) {
 }
 
 TEST_F(SupportRoutinesTest, FillInMHRFromTheFirstKnownId) {
+  AddCard(kLoop1Card, [](TKrnCustRec& c) { c.CustNum = 4321; });
   TKrnMsgHandlerRec byCard = MhrBuilder(14).Cust(kLoop1Card).Build();
   EXPECT_FALSE(FillInMHR(byCard, DM));
   EXPECT_EQ(+byCard.ShleifId, kLoop1);
   EXPECT_EQ(+byCard.ShleifNum, 1);
   EXPECT_EQ(+byCard.OP_id, kDevice);
   EXPECT_EQ(+byCard.OPSubtype, 5);
-  EXPECT_EQ(CallsOf(TakePendingCalls(), "xGetCustInfo2").size(), 1u);
+  EXPECT_EQ(+byCard.cust_num, 4321);  // the card's facts came in
 
   TKrnMsgHandlerRec byLoop = MhrBuilder(14).Loop(kLoop1).Build();
   EXPECT_FALSE(FillInMHR(byLoop, DM));
