@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "framework/base/sync.h"
+#include "kernel/alarms/booked_lock.h"
 #include "kernel/globals/kernel_log_calls.h"
 
 namespace qardoa::krn {
@@ -19,7 +19,8 @@ class TReactCacheLock {
  public:
   enum class TRank : std::uint8_t { Outer, Inner };
 
-  TReactCacheLock(std::string Name, TRank Rank) : fLock(std::move(Name)), fRank(Rank) {}
+  TReactCacheLock(std::string Name, TRank Rank)
+      : fLock(std::move(Name), TLockFamily::Reaction, Rank == TRank::Inner, false), fRank(Rank) {}
   TReactCacheLock(const TReactCacheLock&) = delete;
   TReactCacheLock& operator=(const TReactCacheLock&) = delete;
 
@@ -33,7 +34,7 @@ class TReactCacheLock {
   TRank Rank() const noexcept { return fRank; }
 
  private:
-  TSyncMREW fLock;
+  TBookedLock fLock;
   TRank fRank;
 };
 

@@ -11,29 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "framework/base/sync.h"
+#include "kernel/alarms/booked_lock.h"
 #include "kernel/globals/kernel_log_calls.h"
 
 namespace qardoa::krn {
 
-class TTableLock {
+// Every table lock is an inner lock of its family: holding one forbids any other.
+class TTableLock : public TBookedLock {
  public:
-  explicit TTableLock(std::string Name) : fLock(std::move(Name)) {}
-  TTableLock(const TTableLock&) = delete;
-  TTableLock& operator=(const TTableLock&) = delete;
-
-  void BeginRead();
-  void EndRead();
-  void BeginWrite();
-  void EndWrite();
-
-  const std::string& Name() const noexcept { return fLock.Name(); }
-  // Whether the calling thread holds this lock (any side), or its write side.
-  bool HeldByThisThread() const noexcept;
-  bool WriteHeldByThisThread() const noexcept;
-
- private:
-  TSyncMREW fLock;
+  explicit TTableLock(std::string Name)
+      : TBookedLock(std::move(Name), TLockFamily::Table, true, true) {}
 };
 
 class TTableReadGuard {

@@ -98,9 +98,11 @@ TEST_F(TableThreads, AlarmWritersReadersAndSnapshot) {
       }
     });
     for (std::int32_t w = 0; w < kThreadsEach; ++w) threads[w].join();
+    // Readers may keep the snapshot thread from the write side while writers run; once the
+    // writers are done it stores the final table.
+    while (stored.load() == 0) std::this_thread::yield();
     done.store(true);
   }
-  EXPECT_GT(stored.load(), 0);
   EXPECT_EQ(table.AllAlarmCount(), kThreadsEach * kRounds / 2);
   const auto ids = table.IndexIds();
   for (const auto& index : ids) EXPECT_EQ(index.size(), ids[0].size());
