@@ -8,6 +8,7 @@
 #include "kernel/core/kernel_settings.h"
 #include "kernel/core/startup/kernel_start.h"
 #include "kernel/core/stop_request.h"
+#include "kernel/dbmodule/db_settings.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/transport/client_links.h"
 
@@ -22,7 +23,15 @@ const krn::TCfg& KernelSettings() {
   return settings ? *settings : defaults;
 }
 
+// The kernel's database connection as the configuration's [DB] section gives it.
+void TakeDBSettings() {
+  const TConfig* config = QardoApp::Config();
+  if (config == nullptr) return;
+  krn::SetKrnDBSettings({config->DBPath(), config->DBUsername(), config->DBPassword(), config->DBHost()});
+}
+
 void OnRun() {
+  TakeDBSettings();
   krn::InitKrnNetStuff();
   const std::int32_t result =
       krn::StartKernel(nullptr, nullptr, false, krn::SystemKernelStartEnv(KernelSettings()));

@@ -1,9 +1,13 @@
 #include "kernel/core/startup/kernel_start.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "framework/base/exceptions.h"
+#include "framework/base/format.h"
+#include "framework/kernelsvc/qrdaux.h"
 #include "framework/system/qardoa_app.h"
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/kernel_settings.h"
@@ -207,7 +211,36 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   return kStartOk;
 }
 
+// The event-journal library's messages as information lines.
+class TQrdauxLogSink : public ILogger {
+ public:
+  void Write(const std::string& AText) override { KrnLogInfo("  qrdaux> " + AText); }
+};
+
 }  // namespace
+
+bool QrdauxGate(const std::string& Folder, std::string& Text) {
+  static TQrdauxLogSink sink;
+  KrnLogInfo("Загрузка qrdaux.so...");
+  IQrdaux& library = QrdauxInstance();
+  try {
+    library.Load(&sink, Folder + "/qrdaux.so");
+  } catch (const std::exception& E) {
+    sink.Write(E.what());
+    Text = "qrdaux.so не загружена";
+    return false;
+  }
+  Text = "Запрос версии...";
+  const auto version = static_cast<std::uint32_t>(library.GetVersion());
+  if (version > kQrdauxMinVersion - 1) {
+    Text = "qrdaux v." + DllVersionToStr(version);
+    return true;
+  }
+  Text = Format("Текущая версия %s. Требуется версия не ниже %s!",
+                ("qrdaux.so v." + DllVersionToStr(version)).c_str(),
+                ("v." + DllVersionToStr(kQrdauxMinVersion)).c_str());
+  return false;
+}
 
 TKernelStartEnv SystemKernelStartEnv(const TCfg& Settings) {
   TKernelStartEnv env;
@@ -221,10 +254,10 @@ TKernelStartEnv SystemKernelStartEnv(const TCfg& Settings) {
     Text = "каналов TCP/UDP (ожидает привязки)";
     return true;
   };
-  // pending: event-journal library loader
   env.AuxLibGate = [](std::string& Text) {
-    Text = "qrdaux v.1.0.0.1";
-    return true;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return QrdauxGate(error ? std::string(".") : program.parent_path().string(), Text);
   };
   return env;
 }

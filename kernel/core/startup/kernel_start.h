@@ -36,6 +36,10 @@ struct TKernelStartEnv {
   std::function<bool(std::string& Text)> AuxLibGate;
 };
 
+// The event-journal library gate: loads Folder/qrdaux.so and checks its version.
+inline constexpr std::uint32_t kQrdauxMinVersion = 0x1000001;
+bool QrdauxGate(const std::string& Folder, std::string& Text);
+
 // The machine's own providers and gates with Settings.
 TKernelStartEnv SystemKernelStartEnv(const TCfg& Settings);
 

@@ -16,7 +16,9 @@
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_state.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/hardware/ravix_binding.h"
+#include "kernel/hardware/request_queue.h"
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn::testing {
@@ -207,6 +209,36 @@ TEST_F(KernelStartTest, FullStartThenStopLeavesNothingBehind) {
   EXPECT_TRUE(KrnCmdSendingForbidden);
   EXPECT_TRUE(KrnDevMessagesStopped);
   EXPECT_FALSE(KrnRunning);
+}
+
+TEST_F(KernelStartTest, EventJournalLibraryGateLoadsTheLibraryAndChecksItsVersion) {
+  std::string text;
+  EXPECT_TRUE(QrdauxGate(QARDOA_QRDAUX_DIR, text));
+  EXPECT_EQ(text, "qrdaux v.1.0.0.1");
+  EXPECT_FALSE(QrdauxGate(fFolder.File("nothing-here"), text));
+  EXPECT_EQ(text, "qrdaux.so не загружена");
+  EXPECT_NE(NewInfo().find("Загрузка qrdaux.so..."), std::string::npos);
+}
+
+TEST_F(KernelStartTest, SuccessfulStartQueuesEvent210WithTheHostAndItsAddresses) {
+  TakeQueuedKrnRequests();
+  ASSERT_EQ(Start(), kStartOk);
+  std::vector<std::string> starts;
+  for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests())
+    if (r.Text.find("<CODE>210</CODE>") != std::string::npos) starts.push_back(r.Text);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_NE(starts[0].find("<MSG_ID>-1</MSG_ID><Ev_Class>266240</Ev_Class><CustId>-1</CustId>"
+                           "<XOId>-1</XOId><AddInfo>Компьютер \"kernelhost\", IP 10.1.2.3</AddInfo>"),
+            std::string::npos)
+      << starts[0];
+  // The closing step asks for the default GPRS profile: the schema database has none.
+  TakePendingCalls();
+  FinalStartingProject(nullptr);
+  bool profile = false;
+  for (const TPendingCall& c : TakePendingCalls())
+    if (c.Name == "xAddGPRSProfile") profile = c.Text == "Профиль по умолчанию|internet|||0.0.0.0|50000";
+  EXPECT_TRUE(profile);
+  StopKernel(false);
 }
 
 }  // namespace
