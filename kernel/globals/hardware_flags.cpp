@@ -7,5 +7,7 @@ std::atomic<std::int32_t> KrnHwReinitObjId{0};
 std::atomic<bool> KrnHwOwnBranch{true};
 std::atomic<std::int32_t> KrnRavixMsgsFlowing{0};
 std::atomic<std::int32_t> KrnRavixMsgCount{0};
+std::atomic<bool> KrnReinitBusy{false};
+std::atomic<std::int32_t> KrnReinitFromId{-1};
 
 }  // namespace qardoa::krn

@@ -16,5 +16,9 @@ extern std::atomic<bool> KrnHwOwnBranch;
 extern std::atomic<std::int32_t> KrnRavixMsgsFlowing;
 // Messages waiting in the device library, as the pump last read it.
 extern std::atomic<std::int32_t> KrnRavixMsgCount;
+// Set while the data-change applier re-initialises the branch that starts at
+// KrnReinitFromId (-1 when none); the id is reset before the flag is cleared.
+extern std::atomic<bool> KrnReinitBusy;
+extern std::atomic<std::int32_t> KrnReinitFromId;
 
 }  // namespace qardoa::krn

@@ -30,6 +30,7 @@
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
+#include "kernel/transport/update_handler.h"
 #include "kernel/types/link_registry.h"
 
 namespace qardoa::krn {
@@ -191,6 +192,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnUseCorraSendQueue.store(s.UseCorraSendQueue());
   KrnDoLogClientAllowing.store(s.DoLogClientAllowing());
   IniTKrnCorraSender(KrnOwner);
+  InitKrnUpdateHandler(*KrnMainDM, KrnOwner, s.UpdateHWLoopTimeout(), s.DoLogCustCheckerBinds());
   if (s.InitRAVIX()) InitKrnRAVIXExtractor(KrnOwner);
   KrnRunning.store(true);
   KrnQueueDBStatRequest(s.DoLogDBSnapshots());
@@ -371,6 +373,7 @@ void StopKernel(bool StopServer) {
     threads.Clear(slot);
   }
   DoneKrnCorraSender();
+  DoneKrnUpdateHandler();
   KrnActive.store(false);
   // Nothing below may be freed while a thread asked to end still uses it.
   threads.Join(std::chrono::milliseconds(kThreadJoinLimitMs));

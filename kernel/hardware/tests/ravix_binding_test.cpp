@@ -49,14 +49,25 @@ int CountOf(const std::string& Text, const std::string& Part) {
   return n;
 }
 
+// An applier that is never started: it records what is pushed.
 class RecordingApplier : public TKrnUpdateHandler {
  public:
-  bool PushMSG(std::int32_t ObjCode, std::int32_t ActCode, const std::string& Text, std::int32_t Link,
+  RecordingApplier()
+      : TKrnUpdateHandler(UnconnectedModule(), nullptr,
+                          [](void*, const std::string& Db, const std::string& User, const std::string& Pswd,
+                                  const std::string& Name) { return std::make_unique<TDM_44>(Db, User, Pswd, Name); }) {}
+  bool PushMSG(std::int32_t ObjCode, std::int32_t ActCode, const std::string& Text, std::uint64_t Link,
                std::int32_t Mode) override {
-    Calls.push_back(Format("%d,%d,%s,%d,%d", ObjCode, ActCode, Text, Link, Mode));
+    Calls.push_back(Format("%d,%d,%s,%d,%d", ObjCode, ActCode, Text, static_cast<std::int64_t>(Link), Mode));
     return true;
   }
   std::vector<std::string> Calls;
+
+ private:
+  static const TDM_44& UnconnectedModule() {
+    static const TDM_44 module("", "", "", "RecordingApplier");
+    return module;
+  }
 };
 
 class RecordingMixor : public TMixorMsgHandler {

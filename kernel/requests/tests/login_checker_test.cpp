@@ -26,9 +26,18 @@ struct TPushed {
   std::string Text;
 };
 
+// An applier that is never started: it records what is pushed.
 class TRecordingApplier : public TKrnUpdateHandler {
  public:
-  bool PushMSG(std::int32_t ObjCode, std::int32_t ActCode, const std::string& Text, std::int32_t,
+  TRecordingApplier()
+      : TKrnUpdateHandler(UnconnectedModule(), nullptr,
+                          [](void*, const std::string& Db, const std::string& User, const std::string& Pswd,
+                                  const std::string& Name) { return std::make_unique<TDM_44>(Db, User, Pswd, Name); }) {}
+  static const TDM_44& UnconnectedModule() {
+    static const TDM_44 module("", "", "", "TRecordingApplier");
+    return module;
+  }
+  bool PushMSG(std::int32_t ObjCode, std::int32_t ActCode, const std::string& Text, std::uint64_t,
                std::int32_t) override {
     std::lock_guard lock(fLock);
     Pushed.push_back({ObjCode, ActCode, Text});

@@ -1,0 +1,213 @@
+// The data-change applier thread on the real object cache: its loop, the re-initialisation
+// a change asks for, the idle wait that a push or a stop ends, the binding log and a full
+// ring.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "kernel/globals/hardware_flags.h"
+#include "kernel/globals/pending_calls.h"
+#include "kernel/hardware/tests/hardware_test_kit.h"
+#include "kernel/transport/change_dispatch.h"
+#include "kernel/transport/update_handler.h"
+
+namespace qardoa::krn {
+namespace {
+
+using hwtest::CallsOf;
+using hwtest::HwEvents;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+bool WaitFor(const std::function<bool()>& Done, std::chrono::milliseconds Limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + Limit;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool LogHas(const std::string& Title, const std::string& Text) {
+  return WaitFor([&] { return hwtest::DatedLogText(Title).find(Text) != std::string::npos; });
+}
+
+int CountOf(const std::string& Text, const std::string& Part) {
+  int n = 0;
+  for (auto at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
+// Modules that are never connected: the applier runs without a database here.
+std::unique_ptr<TDM_44> PlainModule(void*, const std::string& Db, const std::string& User, const std::string& Pswd,
+                                    const std::string& Name) {
+  return std::make_unique<TDM_44>(Db, User, Pswd, Name);
+}
+
+class UpdateHandlerTest : public hwtest::HardwareTest {
+ protected:
+  void SetUp() override {
+    HardwareTest::SetUp();
+    KrnThreadsDBAllowed.store(false);
+    TakeAppliedChanges();
+    SetAppliedChangeResult(0);
+    KrnReinitBusy.store(false);
+    KrnReinitFromId.store(-1);
+  }
+  void TearDown() override {
+    Applier.reset();
+    SetAppliedChangeResult(0);
+    KrnReinitBusy.store(false);
+    KrnThreadsDBAllowed.store(true);
+    HardwareTest::TearDown();
+  }
+  // A running applier without a database; LoopTimeout seconds of idle wait per pass.
+  TKrnUpdateHandler& Start(std::int32_t LoopTimeout = 100) {
+    Applier = TThread::Create<TKrnUpdateHandler>(DM, nullptr, &PlainModule);
+    Applier->LoopTimeout.store(LoopTimeout);
+    Applier->SetEnableExecWoDBConnect(true);
+    return *Applier;
+  }
+  // Pushes one change and waits until the applier took it.
+  std::vector<TAppliedChange> Apply(std::int32_t Obj, std::int32_t Act, const std::string& Text,
+                                    std::uint64_t Link = 0, std::int32_t Mode = 0) {
+    EXPECT_TRUE(Applier->PushMSG(Obj, Act, Text, Link, Mode));
+    std::vector<TAppliedChange> got;
+    EXPECT_TRUE(WaitFor([&] {
+      for (TAppliedChange& c : TakeAppliedChanges()) got.push_back(std::move(c));
+      return !got.empty() && Applier->ExecPosition() == 0x5555;
+    }));
+    return got;
+  }
+
+  TThreadPtr<TKrnUpdateHandler> Applier;
+};
+
+TEST_F(UpdateHandlerTest, ChangesReachTheDispatchAsPushedAndInOrder) {
+  Start();
+  ASSERT_TRUE(Applier->PushMSG(1, 8, "", 77, 1));
+  ASSERT_TRUE(Applier->PushMSG(15, 8, "<ID>5</ID>", 0, 0));
+  std::vector<TAppliedChange> got;
+  ASSERT_TRUE(WaitFor([&] {
+    for (TAppliedChange& c : TakeAppliedChanges()) got.push_back(std::move(c));
+    return got.size() == 2;
+  }));
+  EXPECT_EQ(got[0].objCode, 1);
+  EXPECT_EQ(got[0].actCode, 8);
+  EXPECT_EQ(got[0].Text, "");
+  EXPECT_EQ(got[0].link, 77u);
+  EXPECT_EQ(got[0].mode, 1);
+  EXPECT_EQ(got[1].objCode, 15);
+  EXPECT_EQ(got[1].Text, "<ID>5</ID>");
+}
+
+// No device, or a re-initialisation already running: nothing is started and nothing queued.
+TEST_F(UpdateHandlerTest, NoReinitialisationWithoutADeviceOrWhileOneRuns) {
+  Add(40, 0, 159, 9, 0x0700000A, 0);
+  Start();
+  for (const std::int32_t result : {0, -1}) {
+    SetAppliedChangeResult(result);
+    Apply(1, 8, "<ID>40</ID>");
+  }
+  KrnReinitBusy.store(true);
+  SetAppliedChangeResult(40);
+  Apply(1, 8, "<ID>40</ID>");
+  EXPECT_TRUE(HwEvents().empty());
+  EXPECT_EQ(KrnReinitFromId.load(), -1);
+  EXPECT_THAT(hwtest::DatedLogText("app"), Not(HasSubstr("Переинит железа")));
+}
+
+TEST_F(UpdateHandlerTest, UnknownDeviceIsLoggedAndItsEventStillQueued) {
+  Start();
+  SetAppliedChangeResult(4242);
+  Apply(-1, 1, "<id>4242</id>");
+  EXPECT_TRUE(LogHas("app", "Вызвана переинициализация оборудования начиная с ID:4242 - неизвестное устройство!"));
+  EXPECT_THAT(HwEvents(4242), ::testing::ElementsAre("Переинициализация"));
+  EXPECT_FALSE(KrnReinitBusy.load());
+  EXPECT_EQ(KrnReinitFromId.load(), -1);
+}
+
+// The node kind picks the start: the outside links by their own routine, a 184/1 node
+// nothing but the event, any other the branch killed and brought up again.
+TEST_F(UpdateHandlerTest, ReinitialisationByNodeKind) {
+  struct TCase {
+    std::int32_t Type;
+    std::int16_t Subtype;
+    const char* Call;  // the outside-link start, or "" for none
+  };
+  const TCase cases[] = {{184, 101, "Init_i_Wardex"}, {176, 4, "Init_i_SMP"},     {176, 3, "EGTS_ServerStart"},
+                         {159, 16, "Init_i_Morvik"},  {177, 4, "Init_i_DominationV2"}, {184, 1, ""}};
+  Start();
+  std::int32_t id = 50;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Call);
+    Add(++id, 0, c.Type, c.Subtype);
+    TakePendingCalls();
+    Ravix.clear();
+    SetAppliedChangeResult(id);
+    Apply(-1, 1, "<id>" + std::to_string(id) + "</id>");
+    const std::vector<TPendingCall> calls = TakePendingCalls();
+    if (*c.Call != 0) {
+      EXPECT_EQ(CallsOf(calls, c.Call), (std::vector<std::string>{std::to_string(id) + ",1"}));
+    }
+    EXPECT_TRUE(Ravix.empty());
+    EXPECT_THAT(HwEvents(id), ::testing::ElementsAre("Переинициализация"));
+    EXPECT_TRUE(LogHas("app", "Переинит железа начиная с ID:" + std::to_string(id) + "-Узел " +
+                                           std::to_string(id)));
+  }
+  // A radio station on a device library port: its branch is killed and started again.
+  Add(70, 0, 159, 9, 0x0700000A, 0);
+  Ravix.clear();
+  SetAppliedChangeResult(70);
+  Apply(-1, 1, "<id>70</id>");
+  EXPECT_THAT(Ravix, ::testing::Contains(HasSubstr("create")));
+  EXPECT_EQ(KrnReinitFromId.load(), -1);
+}
+
+// The idle wait of UpdateHWLoopTimeout seconds ends at once on a push and on a stop.
+TEST_F(UpdateHandlerTest, IdleWaitEndsOnAPushAndOnAStop) {
+  Start(1000);
+  Apply(1, 8, "<ID>1</ID>");
+  // Now idle for up to 1000 s: a push is applied at once all the same.
+  const auto pushed = std::chrono::steady_clock::now();
+  Apply(1, 8, "<ID>2</ID>");
+  EXPECT_LT(std::chrono::steady_clock::now() - pushed, std::chrono::seconds(5));
+  const auto stopped = std::chrono::steady_clock::now();
+  Applier.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+}
+
+TEST_F(UpdateHandlerTest, BindingLogOnlyWithItsSwitchAndAnId) {
+  Add(80, 7, 160, 1);
+  TKrnUpdateHandler applier(DM, nullptr, &PlainModule);
+  applier.UpdateLog("нет", 80);
+  applier.LogBinds.store(true);
+  applier.UpdateLog("минус один", -1);
+  applier.UpdateLog("Привязка", 80);
+  applier.UpdateLog("Без узла", 81);
+  const std::string log = hwtest::NamedLogText("bindlog");
+  EXPECT_THAT(log, Not(HasSubstr("нет")));
+  EXPECT_THAT(log, Not(HasSubstr("минус один")));
+  EXPECT_THAT(log, HasSubstr("-----> Привязка : (80--7)"));
+  EXPECT_THAT(log, HasSubstr("-----> Без узла"));
+  EXPECT_THAT(log, Not(HasSubstr("Без узла :")));
+}
+
+// A full ring refuses the change and says so, with the count, at most once a minute.
+TEST_F(UpdateHandlerTest, FullRingRefusesAndLogsTheLossOnce) {
+  TKrnUpdateHandler applier(DM, nullptr, &PlainModule);
+  for (std::int32_t i = 0; i < kGTMsgBufferSlots - 1; ++i) ASSERT_TRUE(applier.PushMSG(1, 8, "<ID>1</ID>", 0, 0));
+  EXPECT_FALSE(applier.PushMSG(1, 8, "<ID>2</ID>", 0, 0));
+  EXPECT_FALSE(applier.PushMSG(1, 8, "<ID>3</ID>", 0, 0));
+  const std::string err = hwtest::DatedLogText("err");
+  EXPECT_EQ(CountOf(err, "Очередь изменений переполнена, изменения потеряны: 1"), 1);
+  EXPECT_EQ(applier.LostChanges(), 1);
+}
+
+}  // namespace
+}  // namespace qardoa::krn
