@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -99,6 +100,67 @@ void TKrnUpdateHandler::CountLoss() {
   if (!fLastLossLog.compare_exchange_strong(last, now)) return;
   KrnLogError("TKrnUpdateHandler.PushMSG",
               "Очередь изменений переполнена, изменения потеряны: " + std::to_string(fLost.exchange(0)));
+}
+
+namespace {
+
+template <class TA>
+bool SameLink(const TA& A, const TKrnConfigTreeNodeRec2& B) {
+  return A.ObjInfo.IPaddress == B.ObjInfo.IPaddress && A.ObjInfo.port == B.ObjInfo.port && A.isActive == B.isActive;
+}
+
+template <class TA>
+bool SameApn(const TA& A, const TKrnConfigTreeNodeRec2& B) {
+  const TKrnGprsConnParams& a = A.ObjInfo.GPSSettings.GPRSConnParams;
+  const TKrnGprsConnParams& b = B.ObjInfo.GPSSettings.GPRSConnParams;
+  return a.GetAPN_UserLogin() == b.GetAPN_UserLogin() && a.GetAPN_UserPassw() == b.GetAPN_UserPassw();
+}
+
+// True when the fields that matter for the device's kind differ.
+bool HardwareFieldsChanged(TKrnObjNode& Cur, const TKrnConfigTreeNodeRec2& Old) {
+  const std::int32_t type = Cur.objType;
+  const std::int32_t sub = Cur.ObjSubtype;
+  const bool sameActive = Cur.isActive == Old.isActive;
+  const bool sameParent = Cur.parID == Old.parID;
+  const bool sameIp = Cur.ObjInfo.IPaddress == Old.ObjInfo.IPaddress;
+  if ((type == 157 && (sub == 356 || sub == 357)) ||
+      (type == 159 && (sub == 7 || (sub >= 8 && sub <= 10) || (sub >= 12 && sub <= 14) || sub == 16)))
+    return !SameLink(Cur, Old) || !sameParent || Cur.ObjInfo.BsConnectType != Old.ObjInfo.BsConnectType;
+  if (type == 156 && sub == 34)
+    return !SameLink(Cur, Old) ||
+           std::memcmp(Cur.ObjInfo.LayoutB.CrParams.data(), Old.ObjInfo.LayoutB.CrParams.data(), 8) != 0;
+  if (type == 152) return !sameIp || !sameActive || !sameParent;
+  if (type == 154 || type == 160) return !sameActive || !sameParent;
+  if (type == 172) return !sameActive || Cur.LA != Old.LA || !sameParent;
+  if ((type == 164 || type == 176) && sub == 4)
+    return !sameActive || Cur.ObjInfo.GPSSettings.GetFIOOwner() != Old.ObjInfo.GPSSettings.GetFIOOwner() ||
+           !SameApn(Cur, Old);
+  if (type == 164 || type == 176)
+    return !SameLink(Cur, Old) || !SameApn(Cur, Old) || !sameParent ||
+           Cur.ObjInfo.GPSSettings.WorkMode != Old.ObjInfo.GPSSettings.WorkMode;
+  if (type == 177 && sub == 4) return !SameLink(Cur, Old);
+  if (type == 184 && sub == 1) return !SameLink(Cur, Old) || Cur.ObjInfo.GetRemotePort() != Old.ObjInfo.GetRemotePort();
+  if (type == 184 && sub == 101)
+    return !sameActive || Cur.ObjInfo.GPSSettings.GetFIOOwner() != Old.ObjInfo.GPSSettings.GetFIOOwner();
+  if (type == 157) {
+    // A tactic newly given to the device marks it for its first arming check.
+    const bool tacticSet = (Cur.ObjInfo.TACTIC & 0xFFFF) != 0 && (Old.ObjInfo.TACTIC & 0xFFFF) == 0;
+    std::int16_t& flags = Cur.ObjInfo.LayoutA.SomeFlags;
+    flags = static_cast<std::int16_t>(tacticSet ? (flags | 0x10) : (flags & ~0x10));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TKrnUpdateHandler::CanUpdateHWById(std::int32_t Id, const TKrnConfigTreeNodeRec2& NewNode) {
+  TkrnObjCh* cache = kc.load();
+  if (cache == nullptr) return false;
+  const PKrnConfigTreeNodeRec2 current = cache->Get_ObjectById(Id, NameThr());
+  if (current == nullptr) return false;
+  if (HardwareFieldsChanged(*current, NewNode)) return true;
+  const PKrnConfigTreeNodeRec2 branch = cache->Get_ForerunnerByType(Id, 172, NameThr());
+  return branch != nullptr && branch->ObjSubtype == 9;
 }
 
 void TKrnUpdateHandler::UpdateLog(const std::string& Text, std::int32_t Id) {

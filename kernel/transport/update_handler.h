@@ -38,6 +38,10 @@ class TKrnUpdateHandler : public TGlobalThread {
   // full). Virtual so that a caller's test can record what it pushes.
   virtual bool PushMSG(std::int32_t objCode, std::int32_t actCode, const std::string& as1, std::uint64_t link,
                        std::int32_t mode);
+  // Whether a changed device needs its branch re-initialised: NewNode is the node as it was
+  // before the change, the cache holds the changed one. True also for any node below a
+  // 172/9 ancestor.
+  bool CanUpdateHWById(std::int32_t Id, const TKrnConfigTreeNodeRec2& NewNode);
   // Binding-log line of a node (topic "bindlog"), when the binding log is on.
   void UpdateLog(const std::string& Text, std::int32_t Id);
 

@@ -182,6 +182,63 @@ TEST_F(UpdateHandlerTest, IdleWaitEndsOnAPushAndOnAStop) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
 }
 
+// One field changed on a node of each kind: whether the kind's table compares it.
+TEST_F(UpdateHandlerTest, CanUpdateHWByIdComparesTheFieldsOfTheKind) {
+  using TChange = void (*)(TKrnConfigTreeNodeRec2&);
+  struct TCase {
+    const char* Name;
+    std::int32_t Type;
+    std::int16_t Subtype;
+    TChange Change;
+    bool Expected;
+  };
+  const TChange port = [](TKrnConfigTreeNodeRec2& n) { n.ObjInfo.port += 1; };
+  const TChange parent = [](TKrnConfigTreeNodeRec2& n) { n.parID += 1; };
+  const TChange number = [](TKrnConfigTreeNodeRec2& n) { n.LA += 1; };
+  const TChange owner = [](TKrnConfigTreeNodeRec2& n) { n.ObjInfo.GPSSettings.SetFIOOwner("Иванов"); };
+  const TChange login = [](TKrnConfigTreeNodeRec2& n) {
+    n.ObjInfo.GPSSettings.GPRSConnParams.SetAPN_UserLogin("gprs");
+  };
+  const TChange nothing = [](TKrnConfigTreeNodeRec2&) {};
+  const TCase cases[] = {
+      {"station port", 159, 9, port, true},       {"station parent", 159, 9, parent, true},
+      {"station none", 159, 9, nothing, false},   {"152 port", 152, 1, port, false},
+      {"152 parent", 152, 1, parent, true},       {"154 number", 154, 1, number, false},
+      {"172 number", 172, 1, number, true},       {"176/4 owner", 176, 4, owner, true},
+      {"176/4 port", 176, 4, port, false},        {"164 login", 164, 1, login, true},
+      {"184/101 owner", 184, 101, owner, true},   {"184/101 port", 184, 101, port, false},
+      {"other kind", 158, 1, port, false},
+  };
+  std::int32_t id = 200;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Add(++id, 0, c.Type, c.Subtype);
+    TKrnConfigTreeNodeRec2 before{};
+    NodeToRec(*NodeOf(id), before);
+    c.Change(before);
+    TKrnUpdateHandler applier(DM, nullptr, &PlainModule);
+    EXPECT_EQ(applier.CanUpdateHWById(id, before), c.Expected);
+  }
+  // Below a 172/9 branch every node counts as changed; an unknown node never does.
+  Add(300, 0, 172, 9);
+  Add(301, 300, 158, 1);
+  TKrnUpdateHandler applier(DM, nullptr, &PlainModule);
+  TKrnConfigTreeNodeRec2 same{};
+  NodeToRec(*NodeOf(301), same);
+  EXPECT_TRUE(applier.CanUpdateHWById(301, same));
+  EXPECT_FALSE(applier.CanUpdateHWById(999, same));
+  // A tactic newly given to a 157 device marks it, and only then.
+  Add(310, 0, 157, 1).ObjInfo.TACTIC = 5;
+  TKrnConfigTreeNodeRec2 before{};
+  NodeToRec(*NodeOf(310), before);
+  before.ObjInfo.TACTIC = 0;
+  EXPECT_FALSE(applier.CanUpdateHWById(310, before));
+  EXPECT_EQ(NodeOf(310)->ObjInfo.LayoutA.SomeFlags & 0x10, 0x10);
+  NodeToRec(*NodeOf(310), before);
+  EXPECT_FALSE(applier.CanUpdateHWById(310, before));
+  EXPECT_EQ(NodeOf(310)->ObjInfo.LayoutA.SomeFlags & 0x10, 0);
+}
+
 TEST_F(UpdateHandlerTest, BindingLogOnlyWithItsSwitchAndAnId) {
   Add(80, 7, 160, 1);
   TKrnUpdateHandler applier(DM, nullptr, &PlainModule);
