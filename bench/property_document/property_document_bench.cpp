@@ -24,13 +24,15 @@ std::atomic<std::uint64_t> Allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t Size) {
+// Counts every allocation; kept out of line so the compiler pairs each free with the
+// replaced operator new rather than with a malloc it cannot see.
+[[gnu::noinline]] void* operator new(std::size_t Size) {
   Allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete(void* P) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 
 namespace {
 
