@@ -11,6 +11,7 @@
 #include "kernel/custcache/cust_xo_cache.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbmodule/data_module.h"
+#include "kernel/dbmodule/load_stopwatch.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -33,41 +34,6 @@ TDateTime CardDate(const TKrnQuery& Q, const char* Name) { return Q.FieldByName(
 void ReplaceIfDiffers(TCustText& Field, const std::string& Value) {
   if (CustTextOf(Field) != Value) Field = MakeCustText(Value);
 }
-
-// Phase sums of the card load while the stopwatch runs; each Mark adds the time since the
-// previous mark to one sum.
-class TCardLoadWatch {
- public:
-  explicit TCardLoadWatch(bool On) : fOn(On) {}
-  void Mark(std::size_t Sum) {
-    if (!fOn) return;
-    const auto now = std::chrono::steady_clock::now();
-    fSums[Sum] += now - fLast;
-    fLast = now;
-  }
-  void Restart() {
-    if (fOn) fLast = std::chrono::steady_clock::now();
-  }
-  void Report() const {
-    if (!fOn) return;
-    const auto total = std::chrono::steady_clock::now() - fStart;
-    const double totalMs = std::chrono::duration<double, std::milli>(total).count();
-    KrnLogInfo(Format("Общее время заполнения \"околокарточных\" таблиц - %s",
-                      TimeToLogStr(totalMs / 86400000.0)));
-    std::array<double, 6> pct{};
-    for (std::size_t i = 0; i < pct.size(); ++i) {
-      pct[i] = totalMs > 0 ? std::chrono::duration<double, std::milli>(fSums[i]).count() * 100 / totalMs : 0;
-    }
-    KrnLogInfo(Format("[0-1]-%2.2f%% [1-2]-%2.2f%% [2-3]-%2.2f%% [3-4]-%2.2f%% [4-5]-%2.2f%% [5-6]-%2.2f%%", pct[0],
-                      pct[1], pct[2], pct[3], pct[4], pct[5]));
-  }
-
- private:
-  bool fOn;
-  std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point fLast = fStart;
-  std::array<std::chrono::steady_clock::duration, 7> fSums{};
-};
 
 // Cards checked for arming or disarming outside their schedule.
 void ApplyGenAlarmRule(const TKrnCustRec& Card) {
@@ -207,7 +173,7 @@ void TDM_44::xKrnFillInMemCusts3(const std::string& PreviosFunction) {
     return;
   }
   KrnLogInfo("  Размер одной записи в кэше равен " + std::to_string(custs->Get_CustRecSize()) + " b");
-  TCardLoadWatch watch(FEnableStopWatch);
+  TLoadStopwatch<6> watch(FEnableStopWatch, "Общее время заполнения \"околокарточных\" таблиц - %s");
   try {
     if (!StartTransaction(xROQuery)) {
       KrnLogInfo("  Не смогли стартовать транзакцию. Выход. Кэш не заполнен.");

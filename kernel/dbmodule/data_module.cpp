@@ -656,8 +656,4 @@ bool TDM_44::xDoDBReconnect(std::int32_t ErrThreshold) {
 }
 
 // pending: Kernel database module: core and start-up load
-void TDM_44::ppSetEnableReact112(bool Enable) {
-  fEnableReact112.store(Enable, std::memory_order_relaxed);
-}
-
 }  // namespace qardoa::krn

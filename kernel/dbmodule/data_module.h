@@ -28,14 +28,14 @@ namespace qardoa::krn {
 // table come the objects, and so on). P names a load that is still pending (declared and
 // given a do-nothing body here), R one that has its own declaration and body.
 #define KRN_STARTUP_CACHE_LOADS(P, R)                                                      \
-  R(xKrnGetSomeLatestEvents) P(xKrnFillInMemObjects3) P(xKrnFillInObjLinksTable)            \
-  P(xKrnFillInStringsTable) P(xLoadRangeTable) P(xLoadAllScriptStuff)                       \
+  R(xKrnGetSomeLatestEvents) R(xKrnFillInMemObjects3) R(xKrnFillInObjLinksTable)            \
+  R(xKrnFillInStringsTable) R(xLoadRangeTable) R(xLoadAllScriptStuff)                       \
   R(xKrnFillInLocalRequestsTable) P(xKrnFillInMemPersonsAndKeys)                            \
-  P(xKrnLoadDeviceConnectivityTable) P(xInitTacticsParams) R(xKrnFillInMemCusts3)           \
+  R(xKrnLoadDeviceConnectivityTable) R(xInitTacticsParams) R(xKrnFillInMemCusts3)           \
   R(xKrnFillInCustNotificationStatus) R(xKrnFillInMemACustsXO) R(xKrnFillInLocalAlarmsTable) \
   P(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) R(xKrnFillInOpsTypes)        \
   P(xGetXmlPotsList) R(xKrnFillInCarRegions) R(xKrnFillInWayPoints) P(xFillReactionGZch)    \
-  P(xKrnFillInTempDevConInfoTab) R(xKrnFillTimeZones) R(xKrnFillInInfoModesWork)           \
+  R(xKrnFillInTempDevConInfoTab) R(xKrnFillTimeZones) R(xKrnFillInInfoModesWork)           \
   P(xFillArmedInOutRezTimeFromDB) P(section_Load) P(InitUsersRight)                         \
   P(GetDBListEventsForFilterHistory)
 #define KRN_STARTUP_LOAD_NONE(Name)
@@ -55,6 +55,7 @@ struct TmpoAlarmRec;
 struct TReqRecType1;
 struct TKrnMsgHandlerRec;
 struct TEventRec;
+struct TKrnConfigTreeNodeRec2;
 struct TEventFullInfoRecord;
 struct TKrnEventHandlerRec;
 struct TKrnConfigTreeNodeRec2;
@@ -241,6 +242,16 @@ class TDM_44 {
   bool fCustsLoaded = false;
   bool fObjectsLoaded = false;
 
+  // Start-up loads of the object tree and the object cache's side tables; each logs its
+  // own failure, keeps what it added before it and answers whether it added anything.
+  bool xKrnFillInMemObjects3(const std::string& PreviosFunction);
+  bool xKrnFillInStringsTable(const std::string& PreviosFunction, bool DoClearTable = false);
+  bool xKrnFillInObjLinksTable(const std::string& PreviosFunction);
+  bool xLoadRangeTable(const std::string& PreviosFunction);
+  bool xLoadAllScriptStuff(const std::string& PreviosFunction);
+  bool xKrnFillInTempDevConInfoTab(const std::string& PreviosFunction);
+  bool xKrnLoadDeviceConnectivityTable(const std::string& PreviosFunction);
+
   // Statement primitives.
   bool StartTransaction(TKrnQuery& Query);
   bool CommitTransaction(TKrnQuery& Query);
@@ -353,6 +364,13 @@ class TDM_44 {
   // pending: kernel database module start-up load
   bool xGetSecurityParams();
   bool xGetAllQardoGlobalParams(std::string& Errors, const std::string& PreviosFunction);
+  // A client reported the change of one parameter ("<ID>", "<VALUE>", "<APPLY>"): the row
+  // is read again, the change written as event 100 and the parameters broadcast.
+  void xUpdateParams(const std::string& ei);
+  // The objects of the three arming tactics; true when one was found.
+  bool xInitTacticsParams(const std::string& PreviosFunction);
+  // parDamage2Alarm from parameter 26 (only the value 1 sets it).
+  void xReadDamage2AlarmParam(const std::string& PreviosFunction);
 #define KRN_STARTUP_CACHE_LOAD(Name) bool Name(const std::string& PreviosFunction);
   KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD, KRN_STARTUP_LOAD_NONE)
 #undef KRN_STARTUP_CACHE_LOAD
@@ -392,10 +410,9 @@ class TDM_44 {
   const std::string& Password() const noexcept { return fParams.Password; }
   const TFbConnectParams& ConnectParams() const noexcept { return fParams; }
 
-  // Receives parameter 586: whether alarms may be passed to the emergency-dispatch
-  // service.
-  void ppSetEnableReact112(bool Enable);
-  bool EnableReact112() const noexcept { return fEnableReact112.load(std::memory_order_relaxed); }
+  // Parameter 586, whether alarms may be passed to the emergency-dispatch service: keeps
+  // the built-in "112" executor entry of LABELS in step and sets parEnableReact112.
+  void ppSetEnableReact112(bool Value, const std::string& PreviosFunction = "");
 
   // The connection and the module's components, in component order.
   TFbAttachment DB1;
@@ -469,7 +486,6 @@ class TDM_44 {
 
   TFbConnectParams fParams;
   std::string fConnectionDefName;
-  std::atomic<bool> fEnableReact112{false};
   std::unique_ptr<TFbEventAlerter> FDEventAlerter1;
 };
 

@@ -22,8 +22,6 @@ bool DMSharedObjectsExist() { return SharedObjectsCreated; }
 
 // pending: kernel database module start-up load
 bool TDM_44::xGetSecurityParams() { return true; }
-// pending: kernel database module start-up load
-bool TDM_44::xGetAllQardoGlobalParams(std::string&, const std::string&) { return true; }
 #define KRN_STARTUP_CACHE_LOAD_BODY(Name) \
   bool TDM_44::Name(const std::string&) { return true; }
 // pending: kernel database module start-up load

@@ -159,6 +159,12 @@ extern std::atomic<bool> parArmedYxol03_NoResponseAlarm;
 extern std::atomic<std::int32_t> parUpdateNotCompareVersionKernelAndHalvek;
 extern std::atomic<std::int32_t> parUpdateNotCompareVersionKernelAndMPO;
 extern std::atomic<std::int32_t> parAuthUseUSBReader;
+// Parameter 586: alarms may be handed to the emergency-dispatch service 112.
+extern std::atomic<bool> parEnableReact112;
+// The objects of the arming tactics (type 243, NCN 1, 2, 3); -1 when none exists.
+extern std::atomic<std::int32_t> TacticArmAtOnceId;
+extern std::atomic<std::int32_t> TacticArmAfterExitId;
+extern std::atomic<std::int32_t> TacticArmWithDelayId;
 
 // Set right after parUnknownPIN2Alarm is read; it has no row of its own.
 extern std::atomic<bool> parDamage2Alarm;

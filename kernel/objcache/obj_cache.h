@@ -29,6 +29,7 @@
 #include "kernel/objcache/ext_properties.h"
 #include "kernel/objcache/forerunners.h"
 #include "kernel/objcache/key_lookups.h"
+#include "kernel/objcache/link_script_tables.h"
 #include "kernel/objcache/mixor_sarnix_addresses.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/object_links.h"
@@ -525,6 +526,25 @@ class TkrnObjCh {
   std::int32_t krnDevPhone_GetDevIdbyNumber(const std::string& aNumber) {
     return fDevPhones->krnDevPhone_GetDevIdbyNumber(aNumber);
   }
+  // Event sounds of profiles, scripts.
+  TObjLinkTables& LinkTables() noexcept { return fLinkTables; }
+  void LinksSound_ClearTable() { fLinkTables.LinksSound_ClearTable(); }
+  bool LinksSound_AddLinkInfo(const TLinksSoundsByProfileTableRec& Rec) {
+    return fLinkTables.LinksSound_AddLinkInfo(Rec);
+  }
+  std::int32_t Scripts_AddScript(std::int32_t ID_SCRIPT, const std::string& SCRIPT, const std::string& ScriptName) {
+    return fLinkTables.Scripts_AddScript(ID_SCRIPT, SCRIPT, ScriptName);
+  }
+  std::int32_t Scripts_AddScriptLink(std::int32_t ID_SCRIPT, std::int32_t ID_OBJ) {
+    return fLinkTables.Scripts_AddScriptLink(ID_SCRIPT, ID_OBJ);
+  }
+  void Ranges_ClearAllRanges() { fRanges.Ranges_ClearAllRanges(); }
+  bool Ranges_AddRange(std::int32_t fID, std::int32_t RootObjId, std::int32_t ParentRangeId,
+                       std::int32_t PrimaryRootId, std::int32_t StartNumber, std::int32_t width,
+                       std::int16_t CardsPerBranch, const std::string& RangeLabel) {
+    return fRanges.Ranges_AddRange(fID, RootObjId, ParentRangeId, PrimaryRootId, StartNumber, width,
+                                   CardsPerBranch, RangeLabel);
+  }
   // One XML parameter of the object's string.
   std::string Strings_GetStringXMLParamByID(std::int32_t ObjId, const std::string& Name,
                                             std::int32_t Flag);
@@ -899,6 +919,7 @@ class TkrnObjCh {
   TRavixAutoloadTask fRavixAutoloadTask;
   TObjLinks fLinks{*this};
   TObjConnServRouting fConnServ{*this};
+  TObjLinkTables fLinkTables;
 };
 
 // The process's object cache; null before InitKrnCache and after DoneKrnCache.

@@ -11,6 +11,39 @@ void TObjRanges::Ranges_Replace(std::vector<TRangeTableRec> Ranges) {
   fRanges = std::move(Ranges);
 }
 
+void TObjRanges::Ranges_ClearAllRanges() {
+  std::unique_lock lock(fLock);
+  fRanges.clear();
+  fLabels.clear();
+}
+
+bool TObjRanges::Ranges_AddRange(std::int32_t fID, std::int32_t RootObjId, std::int32_t ParentRangeId,
+                                 std::int32_t PrimaryRootId, std::int32_t StartNumber, std::int32_t width,
+                                 std::int16_t CardsPerBranch, const std::string& RangeLabel) {
+  if (fID <= 0) return false;
+  std::unique_lock lock(fLock);
+  const auto at = std::lower_bound(fRanges.begin(), fRanges.end(), fID,
+                                   [](const TRangeTableRec& r, std::int32_t id) { return r.id < id; });
+  if (at != fRanges.end() && at->id == fID) return false;
+  fLabels.push_back(std::make_unique<std::string>(RangeLabel));
+  TRangeTableRec rec;
+  rec.id = fID;
+  rec.RootObjId = RootObjId;
+  rec.ParentRangeId = ParentRangeId;
+  rec.PrimaryRootId = PrimaryRootId;
+  rec.StartNumber = StartNumber;
+  rec.width = width;
+  rec.CardsPerBranch = CardsPerBranch;
+  rec.RangeLabel = fLabels.back().get();
+  fRanges.insert(at, rec);
+  return true;
+}
+
+std::int32_t TObjRanges::Ranges_Count() const {
+  std::shared_lock lock(fLock);
+  return static_cast<std::int32_t>(fRanges.size());
+}
+
 bool TObjRanges::Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const {
   std::shared_lock lock(fLock);
   const TRangeTableRec* found = nullptr;

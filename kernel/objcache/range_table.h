@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "kernel/types/device_records.h"
@@ -15,6 +17,13 @@ namespace qardoa::krn {
 class TObjRanges {
  public:
   void Ranges_Replace(std::vector<TRangeTableRec> Ranges);
+  void Ranges_ClearAllRanges();
+  // Adds one range, its label kept by the table; false for an id of 0 or less or an id
+  // already there.
+  bool Ranges_AddRange(std::int32_t fID, std::int32_t RootObjId, std::int32_t ParentRangeId,
+                       std::int32_t PrimaryRootId, std::int32_t StartNumber, std::int32_t width,
+                       std::int16_t CardsPerBranch, const std::string& RangeLabel);
+  std::int32_t Ranges_Count() const;
   // The range holding CustNum (StartNumber <= CustNum < StartNumber + width); the
   // narrowest when ranges nest.
   bool Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const;
@@ -25,6 +34,7 @@ class TObjRanges {
  private:
   mutable std::shared_mutex fLock;
   std::vector<TRangeTableRec> fRanges;
+  std::vector<std::unique_ptr<std::string>> fLabels;
 };
 
 }  // namespace qardoa::krn

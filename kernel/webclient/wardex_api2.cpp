@@ -9,4 +9,7 @@ void WardexAPI_2::NotyState(const std::string& Source, const void* Packet) {
   NotePendingCall("WardexAPI_2.NotyState", {Packet != nullptr ? 1 : 0}, Source);
 }
 
+// pending: web-client protocol
+void WardexAPI_2::NotyModinfo(std::int32_t Value) { NotePendingCall("WardexAPI_2.NotyModinfo", {Value}); }
+
 }  // namespace qardoa::krn

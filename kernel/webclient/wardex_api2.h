@@ -2,6 +2,7 @@
 // pending: web-client protocol
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qardoa::krn {
@@ -11,6 +12,9 @@ class WardexAPI_2 {
   // Tells the connected web clients of the states a state packet (the layout of
   // crrUpdateStatesPacket) carries.
   static void NotyState(const std::string& Source, const void* Packet);
+  // Tells the connected web clients of a mode-information value. pending: web-client
+  // protocol
+  static void NotyModinfo(std::int32_t Value);
 };
 
 }  // namespace qardoa::krn

@@ -17,6 +17,7 @@
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_state.h"
+#include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
 
@@ -145,9 +146,17 @@ void FindAppObjects(TDM_44& Dm) {
 
 void LoadCaches(TDM_44& Dm) {
   Dm.FBulkLoading = true;
+  TkrnObjCh* cache = kc.load();
+  // The object load refills the strings table without emptying it.
+  if (cache != nullptr) cache->Strings_ClearTable();
 #define KRN_RUN_STARTUP_LOAD(Name) Dm.Name("SetDBConnection");
   KRN_STARTUP_CACHE_LOADS(KRN_RUN_STARTUP_LOAD, KRN_RUN_STARTUP_LOAD)
 #undef KRN_RUN_STARTUP_LOAD
+  // The saved channel states are needed only until the radio-module tables are rebuilt.
+  if (cache != nullptr) {
+    cache->RefreshTrelx_Tables(-1);
+    cache->ClearTempDevConInfoTab();
+  }
   Dm.FBulkLoading = false;
   Dm.xConvertDB2Files("SetDBConnection");
 }
