@@ -15,6 +15,13 @@ bool TKrnGPSMessageHandler::AddMsgByRavix(std::int32_t Kind, const TkrnDEVPacket
 }
 
 // pending: GPRS object units and telematics links
+bool TKrnGPSMessageHandler::AddMsg(std::int32_t Kind, std::int32_t Flag, const std::string& Msg,
+                                   const std::string& HostInfo, std::int32_t Link) {
+  NotePendingCall("TKrnGPSMessageHandler.AddMsg", {Kind, Flag, Link}, HostInfo + "|" + Msg);
+  return true;
+}
+
+// pending: GPRS object units and telematics links
 void InitKrnGPSMsgHandler() { NotePendingCall("InitKrnGPSMsgHandler", {}); }
 
 // pending: GPRS object units and telematics links

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "kernel/types/channel_packets.h"
 
@@ -15,6 +16,9 @@ class TKrnGPSMessageHandler {
   // Copies the message with its kind (100 or 101) into the thread's queue; false when it
   // was not queued.
   virtual bool AddMsgByRavix(std::int32_t Kind, const TkrnDEVPacketHandler& Packet);
+  // Queues one message text for the thread; HostInfo may hold "HostName=" and "IP=" parts.
+  virtual bool AddMsg(std::int32_t Kind, std::int32_t Flag, const std::string& Msg, const std::string& HostInfo,
+                      std::int32_t Link);
 };
 
 // The GSM/GPRS unit channel thread; null while it does not run.

@@ -48,4 +48,11 @@ bool TKrnNetnodeMessageHandler::PrepareNetnodeAuxCmd(TKrnEventHandlerRec& Rec,
   return false;
 }
 
+// pending: device message intake
+bool TKrnNetnodeMessageHandler::AddGPRSPacket(std::int32_t ObjId, const std::string& Packet, std::int32_t Flags,
+                                              bool ConnChanged) {
+  NotePendingCall("TKrnNetnodeMessageHandler.AddGPRSPacket", {ObjId, Flags, ConnChanged ? 1 : 0}, Packet);
+  return true;
+}
+
 }  // namespace qardoa::krn

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kernel/types/channel_packets.h"
@@ -30,6 +31,9 @@ class TKrnNetnodeMessageHandler {
   // Fills the auxiliary command of a device behind a connection server; false when the
   // command is not to be sent.
   virtual bool PrepareNetnodeAuxCmd(TKrnEventHandlerRec& Rec, std::vector<std::uint8_t>& Packet);
+  // Queues an outgoing GPRS packet of a unit with the sender's flags and the mark that the
+  // unit's connection mode changed; false when the queue refuses it.
+  virtual bool AddGPRSPacket(std::int32_t ObjId, const std::string& Packet, std::int32_t Flags, bool ConnChanged);
 };
 
 // The main device channel threads in list order (an entry may be null).
