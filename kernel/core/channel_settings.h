@@ -14,7 +14,9 @@
   X(Int, GPRSTCPPort, 50000, "TcpPort", "Port", "TCP-Порт")                                 \
   X(Int, GPRSUDPPort, 10120, "UdpPort", "UDPPort", "UDP-Порт")                              \
   X(Text, GPRSAPN, "internet", "APN", "INET", "Точка доступа ОПСОС")                        \
-  X(Text, GPRSIP, "0.0.0.0", "IP", "IP", "Внешний IP-адрес для сервера Кардо")
+  X(Text, GPRSIP, "0.0.0.0", "IP", "IP", "Внешний IP-адрес для сервера Кардо")              \
+  X(Text, GPRSDefaultDeviceKey, "", "DefaultDeviceKey", "", "")                             \
+  X(Int, GPRSDefaultAnswerTimeout, 0, "DefaultAnswerTimeout", "", "")
 
 #define KRN_PPVEKRA011_SETTINGS(X)                                                       \
   X(Int, PPVekra011RequestConnectionTimeout, 0, "RequestConnectionTimeout",             \

@@ -20,7 +20,7 @@
 #include "kernel/globals/video_stream_url.h"
 #include "kernel/globals/xml_values.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/requests/request_server_support.h"
+#include "kernel/vehicles/org_react_list.h"
 
 namespace qardoa::krn {
 

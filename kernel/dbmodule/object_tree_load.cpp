@@ -194,6 +194,7 @@ bool TDM_44::xKrnFillInMemObjects3(const std::string& PreviosFunction) {
   TkrnObjCh* cache = kc.load();
   if (cache == nullptr) return false;
   cache->ClearAll();
+  fObjectsLoaded = false;
   if (!StartTransaction(xROQuery)) return false;
   TKrnConfigTreeNodeRec2 node;
   const std::string caller = PreviosFunction + "xKrnFillInMemObjects3";
@@ -284,6 +285,7 @@ bool TDM_44::xKrnFillInMemObjects3(const std::string& PreviosFunction) {
         vehicle->ObjInfo.GPSDATA.IdxLast = base->ObjInfo.GPSBASESettings.comport;
     }
     cache->RaiseVersion();
+    fObjectsLoaded = true;
   } catch (const std::exception& E) {
     KrnLogError("Трэд(" + thrname + ") TDM_44.xKrnFillInMemObjects3(" + std::to_string(node.id) + ")  Ошибка:",
                 std::string(E.what()) + "\r\nВызовы:" + PreviosFunction);

@@ -7,18 +7,20 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qardoa::krn {
 
 // Four 32-bit words; replaced when a unit delivers a new key.
-// pending: kernel global parameters and helper routines (the setting the key starts from)
 extern std::array<std::atomic<std::uint32_t>, 4> KrnDefaultDeviceKey;
 void SetKrnDefaultDeviceKey(const std::array<std::uint32_t, 4>& Words);
+// Sets the key from its setting: 32 hexadecimal digits, each word most significant digit
+// first. Anything else gives the zero key and false (an empty setting means no key).
+bool SetKrnDefaultDeviceKeyText(std::string_view Text);
 // Each word as 8 hexadecimal digits, most significant first, the four in order.
 std::string KrnDefaultDeviceKeyText();
 
 // Minutes; 0 or less counts as 1.
-// pending: kernel global parameters and helper routines (the setting it starts from)
 extern std::atomic<std::int32_t> KrnDefaultGprsAnswerTimeout;
 
 }  // namespace qardoa::krn

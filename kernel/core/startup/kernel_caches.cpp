@@ -13,6 +13,7 @@
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/objcache/obj_cache.h"
+#include "kernel/vehicles/map_objects.h"
 
 namespace qardoa::krn {
 
@@ -57,6 +58,8 @@ void CreateAll(const TCfg& S) {
   PendingCache("access time zones", true);
   // pending: vehicles, maps and miscellaneous database operations
   PendingCache("operator cars", true);
+  InitKrnMapObjs();
+  Watch("map regions", true);
   // pending: customer, key-holder and access-zone caches
   PendingCache("phones", true);
   // pending: tracker messages
@@ -73,6 +76,8 @@ void ReleaseAll() {
   Watch("reactions", false);
   PendingCache("object parameters", false);
   PendingCache("phones", false);
+  FreeKrnMapObjs();
+  Watch("map regions", false);
   PendingCache("operator cars", false);
   PendingCache("access time zones", false);
   PendingCache("card key holders", false);

@@ -16,6 +16,7 @@
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
 #include "kernel/globals/client_send_switches.h"
+#include "kernel/globals/default_device_key.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -197,6 +198,10 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnRunning.store(true);
   KrnQueueDBStatRequest(s.DoLogDBSnapshots());
   KrnLogInfo("IP нашего компьютера       : " + std::to_string(KrnThisAddress));
+  // The key is a secret: a bad setting is reported without its text.
+  if (!SetKrnDefaultDeviceKeyText(s.GPRSDefaultDeviceKey()) && !s.GPRSDefaultDeviceKey().empty())
+    KrnLogError("StartProject", "DefaultDeviceKey: ожидается 32 шестнадцатеричные цифры, ключ приборов по умолчанию нулевой");
+  KrnDefaultGprsAnswerTimeout.store(s.GPRSDefaultAnswerTimeout());
   KrnUseOnlyOwnHw = s.UseOnlyOwnHw();
   KrnEnableTimeSync = s.EnableTimeSync();
   KrnLogInfo(std::string("Инициализируем свое железо : ") +

@@ -154,12 +154,12 @@ TEST_F(KernelStartTest, UnreachableDatabaseEndsWithCodeThreeAfterEveryCacheCameA
       "+command names", "+log topics", "+objects", "+local requests", "+local alarms",
       "+local mobile-object alarms", "+local events", "+persons", "+zone keys", "+person keys",
       "+card alarm time zones", "+time zones", "+cards", "+card key holders",
-      "+access time zones", "+operator cars", "+phones", "+object parameters", "+reactions",
-      "+client snapshots"};
+      "+access time zones", "+operator cars", "+map regions", "+phones", "+object parameters",
+      "+reactions", "+client snapshots"};
   const std::vector<std::string> released = {
-      "-reactions", "-object parameters", "-phones", "-operator cars", "-access time zones",
-      "-card key holders", "-cards", "-time zones", "-card alarm time zones", "-person keys",
-      "-zone keys", "-client snapshots", "-persons", "-local events",
+      "-reactions", "-object parameters", "-phones", "-map regions", "-operator cars",
+      "-access time zones", "-card key holders", "-cards", "-time zones", "-card alarm time zones",
+      "-person keys", "-zone keys", "-client snapshots", "-persons", "-local events",
       "-local mobile-object alarms", "-local alarms", "-local requests", "-objects",
       "-command names", "-log topics"};
   std::vector<std::string> expected = created;
