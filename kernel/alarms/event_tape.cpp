@@ -624,6 +624,15 @@ std::uint32_t GetLocalNextEventId() {
   return LocalEventIdNext++;
 }
 
+void ChangeLocalEventIdBlock(
+    const std::function<void(std::uint32_t& Next, std::uint32_t& Reserved)>& Change) {
+  const std::lock_guard lock(LocalEventIdLock);
+  Change(LocalEventIdNext, LocalEventIdReserved);
+}
+
+std::atomic<bool> EventIdPoolActive{false};
+std::atomic<bool> EventIdPoolReserving{false};
+
 void SetLocalEventIdBlock(std::uint32_t Next, std::uint32_t Reserved) {
   const std::lock_guard lock(LocalEventIdLock);
   LocalEventIdNext = Next;

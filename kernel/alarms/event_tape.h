@@ -10,8 +10,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -193,5 +195,13 @@ void FreeLocalEventsTable();
 std::uint32_t GetLocalNextEventId();
 // Set by the events-generator routines: the next id and the reserved generator value.
 void SetLocalEventIdBlock(std::uint32_t Next, std::uint32_t Reserved);
+// Runs Change on the block's next id and reserved value under the block's lock, so that no
+// id is handed out while a reservation or release is under way.
+void ChangeLocalEventIdBlock(
+    const std::function<void(std::uint32_t& Next, std::uint32_t& Reserved)>& Change);
+// Set while a reserved block is in force, and while the defragmentation reserves one (id
+// requests wait meanwhile).
+extern std::atomic<bool> EventIdPoolActive;
+extern std::atomic<bool> EventIdPoolReserving;
 
 }  // namespace qardoa::krn

@@ -318,18 +318,63 @@ class TDM_44 {
   std::string xGetLabelsLabel(std::int32_t LabId, const std::string& PreviosFunction);
   TDateTime xGetServerTime(const std::string& fName, const std::string& PreviosFunction);
 
-  // Events and states. pending: Kernel database module: core and start-up load
-  // Writes one event row with the current time; its id.
+  // Events and states.
+  // Writes one event: the row through the deferred-SQL queue, the card's last event, the
+  // event tape. The id (EvId when given, else a new one), or 0 when none could be had.
   std::uint32_t xLogEvent(std::int32_t ObjId, std::int32_t UserId, std::int32_t Code,
                           std::int32_t MsgId, std::uint32_t EvClass, std::int32_t CustId,
                           std::int32_t XoId, const std::string& AddInfo);
-  // Writes the states of the object (-1 keeps a value); nothing for an id below 1.
+  std::uint32_t xLogEvent(std::int32_t ObjId, std::int32_t UserId, std::int32_t Code,
+                          std::int32_t MsgId, std::uint32_t EvClass, std::int32_t CustId,
+                          std::int32_t XoId, const std::string& AddInfo, TDateTime MSG_DT);
+  std::uint32_t xLogEvent(std::int32_t ObjId, std::int32_t UserId, std::int32_t Code,
+                          std::int32_t MsgId, std::uint32_t EvClass, std::int32_t CustId,
+                          std::int32_t XoId, const std::string& AddInfo,
+                          const std::string& PreviosFunction);
+  std::uint32_t xLogEvent(std::int32_t ObjId, std::int32_t UserId, std::int32_t Code,
+                          std::int32_t MsgId, std::uint32_t EvClass, std::int32_t CustId,
+                          std::int32_t XoId, const std::string& AddInfo, TDateTime MSG_DT,
+                          const std::string& PreviosFunction, std::uint32_t EvId);
+  // The next event id: from EVENTS_GEN, or from the reserved block while the database is
+  // defragmented; 0 on failure.
+  std::uint32_t xGetNextEventId();
+  // Reserves (true) or releases (false) the block of event ids of a defragmentation run.
+  bool xUpdateEventsGen2(bool DoSetPool);
+  bool xUpdateEventsGen(bool DoSetPool);
+  // Moves EVENTS_GEN past the highest id used (0: read from the events table) when it lags;
+  // true when it was moved.
+  bool xVerifyEventsGen(std::uint32_t CurMaxEventIdValue);
+  // An event from the tape, else from the events table (the row then joins the tape).
+  std::optional<TEventRec> xGetEventRecById(std::uint32_t eventId, const std::string& PreviosFunction);
+  std::string xGetEventInfoById(std::uint32_t eventId, const std::string& PreviosFunction);
+  // The card's last event from the tape, else the row LastEventId (set to the id read).
+  std::optional<TEventRec> xGetLastEventRecByCustId(std::int32_t Id_Cust, std::uint32_t& LastEventId,
+                                                    const std::string& PreviosFunction);
+  // Names and texts of a full event record by its class bits; false after an error.
+  bool xApplyEventClass(TEventFullInfoRecord& EER, const std::string& PreviosFunction);
+  // Writes the states of the object (-1 keeps a value): the node, then one statement on the
+  // deferred-SQL queue; nothing for an id below 1.
   bool xUpdateDeviceState(std::int32_t deviceId, std::int32_t newState, std::int32_t NewExtState,
                           std::int32_t NewHWState);
   // As xUpdateDeviceState, with the object's last message code.
   bool xUpdateDeviceStateWithPmCode(std::int32_t deviceId, std::int32_t newState,
                                     std::int32_t NewExtState, std::int32_t NewHWState,
                                     std::int32_t PmCode);
+  // xUpdateDeviceState for each node from Id_From up to Id_To (only active ones with
+  // CheckIsActive); nothing when Id_To is no ancestor.
+  void xUpdateDeviceChainStates(std::int32_t Id_From, std::int32_t Id_To, std::int32_t newState,
+                                std::int32_t NewExtState, std::int32_t NewHWState, bool CheckIsActive);
+  // xUpdateDeviceState for the device's loops whose subtype bit (subtype - 1) is in the mask.
+  void xUpdateAllShleifs(std::int32_t deviceId, std::uint32_t ShlTypeMask, std::int32_t newState,
+                         std::int32_t NewExtState, std::int32_t NewHWState);
+  // Sets or clears the active bit of the device: node, objects row, property document.
+  void xUpdateDeviceOnFlag(std::int32_t deviceId, bool DoEnable);
+  // Changes the card's flag word (cache, row, clients); with writeEvent and addFlag 1 the
+  // regime-time event 931 (setFlag) or 930.
+  void xUpdateFlagCust(std::int32_t objid, std::int32_t custId, std::uint16_t addFlag, bool setFlag,
+                       bool writeEvent, std::uint16_t eraseMask);
+  // Queues the panel's new serial number into its stored configuration.
+  void xUpdatePPKSerialNum(std::int32_t PPK_id, std::int32_t NewSeriaNumber);
   // Fills the card fields of a message record from its card and the object states of its
   // loop or device; true when the card is cached. Lives with the card info reads in dbops.
   bool xGetCustInfo2(TKrnMsgHandlerRec& MHR);
@@ -380,9 +425,6 @@ class TDM_44 {
   std::int32_t xGetCompId(std::uint32_t Address, std::string& Label,
                           const std::string& PreviosFunction);
   void xVerifyEventsGen(const std::string& PreviosFunction);
-  // Moves the events generator forward; with DoSetPool it reserves a pool of ids and
-  // stores its next and last id (EventIdPoolNext, EventIdPoolTop). True on success.
-  bool xUpdateEventsGen2(bool DoSetPool);
   // The attachments of the database: with OwnProcessOnly the number held by the kernel's
   // own process, else all; Descriptions gets one line per attachment of any process.
   std::int32_t GetActiveDBConnections(std::vector<std::string>& Descriptions, bool OwnProcessOnly);
@@ -481,6 +523,12 @@ class TDM_44 {
   // Tells the connection of a failure; a lost connection raises its notice once.
   void CheckConnectionLost(const std::exception& E) noexcept;
   std::string ThreadPlace(std::string_view Routine) const;
+  // One event row read by Sql on xROQuery; nothing when none or on a logged failure.
+  std::optional<TEventRec> ReadEventRow(const std::string& Sql, const std::string& Routine,
+                                        const std::string& PreviosFunction);
+  // The single-device state write behind xUpdateDeviceState and its PmCode form.
+  bool WriteDeviceState(std::int32_t deviceId, std::int32_t newState, std::int32_t NewExtState,
+                        std::int32_t NewHWState, std::int32_t PmCode, bool WithPmCode);
   void LogChainError(std::string_view Routine, const std::exception& E,
                      const std::string& PreviosFunction) const;
 

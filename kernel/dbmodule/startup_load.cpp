@@ -35,11 +35,12 @@ std::int32_t TDM_44::xGetCompId(std::uint32_t, std::string& Label, const std::st
   return 0;
 }
 // pending: kernel database module start-up load
-void TDM_44::xVerifyEventsGen(const std::string&) {}
-// pending: Kernel database module: core and start-up load
-bool TDM_44::xUpdateEventsGen2(bool DoSetPool) {
-  NotePendingCall("xUpdateEventsGen2", {DoSetPool ? 1 : 0});
-  return PendingAnswer("xUpdateEventsGen2", 1).Value != 0;
+void TDM_44::xVerifyEventsGen(const std::string& PreviosFunction) {
+  try {
+    xVerifyEventsGen(0U);
+  } catch (const std::exception& E) {
+    LogChainError("xVerifyEventsGen", E, PreviosFunction);
+  }
 }
 
 // pending: Kernel database module: core and start-up load

@@ -16,22 +16,6 @@ std::int32_t PendingXo(const TPendingAnswer& Answer) {
 
 }  // namespace
 
-bool xUpdateDeviceStateKeepAlarm(TDM_44&, std::int32_t ObjId, std::int32_t State,
-                                 std::int32_t StateEx, std::int32_t StateHw, bool ResetAlarm) {
-  if (ObjId < 1) return false;
-  NotePendingCall("xUpdateDeviceStateKeepAlarm", {ObjId, State, StateEx, StateHw, ResetAlarm});
-  return true;
-}
-
-bool xUpdateAllZoneDeviceStatesKeepAlarm(TDM_44&, std::int32_t ZoneId, std::int32_t DevId,
-                                         std::int32_t State, std::int32_t StateEx,
-                                         std::int32_t StateHw, bool ResetAlarm,
-                                         bool SkipRoundTheClock) {
-  NotePendingCall("xUpdateAllZoneDeviceStatesKeepAlarm",
-                  {ZoneId, DevId, State, StateEx, StateHw, ResetAlarm, SkipRoundTheClock});
-  return true;
-}
-
 // Answer: 0 refused, 1 granted, 2 granted with a duress key; the text is the key holder.
 bool xIsZoneAccessGranted2(TDM_44&, TKrnMsgHandlerRec& MHR, std::string& AccessData, bool& Duress,
                            std::int32_t Flag) {

@@ -22,6 +22,9 @@ bool xUpdateAllZoneDeviceStatesKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::i
                                          std::int32_t State, std::int32_t StateEx,
                                          std::int32_t StateHw, bool ResetAlarm,
                                          bool SkipRoundTheClock);
+// The keep-alarm write for every object the object cache lists in the zone.
+void xUpdateAllDevicesStateByZoneIdKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::int32_t State,
+                                             std::int32_t StateEx, std::int32_t StateHw, bool ResetAlarm);
 // Whether the presented key may act in the record's zone; fills Cust_CurrentXoId. Duress:
 // the key is a duress key.
 bool xIsZoneAccessGranted2(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::string& AccessData,

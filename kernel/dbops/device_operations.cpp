@@ -27,4 +27,16 @@ bool xUpdateDeviceWithNewGPRSProfile(TDM_44&, std::int32_t DevId, std::int32_t P
   return PendingAnswer("xUpdateDeviceWithNewGPRSProfile", 1).Value != 0;
 }
 
+// pending: Database operations: alarms, reactions and customers
+bool xUpdateDeviceParam(TDM_44&, std::int32_t ObjId, const std::string& Name, const std::string& Value) {
+  NotePendingCall("xUpdateDeviceParam", {ObjId}, Name + "=" + Value);
+  return true;
+}
+
+// pending: Database operations: alarms, reactions and customers
+void xSetFlagArmedInOutRezTime(TDM_44&, std::int32_t ObjId, std::int32_t CustId, std::int32_t Action,
+                               std::int32_t Arg4, std::int32_t Arg5) {
+  NotePendingCall("xSetFlagArmedInOutRezTime", {ObjId, CustId, Action, Arg4, Arg5});
+}
+
 }  // namespace qardoa::krn

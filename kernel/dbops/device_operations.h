@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qardoa::krn {
 
@@ -14,5 +15,14 @@ std::int32_t xGetPMCodeCount(TDM_44& DM, std::int32_t DevId, std::int32_t Code);
 // Applies a GPRS connection profile to the device; true when applied.
 // pending: database operations: alarms, reactions and customers
 bool xUpdateDeviceWithNewGPRSProfile(TDM_44& DM, std::int32_t DevId, std::int32_t ProfileId);
+
+// Sets one element of the object's property document and writes the document back; false
+// on failure. pending: Database operations: alarms, reactions and customers
+bool xUpdateDeviceParam(TDM_44& DM, std::int32_t ObjId, const std::string& Name, const std::string& Value);
+
+// Applies an action to the card flag "armed outside the regime time": 6 recomputes its times,
+// 8 clears it without history. pending: Database operations: alarms, reactions and customers
+void xSetFlagArmedInOutRezTime(TDM_44& DM, std::int32_t ObjId, std::int32_t CustId, std::int32_t Action,
+                               std::int32_t Arg4, std::int32_t Arg5);
 
 }  // namespace qardoa::krn

@@ -3,9 +3,6 @@
 namespace qardoa::krn {
 
 std::atomic<std::uint32_t> MaxEventId{0};
-std::atomic<std::uint32_t> EventIdPoolNext{0};
-std::atomic<std::uint32_t> EventIdPoolTop{0};
-std::atomic<bool> EventIdPoolReserving{false};
 std::atomic<std::uint32_t> MaxVisibleEventId{0};
 
 }  // namespace qardoa::krn

@@ -13,10 +13,5 @@ extern std::atomic<std::uint32_t> MaxEventId;
 // itself); the alarm thread fetches other processes' events after it, then sets it to
 // MaxEventId.
 extern std::atomic<std::uint32_t> MaxVisibleEventId;
-// The pool of event ids reserved before the kernel lets go of its database: the next id
-// to hand out and the last id of the pool; the flag is set while a reservation runs.
-extern std::atomic<std::uint32_t> EventIdPoolNext;
-extern std::atomic<std::uint32_t> EventIdPoolTop;
-extern std::atomic<bool> EventIdPoolReserving;
 
 }  // namespace qardoa::krn

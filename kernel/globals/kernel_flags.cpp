@@ -16,7 +16,7 @@ TKrnFlag KrnDBDefragmenting{false};
 TKrnFlag KrnDefragWaiting{false};
 std::atomic<bool> KrnWorkDuringDefrag{true};
 std::atomic<TDateTime> KrnThreadsHeldOffSince{0};
-std::atomic<std::int32_t> KrnPendingEventCount{0};
+std::atomic<std::int32_t> NewCardEventsCount{0};
 std::atomic<bool> KrnExecWoDBConnect{false};
 std::atomic<std::int32_t> KrnUseConnPool{1};
 TKrnFlag KrnIsWorking{false};

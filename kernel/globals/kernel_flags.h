@@ -47,9 +47,9 @@ extern TKrnFlag KrnDefragWaiting;
 extern std::atomic<bool> KrnWorkDuringDefrag;
 // Since when threads are held off the database; 0 while they are not.
 extern std::atomic<TDateTime> KrnThreadsHeldOffSince;
-// Events added to the local event table since the client-update timer last looked; the
-// timer takes it with an exchange, so no increment is lost.
-extern std::atomic<std::int32_t> KrnPendingEventCount;
+// Card events written since the client-update timer last looked; the timer takes it with
+// an exchange, so no increment is lost.
+extern std::atomic<std::int32_t> NewCardEventsCount;
 // Database threads may run while the database connection is down; a client link's
 // handler takes it when the link connects.
 extern std::atomic<bool> KrnExecWoDBConnect;

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "kernel/globals/pending_calls.h"
+
 namespace qardoa::krn {
 namespace {
 
@@ -19,7 +21,7 @@ bool PushCustStateUpdate(std::int32_t CustId, std::int32_t OP_Id, std::int32_t S
   return true;
 }
 
-void PushObjStateUpdate(std::int32_t, std::int32_t) {}
+void PushObjStateUpdate(std::int32_t ObjId, std::int32_t Tag) { NotePendingCall("PushObjStateUpdate", {ObjId, Tag}); }
 
 std::vector<TPendingStateUpdate> TakePendingStateUpdates() {
   const std::lock_guard lock(PendingUpdatesLock);

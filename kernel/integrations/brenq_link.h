@@ -22,4 +22,10 @@ struct TBrenqDelCustsCall {
 };
 std::vector<TBrenqDelCustsCall> TakeBrenqDelCustsCalls();
 
+// Offers one card event to the export of events to the outside workstation system; nothing
+// for a card of 0 or below. Noted in the pending journal until the link exists.
+void BrenqApiQueueEvent(std::string_view ThreadName, std::int32_t ObjId, std::int32_t CustId,
+                        std::int32_t Code, std::uint32_t EvClass, std::string_view AddInfo,
+                        double EventTime);
+
 }  // namespace qardoa::krn

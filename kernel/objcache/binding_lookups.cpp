@@ -8,6 +8,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/pending_calls.h"
+#include "kernel/intake/state_updates.h"
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
@@ -24,27 +25,34 @@ std::vector<TKrnServiceInfoRec> ServiceList;
 // pending: communication devices
 std::string TkrnObjCh::GetComDevDescr(std::int32_t) { return "СБС"; }
 
-// pending: object states
+// Under the read side of the lock: the store keeps its shape, the node's fields change one
+// by one and atomically. 2 or 3 tells the caller that the arm state changed to it.
 std::int32_t TkrnObjCh::Set_ObjectStates(std::int32_t ObjId, std::int32_t State,
                                          std::int32_t StateEx, std::int32_t StateHw) {
+  std::int32_t result = 0;
   try {
-    const SyncWriteGuard guard(fStore.Lock());
-    const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
-    if (node == nullptr) return -1;
     const TDateTime now = KrnNow();
-    if (State != -1) {
-      NodeStore(node->State, State);
-      NodeStore(node->statechanged, now);
+    {
+      const SyncReadGuard guard(fStore.Lock());
+      const PKrnConfigTreeNodeRec2 node = fStore.iGet_ObjectById(ObjId);
+      if (node == nullptr) return 0;
+      if (StateEx == 0 && (State == 2 || State == 3) &&
+          (NodeLoad(node->State) != State || NodeLoad(node->state_ex) != 0))
+        result = State;
+      if (State != -1 || StateEx != -1) NodeStore(node->statechanged, now);
+      if (State != -1) NodeStore(node->State, State);
+      if (StateEx != -1) NodeStore(node->state_ex, StateEx);
+      if (StateHw != -1) {
+        NodeStore(node->state_hwchanged, now);
+        NodeStore(node->state_hw, static_cast<std::int16_t>(StateHw));
+      }
     }
-    if (StateEx != -1) NodeStore(node->state_ex, StateEx);
-    if (StateHw != -1) {
-      NodeStore(node->state_hw, static_cast<std::int16_t>(StateHw));
-      NodeStore(node->state_hwchanged, now);
-    }
-    return 0;
+    RaiseVersion();
+    PushObjStateUpdate(ObjId, 0);
+    return result;
   } catch (const std::exception& e) {
     KrnLogError("TkrnObjCh.Set_ObjectStates", e.what());
-    return -1;
+    return result;
   }
 }
 

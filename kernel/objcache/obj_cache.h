@@ -397,10 +397,12 @@ class TkrnObjCh {
     return fSelections.Get_LUIDbyObjId(ObjId, DoScanUp);
   }
   std::string Get_LabelByObjId(std::int32_t ObjId) { return fSelections.Get_LabelByObjId(ObjId); }
+  // The name of a script; true when the script is known. pending: object configuration cache
+  bool Scripts_GetScriptNameById(std::int32_t ScriptId, std::string& Name);
   // "СБС", or for a communication device (type 156) the name of its subtype.
   std::string GetComDevDescr(std::int32_t ObjId);
-  // Stores the three states (-1 leaves one unchanged) and stamps the change times; 0 when
-  // the node exists.
+  // Stores the three states (-1 leaves one unchanged), stamps the change times and queues a
+  // state update for the clients; 2 or 3 when the arm state changed to that value, else 0.
   std::int32_t Set_ObjectStates(std::int32_t ObjId, std::int32_t State, std::int32_t StateEx,
                                 std::int32_t StateHw);
   // The communication-server services: one is added (the new count, or -1 when the list of

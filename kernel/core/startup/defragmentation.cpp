@@ -9,6 +9,7 @@
 
 #include "framework/base/format.h"
 #include "framework/system/qardoa_app.h"
+#include "kernel/alarms/event_tape.h"
 #include "kernel/core/database_thread.h"
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/main_data_module.h"
@@ -127,9 +128,14 @@ void ReserveEventIds() {
     const bool reserved = KrnMainDM && KrnMainDM->xUpdateEventsGen2(true);
     EventIdPoolReserving = false;
     if (reserved) {
+      std::uint32_t next = 0;
+      std::uint32_t top = 0;
+      ChangeLocalEventIdBlock([&](std::uint32_t& Next, std::uint32_t& Reserved) {
+        next = Next;
+        top = Reserved;
+      });
       KrnLogInfo(Format("Зарезервировали генератор ленты событий. Следующее значение=%d, макс.=%d",
-                        static_cast<std::int32_t>(EventIdPoolNext.load()),
-                        static_cast<std::int32_t>(EventIdPoolTop.load())));
+                        static_cast<std::int32_t>(next), static_cast<std::int32_t>(top)));
       return;
     }
     if (attempt < 5)

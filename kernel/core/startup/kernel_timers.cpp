@@ -259,10 +259,10 @@ void TTimersForKernel::UpdateClientsTimer(TkrnTimer*) {
     if (serverhandle.load() == 0) return;
     now = KrnNow();
     const double elapsed = std::fabs(now - stamps.LastForcedRefresh.load()) * kMsPerDay;
-    if (elapsed <= kForcedRefreshMs && KrnPendingEventCount.load() <= 0) return;
+    if (elapsed <= kForcedRefreshMs && NewCardEventsCount.load() <= 0) return;
     const bool forced = elapsed > kForcedRefreshMs;
     if (forced) stamps.LastForcedRefresh = now;
-    const bool pending = KrnPendingEventCount.exchange(0) > 0;
+    const bool pending = NewCardEventsCount.exchange(0) > 0;
     k = 10;
     NotifyLinksOfEvents(forced, pending,
                         [](TCorraNetServerMsgHandler& Handler, std::uint64_t Link, std::uint8_t Notice) {

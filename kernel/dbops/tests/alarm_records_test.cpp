@@ -10,6 +10,7 @@
 #include "framework/base/format.h"
 #include "framework/testing/test_files.h"
 #include "kernel/alarms/alarm_table.h"
+#include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/globals/checksums.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/global_params.h"
@@ -26,7 +27,7 @@
 namespace qardoa::krn {
 namespace {
 
-// The events the alarm records asked the data module to log, oldest first.
+// The events the alarm records wrote, from the event tape, oldest first.
 struct TLoggedEvent {
   std::int32_t ObjId, UserId, Code, CustId;
   std::uint32_t EvClass;
@@ -34,8 +35,7 @@ struct TLoggedEvent {
 };
 std::vector<TLoggedEvent> TakePendingLoggedEvents() {
   std::vector<TLoggedEvent> events;
-  for (const TPendingCall& c : TakePendingCalls()) {
-    if (c.Name != "xLogEvent" || c.Args.size() < 7) continue;
+  for (const TPendingCall& c : testing::TakeTapeEvents()) {
     events.push_back({static_cast<std::int32_t>(c.Args[0]), static_cast<std::int32_t>(c.Args[1]),
                       static_cast<std::int32_t>(c.Args[2]), static_cast<std::int32_t>(c.Args[5]),
                       static_cast<std::uint32_t>(c.Args[4]), c.Text});
@@ -66,9 +66,14 @@ TAlarmRec Standing(std::uint32_t Id, std::int32_t Pot, std::int32_t Fact = 0,
   return a;
 }
 
+// The alarm records' own statements, without the rows of the events they wrote.
 std::vector<std::string> RecSql() {
   std::vector<std::string> texts;
-  for (const TQueuedKrnQuery& q : TakeQueuedKrnQueries()) texts.push_back(q.Sql);
+  for (const TQueuedKrnQuery& q : TakeQueuedKrnQueries()) {
+    if (q.Sql.rfind("insert into events(", 0) == 0 || q.Sql.rfind("update AnotherCust set LASTEVENTID=", 0) == 0)
+      continue;
+    texts.push_back(q.Sql);
+  }
   return texts;
 }
 
@@ -103,11 +108,13 @@ class AlarmRecords : public ::testing::Test {
     testing::TestLogFolder();
     KrnSetManualClock(kRecNow);
     ASSERT_TRUE(InitLocalAlarmsTable());
+    testing::UseLocalEventIds();
     TakeQueuedKrnQueries();
     TakeAlarmExportNotices();
     TakePendingLoggedEvents();
   }
   void TearDown() override {
+    testing::DropLocalEventIds();
     FreeLocalAlarmsTable();
     TakeQueuedKrnQueries();
     parLineFailToOperativeGlass.store(false);

@@ -47,7 +47,7 @@ TEST_F(DevhostWalk, AConnectionServerOnTheRuntimeReaches106AndItsMessagesReachTh
   ASSERT_TRUE(ravix::test::wait_until([&] { return ravix_get_port_status(port) == 1; }, std::chrono::seconds(30)));
   // The walk does not wait for the link; the check it ends with is run again once it works.
   if (!CheckRavixConnection(30, &DM, true, true)) FAIL() << "the link is up";
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "xUpdateDeviceState"), Contains("30,106,-1,106"));
+  EXPECT_THAT(CallsOf(TakeCallsAndEvents(), "xUpdateDeviceState"), Contains("30,106,-1,106"));
 
   QueueingNetnode netnode;
   KrnNetnodeMsgHandler.store(&netnode);

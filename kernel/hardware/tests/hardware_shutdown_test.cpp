@@ -29,12 +29,12 @@ TEST_F(HardwareShutdown, ASecondRequestWithinTheRestIsRefusedWithOneEventAndNoth
   Add(2, 0, 152, 0);
   ReinitAllDevices(nullptr);
   EXPECT_THAT(HwEvents(-1), Contains("Переинициализация всего оборудования"));
-  TakePendingCalls();
+  TakeCallsAndEvents();
   Ravix.clear();
   KrnAdvanceClock(119000);
   ReinitAllDevices(nullptr);
   EXPECT_THAT(HwEvents(), ElementsAre("Повторный запрос переинициализации всего оборудования!!!"));
-  EXPECT_THAT(TakePendingCalls(), IsEmpty());
+  EXPECT_THAT(TakeCallsAndEvents(), IsEmpty());
   EXPECT_THAT(Ravix, IsEmpty());
   KrnAdvanceClock(2000);
   ReinitAllDevices(nullptr);
@@ -79,7 +79,7 @@ TEST_F(HardwareShutdown, AGpsBaseDeviceOfDataType2Gets102WhateverItsParent) {
   gps.ObjInfo.GPSBASESettings.comport = 3;
   EXPECT_TRUE(KillDeviceBranch(60, &DM));
   EXPECT_EQ(States(60), "102,0,102");
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "SetGpsComPortDevice"), ElementsAre("3,60,2"));
+  EXPECT_THAT(CallsOf(TakeCallsAndEvents(), "SetGpsComPortDevice"), ElementsAre("3,60,2"));
   EXPECT_THAT(HwEvents(60), ElementsAre("Принудительное отсоединение"));
 }
 
@@ -104,7 +104,7 @@ TEST_F(HardwareShutdown, TheKillWalkStopsTheLinksAndLeavesAProxysChildren) {
   Add(30, 2, 184, 101);
   Add(31, 2, 159, 16);
   KillAllDevices2(&DM);
-  const std::vector<TPendingCall> calls = TakePendingCalls();
+  const std::vector<TPendingCall> calls = TakeCallsAndEvents();
   EXPECT_THAT(CallsOf(calls, "Done_i_SMP"), ElementsAre("20,1"));
   EXPECT_THAT(CallsOf(calls, "Done_i_Wardex"), ElementsAre("30,1"));
   EXPECT_THAT(CallsOf(calls, "Done_i_Morvik"), ElementsAre("31,1"));

@@ -81,7 +81,7 @@ TEST_F(HardwareStart, WithoutComputersNoWholeEventButLinksAndConnectionServersSt
   InitAllDevices2(&DM);
   EXPECT_THAT(HwEvents(-1), Not(Contains("Инициализация всего оборудования")));
   EXPECT_THAT(Ravix, Contains("create 127.0.0.1|nil|nil"));
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "Init_i_Morvik"), ElementsAre("40,0"));
+  EXPECT_THAT(CallsOf(TakeCallsAndEvents(), "Init_i_Morvik"), ElementsAre("40,0"));
   EXPECT_FALSE(KrnHwReinit);
   EXPECT_EQ(KrnHwReinitObjId.load(), -1);
 }
@@ -141,7 +141,7 @@ TEST_F(HardwareStart, AConnectionServerThatAnswersReaches106AndWalksItsChildren)
   Add(30, 0, 156, 34);
   Add(31, 30, 164, 0);
   EXPECT_TRUE(InitDeviceBranch(30, &DM));
-  const std::vector<TPendingCall> calls = TakePendingCalls();
+  const std::vector<TPendingCall> calls = TakeCallsAndEvents();
   EXPECT_THAT(CallsOf(calls, "xUpdateDeviceState"), Contains("30,106,-1,106"));
   EXPECT_THAT(Ravix, Contains("ping 10.0.0.7 2"));
   EXPECT_THAT(Ravix, Contains("create 10.0.0.7|nil|nil"));
@@ -154,12 +154,12 @@ TEST_F(HardwareStart, ALostLinkRaisesTheLinkAlarmWithState110) {
   PortStatus = 0;
   EXPECT_FALSE(CheckRavixConnection(30, &DM, true, true));
   EXPECT_FALSE(CheckRavixConnection(40, &DM, true, true));
-  const std::vector<TPendingCall> calls = TakePendingCalls();
+  const std::vector<TPendingCall> calls = TakeCallsAndEvents();
   EXPECT_THAT(CallsOf(calls, "xUpdateDeviceState"), ElementsAre("30,110,0,110", "40,110,0,110"));
   const std::vector<std::string> events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_THAT(events[0], ::testing::StartsWith("30,11,301,-1,540672,-1,-1"));
-  EXPECT_THAT(events[1], ::testing::StartsWith("40,11,730,-1,540672,-1,-1"));
+  EXPECT_THAT(events[0], ::testing::StartsWith("30,11,301,195944109,540672,-1,-1"));
+  EXPECT_THAT(events[1], ::testing::StartsWith("40,11,730,195944109,540672,-1,-1"));
   // The link alarm of each, in pot 13.
   const std::vector<TAlarmRec> alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 2u);
@@ -180,14 +180,14 @@ TEST_F(HardwareStart, AWorkingLinkLogsItsReceptionStateAndClearsTheLinkAlarms) {
   CheckRavixConnection(40, &DM, true, true);
   ASSERT_EQ(StandingAlarms().size(), 2u);
   PortStatus = 1;
-  TakePendingCalls();
+  TakeCallsAndEvents();
   TakeQueuedKrnRequests();
   EXPECT_TRUE(CheckRavixConnection(30, &DM, true, false));
   Receiving = 0;
   EXPECT_TRUE(CheckRavixConnection(40, &DM, true, false));
-  const std::vector<TPendingCall> calls = TakePendingCalls();
-  EXPECT_THAT(CallsOf(calls, "xLogEvent"), ElementsAre("30,11,128,0,262144,-1,-1|Прием событий включен",
-                                                       "40,11,729,0,262144,-1,-1|Прием событий ВЫКЛЮЧЕН"));
+  const std::vector<TPendingCall> calls = TakeCallsAndEvents();
+  EXPECT_THAT(CallsOf(calls, "xLogEvent"), ElementsAre("30,11,128,195944109,262144,-1,-1|Прием событий включен",
+                                                       "40,11,729,195944109,262144,-1,-1|Прием событий ВЫКЛЮЧЕН"));
   EXPECT_THAT(CallsOf(calls, "xUpdateDeviceState"), ElementsAre("30,106,-1,106", "40,101,-1,101"));
   EXPECT_TRUE(StandingAlarms().empty());
   std::string requests;

@@ -14,6 +14,7 @@
 #include "framework/base/date_time.h"
 #include "framework/base/format.h"
 #include "framework/testing/test_files.h"
+#include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/globals/dated_logs.h"
@@ -32,6 +33,10 @@
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn::hwtest {
+
+using testing::DropLocalEventIds;
+using testing::TakeCallsAndEvents;
+using testing::UseLocalEventIds;
 
 inline std::string DatedLogText(const std::string& Title) {
   const std::string day = FormatDT("yyyymmdd", Now());
@@ -84,7 +89,8 @@ class HardwareTest : public ::testing::Test {
     KrnHwOwnBranch = true;
     KrnSetManualClock(EncodeDateTime(2026, 12, 17, 10, 0, 0, 0));
     TakeQueuedKrnRequests();
-    TakePendingCalls();
+    UseLocalEventIds();
+    TakeCallsAndEvents();
     ClearPendingAnswers();
     fSavedCalls = RavixCalls();
     Fake();
@@ -97,6 +103,7 @@ class HardwareTest : public ::testing::Test {
   void TearDown() override {
     RavixCalls() = fSavedCalls;
     HwPingHost() = &Ping;
+    DropLocalEventIds();
     FreeLocalAlarmsTable();
     kc.store(nullptr);
     KrnUseSystemClock();

@@ -84,7 +84,7 @@ TEST_F(LinkStartup, AFailureAtTheThirdWebServiceDeviceNamesItAndLeavesTheRestUns
   for (std::int32_t id = 61; id <= 64; ++id) Add(id, 0, 184, 101);
   SetPendingAnswer("Init_i_Wardex", 63);
   InitWardex(&DM);
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "Init_i_Wardex"), ElementsAre("61,1", "62,1", "63,1"));
+  EXPECT_THAT(CallsOf(TakeCallsAndEvents(), "Init_i_Wardex"), ElementsAre("61,1", "62,1", "63,1"));
   EXPECT_THAT(DatedLogText("err"), HasSubstr("InitWardex(\"Узел 63\")"));
 }
 
@@ -100,7 +100,7 @@ TEST_F(LinkStartup, EachKindStartsItsNodesInListOrderWithTheMainModule) {
   InitDominationV2Client();
   InitIntellectLinks();
   SetKrnLinkDM(nullptr);
-  const std::vector<TPendingCall> calls = TakePendingCalls();
+  const std::vector<TPendingCall> calls = TakeCallsAndEvents();
   EXPECT_THAT(CallsOf(calls, "Init_i_SMP"), ElementsAre("70,1"));
   EXPECT_THAT(CallsOf(calls, "EGTS_ServerStart"), ElementsAre("71,1"));
   EXPECT_THAT(CallsOf(calls, "Init_i_Morvik"), ElementsAre("72,1"));

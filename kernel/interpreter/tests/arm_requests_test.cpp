@@ -366,7 +366,7 @@ TEST_F(ArmRequestsTest, ArmingOutsideTheKeyHoldersTime) {
   kcusts.store(nullptr);
   const auto events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].Args, (std::vector<std::int64_t>{kLoop1, kAppObjId, 927, -1, 0x204000, kLoop1Card, kHolder}));
+  EXPECT_EQ(events[1].Args, (std::vector<std::int64_t>{kLoop1, kAppObjId, 927, InternalEventMsgId, 0x204000, kLoop1Card, kHolder}));
   EXPECT_EQ(CallsOf(calls, "KrnRunCmd78OnDevice")[0].Args, (std::vector<std::int64_t>{16, kDevice}));
   EXPECT_TRUE(Commands(calls).empty());
 }

@@ -79,7 +79,7 @@ TEST_F(ArmedMessagesTest, ModeBit2WritesNoRowButStatesAndStateMachine) {
   const auto calls = RunAndTake(rec);
   EXPECT_TRUE(EventCodes(calls).empty());
   EXPECT_EQ(CallsOf(calls, "xExamineCustStatus3").size(), 1u);
-  EXPECT_FALSE(CallsOf(calls, "xUpdateDeviceStateKeepAlarm").empty());
+  EXPECT_FALSE(CallsOf(calls, "xUpdateDeviceState").empty());
 }
 
 TEST_F(ArmedMessagesTest, ConfirmedAutomaticTechnicalCheckWritesOnly593) {
@@ -120,9 +120,10 @@ TEST_F(ArmedMessagesTest, PanicLoopInAlarmStaysUnlessTheArmingIsConfirmed) {
                                 })
                                 .Build();
     const auto calls = RunAndTake(rec);
-    const auto loop = CallsOf(calls, "xUpdateDeviceStateKeepAlarm");
-    ASSERT_EQ(loop.size(), 1u);
-    EXPECT_EQ(loop[0].Args, c.loop);
+    const PKrnConfigTreeNodeRec2 loop = NodeOf(kPanicLoop);
+    EXPECT_EQ(loop->State, c.loop[1]);
+    EXPECT_EQ(loop->state_ex, c.loop[2]);
+    EXPECT_EQ(loop->state_hw, c.loop[3]);
     // The loop is the target itself: its device recounts its loops.
     EXPECT_EQ(CallsOf(calls, "UpdateLoopStatesOfDevice").size(), 1u);
     EXPECT_EQ(rec.CanResetAlarm, c.confirmed);

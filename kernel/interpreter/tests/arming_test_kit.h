@@ -90,9 +90,9 @@ class ArmingTest : public InterpreterTest {
 
   // Runs the record and takes what its neighbours were asked.
   std::vector<TPendingCall> RunAndTake(TKrnMsgHandlerRec& Rec, std::int32_t PrevPmCode = 0) {
-    TakePendingCalls();
+    TakeCallsAndEvents();
     last = Run(Rec, PrevPmCode);
-    return TakePendingCalls();
+    return TakeCallsAndEvents();
   }
 
   // The event codes written, in order.

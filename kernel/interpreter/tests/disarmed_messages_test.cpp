@@ -64,9 +64,9 @@ TEST_F(DisarmedMessagesTest, ArmCommandAnsweredByDisarmOnATriggeredCardIsCode9) 
   rec.Cust_StatusEx = 6;
   rec.IsOperatorCmdAnswer = true;
   rec.QueryCmdCode = 1;
-  TakePendingCalls();
+  TakeCallsAndEvents();
   Run(rec, 0, 3);
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   ASSERT_EQ(ReEnteredCalls().size(), 1u);
   EXPECT_EQ(ReEnteredCalls()[0].Code, 9);
   EXPECT_EQ(ReEnteredCalls()[0].PrevPmCode, 2);
@@ -86,10 +86,11 @@ TEST_F(DisarmedMessagesTest, DisarmByAnUnknownKeyHolderNumberIsAnAlarm) {
   EXPECT_EQ(events[0].Args[4], 0x44000);
   EXPECT_EQ(events[0].Text, "ХО №3");
   EXPECT_EQ(+rec.AlarmViewParam, 4);
-  const auto zone = CallsOf(calls, "xUpdateAllZoneDeviceStatesKeepAlarm");
-  ASSERT_EQ(zone.size(), 1u);
-  EXPECT_EQ(zone[0].Args[2], 7);
-  EXPECT_EQ(zone[0].Args[3], 29);
+  // The zone's objects take the alarm with its extended state.
+  const auto zone = CallsOf(calls, "xUpdateDeviceState");
+  ASSERT_FALSE(zone.empty());
+  EXPECT_EQ(NodeOf(zone[0].Args[0])->State, 7);
+  EXPECT_EQ(zone[0].Args[2], 29);
 
   parAlarmOnUnknownAutoDisarm.store(false);
   rec = Disarmed(6);
@@ -109,7 +110,7 @@ TEST_F(DisarmedMessagesTest, DisarmOutsideTheDisarmTimeZone) {
   EXPECT_EQ(events[0].Args[4], 0x44000);
   EXPECT_EQ(events[0].Text, "Вне времени для снятия");
   EXPECT_EQ(CallsOf(calls, "WriteLogEventDisarmRequest").size(), 1u);
-  EXPECT_EQ(CallsOf(calls, "xUpdateAllZoneDeviceStatesKeepAlarm")[0].Args[3], 48);
+  EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState").at(0).Args[2], 48);
 
   parAlarmOnDisarm.store(false);
   rec = Disarmed(2);

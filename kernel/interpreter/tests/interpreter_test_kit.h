@@ -18,6 +18,7 @@
 #include "kernel/custcache/access_level_cache.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbmodule/data_module.h"
+#include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/pending_calls.h"
 #include "kernel/gsm/gsm_msg_handler.h"
@@ -216,7 +217,8 @@ class InterpreterTest : public CacheTest {
     KrnShowPinInEvent.store(false);
     KrnLogCustChecker.store(false);
     ClearPendingAnswers();
-    TakePendingCalls();
+    UseLocalEventIds();
+    TakeCallsAndEvents();
     TakeQueuedKrnRequests();
     // An empty customer cache: a test puts in the cards it needs.
     InitKrnCustsCache(16, 1);
@@ -226,6 +228,7 @@ class InterpreterTest : public CacheTest {
   }
 
   void TearDown() override {
+    DropLocalEventIds();
     FreeLocalAlarmsTable();
     DoneKrnCustsCache();
     TakeQueuedKrnQueries();

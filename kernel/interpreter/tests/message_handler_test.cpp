@@ -70,7 +70,7 @@ TEST_F(MessageHandlerTest, ExitsAndDispatch) {
     trelx->Rows.clear();
     TKrnMsgHandlerRec rec = c.rec;
     EXPECT_EQ(Run(rec, 0, c.depth), c.result);
-    const auto calls = TakePendingCalls();
+    const auto calls = TakeCallsAndEvents();
     EXPECT_EQ(SoundCalls(calls) == 1, c.tail);
     EXPECT_EQ(NodeOf(kDevice)->LastPMCodeCount == 1, c.counted);
     EXPECT_EQ(!trelx->Rows.empty(), c.trelx);
@@ -85,7 +85,7 @@ TEST_F(MessageHandlerTest, ExitsAndDispatch) {
 TEST_F(MessageHandlerTest, SoundStepUsesTheChannelsEventCode) {
   TKrnMsgHandlerRec rec = MhrBuilder(7).Op(kDevice).Cust(kDeviceCard).Event(345).Build();
   Run(rec);
-  const auto sound = CallsOf(TakePendingCalls(), "GetLinksSound_GetAllProfileByEvent");
+  const auto sound = CallsOf(TakeCallsAndEvents(), "GetLinksSound_GetAllProfileByEvent");
   ASSERT_EQ(sound.size(), 1u);
   EXPECT_EQ(sound[0].Args, (std::vector<std::int64_t>{345, kDeviceCard}));
 }
@@ -156,7 +156,7 @@ TEST_F(MessageHandlerTest, Code31ReEntersAs32WithDepthOne) {
   EXPECT_EQ(seen.depth, 1);
   EXPECT_EQ(seen.prev, 31);
   // The inner call ran the tail; the outer one stopped.
-  EXPECT_EQ(SoundCalls(TakePendingCalls()), 1u);
+  EXPECT_EQ(SoundCalls(TakeCallsAndEvents()), 1u);
 }
 
 TEST_F(MessageHandlerTest, ChainAddingOneStopsAtTheDepthLimit) {
@@ -166,7 +166,7 @@ TEST_F(MessageHandlerTest, ChainAddingOneStopsAtTheDepthLimit) {
   TKrnMsgHandlerRec rec = MhrBuilder(14).Op(kDevice).Cust(kDeviceCard).Build();
   EXPECT_EQ(Run(rec), 0);
   EXPECT_EQ(seen.calls, kMHRecursionLimit);
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   EXPECT_EQ(SoundCalls(calls), 0u);
   EXPECT_TRUE(CallsOf(calls, "xLogEvent").empty());
   EXPECT_NE(ErrorLog().find("PrevPmCode=14"), std::string::npos);
@@ -197,7 +197,7 @@ TEST_F(MessageHandlerTest, FailingNamedHandlerIsLoggedAndTheTailRuns) {
   TKrnMsgHandlerRec rec = MhrBuilder(192).Op(kDevice).Build();
   EXPECT_EQ(Run(rec), 3);
   EXPECT_NE(ErrorLog().find("xQardoMessageHandler: pmRIPFail сбой обработчика"), std::string::npos);
-  EXPECT_EQ(SoundCalls(TakePendingCalls()), 1u);
+  EXPECT_EQ(SoundCalls(TakeCallsAndEvents()), 1u);
 }
 
 TEST_F(MessageHandlerTest, FailureOutsideAHandlersLayerEndsTheCall) {
@@ -206,7 +206,7 @@ TEST_F(MessageHandlerTest, FailureOutsideAHandlersLayerEndsTheCall) {
   TKrnMsgHandlerRec rec = MhrBuilder(36).Op(kDevice).Build();
   EXPECT_EQ(Run(rec), 3);
   EXPECT_NE(ErrorLog().find("xQardoMessageHandler сбой обработчика"), std::string::npos);
-  EXPECT_EQ(SoundCalls(TakePendingCalls()), 0u);
+  EXPECT_EQ(SoundCalls(TakeCallsAndEvents()), 0u);
 }
 
 TEST_F(MessageHandlerTest, FailureInTheFrameSkipsTheTail) {
@@ -214,7 +214,7 @@ TEST_F(MessageHandlerTest, FailureInTheFrameSkipsTheTail) {
   TKrnMsgHandlerRec rec = MhrBuilder(7).Op(kDevice).Build();
   EXPECT_EQ(Run(rec), 0);
   EXPECT_NE(ErrorLog().find("xQardoMessageHandler таблица недоступна"), std::string::npos);
-  EXPECT_EQ(SoundCalls(TakePendingCalls()), 0u);
+  EXPECT_EQ(SoundCalls(TakeCallsAndEvents()), 0u);
 }
 
 TEST_F(MessageHandlerTest, MissingNodesLeaveTheRecordAsItWas) {

@@ -119,7 +119,7 @@ class SenderTest : public CacheTest {
     KrnLogGsm.store(true);
     RavixStarted.store(true);
     ClearPendingAnswers();
-    TakePendingCalls();
+    TakeCallsAndEvents();
     TakeQueuedKrnRequests();
     TakeSentClientXml();
     KrnSetManualClock(EncodeDateTime(2026, 12, 17, 10, 0, 0, 0));

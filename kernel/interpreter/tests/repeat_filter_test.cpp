@@ -16,7 +16,7 @@ class RepeatFilterTest : public InterpreterTest {
     for (std::int32_t i = 0; i < Count; ++i) {
       TKrnMsgHandlerRec rec = Rec;
       Run(rec, PrevPmCode);
-      last = TakePendingCalls();
+      last = TakeCallsAndEvents();
     }
     return last;
   }
@@ -31,11 +31,11 @@ TEST_F(RepeatFilterTest, The101stRepeatRaisesTheFilterAlarmAndRestartsTheCount) 
 
   TKrnMsgHandlerRec rec = Alarm();
   Run(rec);
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   const auto events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Args,
-            (std::vector<std::int64_t>{kDevice, kAppObjId, 527, 77, 0x84400, kDeviceCard, -1}));
+            (std::vector<std::int64_t>{kDevice, kAppObjId, 527, InternalEventMsgId, 0x84400, kDeviceCard, -1}));
   EXPECT_EQ(events[0].Text, "101 : Сработал фильтр повторяющихся сообщений");
   const auto alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 1u);
@@ -128,12 +128,12 @@ TEST_F(UnitCheckTest, DisarmedFailsTheCheck) {
   SetLastCmdCode(kDeviceCard, 40);
   TKrnMsgHandlerRec rec = InCheck(2);
   Run(rec);
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   EXPECT_EQ(handlerRuns, 0);
   const auto events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Args,
-            (std::vector<std::int64_t>{kLoop1, kAppObjId, 618, 77, 0x204400, kDeviceCard, -1}));
+            (std::vector<std::int64_t>{kLoop1, kAppObjId, 618, InternalEventMsgId, 0x204400, kDeviceCard, -1}));
   EXPECT_EQ(events[0].Text, "Авто.проверка УО");
   const auto states = CallsOf(calls, "xUpdateDeviceState");
   ASSERT_EQ(states.size(), 2u);
@@ -176,7 +176,7 @@ TEST_F(UnitCheckTest, ArmedOnlyClearsTheExtendedState) {
   SetLastCmdCode(kDeviceCard, 40);
   TKrnMsgHandlerRec rec = InCheck(1);
   Run(rec);
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   EXPECT_EQ(handlerRuns, 0);
   EXPECT_TRUE(CallsOf(calls, "xLogEvent").empty());
   EXPECT_EQ(CardOf(kDeviceCard).CustStatus, 2);
@@ -199,7 +199,7 @@ TEST_F(UnitCheckTest, OperatorAnswerGoesToTheHandlers) {
     Run(rec);
   }
   EXPECT_EQ(handlerRuns, 2);
-  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xLogEvent").empty());
+  EXPECT_TRUE(CallsOf(TakeCallsAndEvents(), "xLogEvent").empty());
   EXPECT_TRUE(cocked.Drops.empty());
 }
 

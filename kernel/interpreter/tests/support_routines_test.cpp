@@ -20,7 +20,7 @@ class SupportRoutinesTest : public InterpreterTest {
  protected:
   // The one xLogEvent call of the last routine.
   TPendingCall OneEvent() {
-    const auto events = CallsOf(TakePendingCalls(), "xLogEvent");
+    const auto events = CallsOf(TakeCallsAndEvents(), "xLogEvent");
     EXPECT_EQ(events.size(), 1u);
     return events.empty() ? TPendingCall{} : events[0];
   }
@@ -96,7 +96,7 @@ TEST_F(SupportRoutinesTest, QueuedEventGoesToTheRequestThread) {
   TKrnMsgHandlerRec rec = MhrBuilder(14).Op(kDevice).Cust(kDeviceCard).Event(300, 0x41000).Build();
   TMHFrame frame(DM, rec, 0, 0, nullptr);
   xLogMHREvent(frame, rec, "текст", DM, true, 0);
-  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xLogEvent").empty());
+  EXPECT_TRUE(CallsOf(TakeCallsAndEvents(), "xLogEvent").empty());
   const auto queued = RequestsOf(TakeQueuedKrnRequests(), 6);
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].Text,
@@ -135,7 +135,7 @@ class PassTest : public SupportRoutinesTest {
     Decision d{};
     TDateTime passTime = 0;
     d.admitted = IsPassAdmitted(key, rec, DM, kAccessZone, XoId, CustId, d.code, passTime, 33, 0x2000, d.text);
-    d.calls = TakePendingCalls();
+    d.calls = TakeCallsAndEvents();
     return d;
   }
 
@@ -264,7 +264,7 @@ TEST_F(SupportRoutinesTest, CheckUnknownZoneRaisesTheZoneAlarmOnACopy) {
   const TKrnMsgHandlerRec before = rec;
   ASSERT_TRUE(IsDevSubtypeWithZones(157, 5));
   EXPECT_TRUE(CheckUnknownZone(rec, DM, false, true));
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   const auto events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Args[2], 512);
@@ -280,7 +280,7 @@ TEST_F(SupportRoutinesTest, CheckUnknownZoneRaisesTheZoneAlarmOnACopy) {
 
   rec.UnknownZone = false;
   EXPECT_FALSE(CheckUnknownZone(rec, DM, false, true));
-  EXPECT_TRUE(TakePendingCalls().empty());
+  EXPECT_TRUE(TakeCallsAndEvents().empty());
   EXPECT_EQ(StandingAlarms().size(), 1u);
 }
 
@@ -369,7 +369,7 @@ TEST_F(SupportRoutinesTest, DeviceInfoValues) {
   TKrnMsgHandlerRec rec = MhrBuilder(329).Op(kDevice).Build();
   TMHFrame frame(DM, rec, 0, 0, nullptr);
   EXPECT_FALSE(CheckDeviceInfoValue(frame, "IMEI", "", 15, ""));
-  EXPECT_TRUE(TakePendingCalls().empty());
+  EXPECT_TRUE(TakeCallsAndEvents().empty());
 }
 
 TEST_F(SupportRoutinesTest, FillInMHRFromTheFirstKnownId) {
@@ -431,12 +431,14 @@ TEST_F(SupportRoutinesTest, ApplyArmCommandResult) {
   put(803, 2, 0);
   put(804, 2, kAlarmFactTagged | (3 << 16));
   EXPECT_TRUE(ApplyArmCommandResult(cmd, DM));
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   const auto events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].Args, (std::vector<std::int64_t>{kLoop1, 12, 501, 5, 0x40041000, kLoop1Card, -1}));
-  EXPECT_EQ(CallsOf(calls, "xUpdateDeviceStateWithPmCode")[0].Args,
-            (std::vector<std::int64_t>{kLoop1, 2, 0, 2, -1}));
+  EXPECT_EQ(events[0].Args, (std::vector<std::int64_t>{kLoop1, 12, 501, InternalEventMsgId, 0x40041000, kLoop1Card, -1}));
+  // Written without a message code: the row's state columns only.
+  EXPECT_THAT(CallsOf(calls, "xUpdateDeviceState"),
+              ::testing::Contains(::testing::Field(&TPendingCall::Args, std::vector<std::int64_t>{kLoop1, 2, 0, 2})));
+  EXPECT_EQ(NodeOf(kLoop1)->State, 2);
   std::vector<std::uint32_t> left;
   for (const TAlarmRec& a : StandingAlarms()) left.push_back(a.id);
   std::sort(left.begin(), left.end());
@@ -460,7 +462,7 @@ TEST_F(SupportRoutinesTest, QuasiLoopsOfSubtype403InStateZeroBecomeThree) {
   SetLastCmdCode(537, 40);
   TKrnMsgHandlerRec rec = MhrBuilder(13).Op(130).OpKind(157, 403).Loop(0, 1).Build();
   EXPECT_FALSE(CheckYOOJupiterQuasiShleifs(rec, DM));
-  const auto calls = TakePendingCalls();
+  const auto calls = TakeCallsAndEvents();
   EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState")[0].Args, (std::vector<std::int64_t>{137, 3, 0, 3}));
   EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState").size(), 1u);
   EXPECT_EQ(CardOf(537).CustStatus, 3);
@@ -475,7 +477,7 @@ TEST_F(SupportRoutinesTest, QuasiLoopsOfSubtype403InStateZeroBecomeThree) {
   EXPECT_EQ(notices[0].Tag, 0);
   rec.ShleifNum = 2;
   EXPECT_FALSE(CheckYOOJupiterQuasiShleifs(rec, DM));
-  EXPECT_TRUE(TakePendingCalls().empty());
+  EXPECT_TRUE(TakeCallsAndEvents().empty());
   EXPECT_TRUE(TakeQueuedKrnQueries().empty());
 }
 

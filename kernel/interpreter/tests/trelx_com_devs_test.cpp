@@ -133,7 +133,7 @@ TEST_F(TrelxComDevsTest, RecoveryOfTheChannelInUseAsksForTheChannelState) {
   EXPECT_TRUE(UpdateTrelxComDevs(rec, DM));
   EXPECT_EQ(+rec.MsgCode, 324);
   EXPECT_EQ(trelx->Stored, (std::vector<std::pair<std::int32_t, std::int32_t>>{{kDevice, 0x20}}));
-  const auto commands = CallsOf(TakePendingCalls(), "KrnBuildAndRunCommand");
+  const auto commands = CallsOf(TakeCallsAndEvents(), "KrnBuildAndRunCommand");
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].Args[2], 61);
   EXPECT_EQ(trelx->Kinds, (std::vector<std::pair<std::int32_t, std::int32_t>>{{kDevice, 0x10000000}}));
@@ -205,7 +205,7 @@ TEST_F(TrelxComDevsTest, ForwardedCaseOpeningWithoutTamperSupervisionIsWrittenHe
   TMHFrame frame(DM, rec, 0, 0, nullptr);
   frame.Spare = rec;
   EXPECT_TRUE(ForwardMHRCopy(frame, frame.Spare, 0, 53, 4, "корпус", 0));
-  const auto events = CallsOf(TakePendingCalls(), "xLogEvent");
+  const auto events = CallsOf(TakeCallsAndEvents(), "xLogEvent");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Args[2], 290);
   EXPECT_EQ(events[0].Args[4], 0x44000);

@@ -140,9 +140,9 @@ TEST_F(KernelTimersTest, PendingEventsCounterIsResetEvenWithoutChosenLinks) {
   serverhandle = 1;
   TimersForKernel = std::make_unique<TTimersForKernel>();
   ResetKrnTimerStamps(KrnNow());
-  KrnPendingEventCount = 4;
+  NewCardEventsCount = 4;
   TimersForKernel->UpdateClientsTimer(nullptr);
-  EXPECT_EQ(KrnPendingEventCount.load(), 0);
+  EXPECT_EQ(NewCardEventsCount.load(), 0);
   serverhandle = 0;
 }
 
@@ -151,13 +151,13 @@ TEST_F(KernelTimersTest, WithoutTheDatabaseTheEventPassIsSkipped) {
   TimersForKernel = std::make_unique<TTimersForKernel>();
   ResetKrnTimerStamps(KrnNow());
   KrnThreadsDBAllowed.store(false);
-  KrnPendingEventCount = 2;
+  NewCardEventsCount = 2;
   TimersForKernel->UpdateClientsTimer(nullptr);
-  EXPECT_EQ(KrnPendingEventCount.load(), 2);
+  EXPECT_EQ(NewCardEventsCount.load(), 2);
   // During a defragmentation run the pass goes on.
   KrnDBDefragmenting.store(true);
   TimersForKernel->UpdateClientsTimer(nullptr);
-  EXPECT_EQ(KrnPendingEventCount.load(), 0);
+  EXPECT_EQ(NewCardEventsCount.load(), 0);
   serverhandle = 0;
 }
 

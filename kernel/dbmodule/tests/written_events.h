@@ -1,0 +1,102 @@
+// Tests of the event writers' callers: a module without a connection takes its event ids
+// from a local block, and the events it wrote are read back from the event tape.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/alarms/event_tape.h"
+#include "kernel/globals/pending_calls.h"
+#include "kernel/transport/deferred_sql.h"
+
+namespace qardoa::krn::testing {
+
+inline std::uint32_t& LastTakenTapeEventId() {
+  static std::uint32_t id = 0;
+  return id;
+}
+
+// A fresh tape, and ids from a reserved local block.
+inline void UseLocalEventIds() {
+  InitLocalEventsTable();
+  SetLocalEventIdBlock(1, 0x7FFFFFFF);
+  EventIdPoolActive.store(true);
+  LastTakenTapeEventId() = 0;
+}
+
+inline void DropLocalEventIds() {
+  EventIdPoolActive.store(false);
+  SetLocalEventIdBlock(0, 0);
+  FreeLocalEventsTable();
+}
+
+// The events put on the tape since the last take, oldest first, in the shape of a pending
+// call "xLogEvent": object, user, code, message id, class, card, key holder; the text.
+inline std::vector<TPendingCall> TakeTapeEvents() {
+  std::vector<TPendingCall> events;
+  TkrnLocalEventsTable* tape = LocalEventsTable();
+  if (tape == nullptr) return events;
+  TEventSelection found;
+  tape->GetEventRangeByIds(LastTakenTapeEventId() + 1, 0xFFFFFFFF, found);
+  for (const TEventRec& er : found) {
+    events.push_back({"xLogEvent",
+                      {er.obj_id, er.user_id, er.code, er.msg_id, static_cast<std::uint32_t>(er.ev_class),
+                       er.cardid, er.XO_id},
+                      GetEventRecAddInfo(er)});
+    if (er.id > LastTakenTapeEventId()) LastTakenTapeEventId() = er.id;
+  }
+  return events;
+}
+
+// The state writes queued since the last take, in the shape of a pending call
+// "xUpdateDeviceState" (object, state, extended state, hardware state; -1 for a column not
+// written), or "xUpdateDeviceStateWithPmCode" with the code after them. Every other queued
+// statement is queued again, in its order, for the test to take.
+inline std::vector<TPendingCall> TakeStateWrites() {
+  static constexpr std::string_view kHead = "update objects_states set ";
+  static constexpr std::string_view kWhere = " where id=";
+  std::vector<TPendingCall> writes;
+  std::vector<TQueuedKrnQuery> others;
+  for (TQueuedKrnQuery& q : TakeQueuedKrnQueries()) {
+    const std::size_t where = q.Sql.rfind(kWhere);
+    if (q.Sql.rfind(kHead, 0) != 0 || where == std::string::npos) {
+      others.push_back(std::move(q));
+      continue;
+    }
+    const std::string list = q.Sql.substr(kHead.size(), where - kHead.size());
+    const auto column = [&](std::string_view Name) -> std::int64_t {
+      for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string item = list.substr(at, end - at);
+        if (item.rfind(std::string(Name) + "=", 0) == 0) return std::stoll(item.substr(Name.size() + 1));
+        at = end + 1;
+      }
+      return -1;
+    };
+    TPendingCall call{"xUpdateDeviceState",
+                      {std::stoll(q.Sql.substr(where + kWhere.size())), column("STATE"), column("STATE_EX"),
+                       column("STATE_HW")},
+                      {}};
+    if (list.find("LASTPMCODE=") != std::string::npos) {
+      call.Name = "xUpdateDeviceStateWithPmCode";
+      call.Args.push_back(column("LASTPMCODE"));
+    }
+    writes.push_back(std::move(call));
+  }
+  for (TQueuedKrnQuery& q : others) KrnQueueQuery(std::move(q.Sql), std::move(q.Values));
+  return writes;
+}
+
+// The pending calls noted since the last take, then the events and the state writes made
+// meanwhile.
+inline std::vector<TPendingCall> TakeCallsAndEvents() {
+  std::vector<TPendingCall> calls = TakePendingCalls();
+  for (TPendingCall& event : TakeTapeEvents()) calls.push_back(std::move(event));
+  for (TPendingCall& write : TakeStateWrites()) calls.push_back(std::move(write));
+  return calls;
+}
+
+}  // namespace qardoa::krn::testing
