@@ -191,12 +191,7 @@ class TDM_44 {
   // was added.
   bool xKrnGetForeignEventsWithGreaterId(std::uint32_t CurrentId,
                                          const std::string& PreviosFunction);
-  // An event from the tape, else from the events table (then added to the tape); none when
-  // neither has it.
-  std::optional<TEventRec> xGetEventRecById(std::uint32_t eventId,
-                                            const std::string& PreviosFunction);
   // The full record of a tape event for the workstations' feeds; false after an error.
-  // pending: Kernel database module: core and start-up load
   bool xFillInFullEventRec(const TEventRec& ER, TEventFullInfoRecord& EER,
                            const std::string& PreviosFunction);
   // Listens (true) or stops listening (false) for the database events "ADD_BAN_ALARM_INFO"

@@ -397,8 +397,10 @@ class TkrnObjCh {
     return fSelections.Get_LUIDbyObjId(ObjId, DoScanUp);
   }
   std::string Get_LabelByObjId(std::int32_t ObjId) { return fSelections.Get_LabelByObjId(ObjId); }
-  // The name of a script; true when the script is known. pending: object configuration cache
-  bool Scripts_GetScriptNameById(std::int32_t ScriptId, std::string& Name);
+  // The name of a script; true when the script is known.
+  bool Scripts_GetScriptNameById(std::int32_t ScriptId, std::string& Name) {
+    return fLinkTables.Scripts_GetScriptNameById(ScriptId, Name);
+  }
   // "СБС", or for a communication device (type 156) the name of its subtype.
   std::string GetComDevDescr(std::int32_t ObjId);
   // Stores the three states (-1 leaves one unchanged), stamps the change times and queues a

@@ -131,7 +131,7 @@ TEST_F(EventsReadBack, ClassesChooseTheNames) {
   EXPECT_EQ(Full(0, -112).GetUSER_NAME(), "Веб");
   EXPECT_EQ(Full(0x40000000, 7).GetUSER_NAME(), "Иванов Иван");
   EXPECT_EQ(Full(0x40000000, 0).GetUSER_NAME(), "");
-  SetPendingAnswer("Scripts_GetScriptNameById", 1, "Сценарий");
+  ASSERT_GE(kc.load()->Scripts_AddScript(4, "", "Сценарий"), 0);
   EXPECT_EQ(Full(0x10000000, 4).GetUSER_NAME(), "Сценарий");
   EXPECT_EQ(Full(0x10000000, 0).GetUSER_NAME(), "");
   EXPECT_EQ(Full(0, 0, 503, "Проверка 0A1B2C").GetADD_INFO2(), "0a1b2c");

@@ -11,7 +11,7 @@
 #include "kernel/globals/pending_calls.h"
 #include "kernel/globals/video_stream_url.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/requests/request_server_support.h"
+#include "kernel/vehicles/org_react_list.h"
 
 namespace qardoa::krn {
 namespace {

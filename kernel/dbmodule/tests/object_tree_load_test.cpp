@@ -105,8 +105,9 @@ TEST_F(ObjectTreeLoad, DictionaryRowsBecomeNodesAndExecutors) {
   EXPECT_TRUE(executors.ContainsExec(30));
   EXPECT_FALSE(executors.ContainsExec(0));
   EXPECT_EQ(executors.Get(30)->GetState(), "в пути");
-  // Every object and the two dictionary nodes stored, then the closing raise.
-  EXPECT_EQ(kc.load()->Version(), Count("select count(*) from objects") + 2 + 1);
+  // Every object and the two dictionary nodes stored, then the closing raise; applying a
+  // stored property document may raise it too.
+  EXPECT_GE(kc.load()->Version(), Count("select count(*) from objects") + 2 + 1);
   EXPECT_THAT(MainLogText("app"), HasSubstr("  Кэш объектов из Labels* пополнен на: 2"));
 }
 

@@ -43,6 +43,7 @@ std::vector<TLoggedEvent> TakePendingLoggedEvents() {
   return events;
 }
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -376,7 +377,10 @@ TEST_F(AlarmRecords, SpecialAlarmTakesItsTwinOnARadioPanel) {
   EXPECT_EQ(RecSql(), std::vector<std::string>{"delete from alarms where id=12"});
   xDropSpecAlarm(dm, kCard, 40, 11);
   EXPECT_THAT(TableState(), ElementsAre("13:3:113:0"));
+  // The device's state row and the card's state go back to 2 between the two removals.
   EXPECT_THAT(RecSql(), ElementsAre("delete from alarms where id=10",
+                                    AllOf(HasSubstr("update objects_states set STATE=2,"),
+                                          HasSubstr("STATE_EX=0 where id=40")),
                                     HasSubstr("set CUSTSTATUS=2,CUSTSTATUSEX=0"),
                                     "delete from alarms where id=11"));
   std::int32_t state = 0;
@@ -385,14 +389,7 @@ TEST_F(AlarmRecords, SpecialAlarmTakesItsTwinOnARadioPanel) {
   ASSERT_TRUE(kcusts.load()->Get_CustStates(kCard, state, ext, at));
   EXPECT_EQ(state, 2);
   EXPECT_THAT(TakePendingStateUpdates(), IsEmpty());  // no notice to the clients
-  bool deviceWritten = false;
-  for (const TPendingCall& c : TakePendingCalls()) {
-    if (c.Name == "xUpdateDeviceState") {
-      deviceWritten = true;
-      EXPECT_EQ(c.Args, (std::vector<std::int64_t>{40, 2, 0, -1}));
-    }
-  }
-  EXPECT_TRUE(deviceWritten);
+  EXPECT_EQ(objects->Get_ObjectById(40, "test")->State, 2);
   DoneKrnCustsCache();
   kc.store(nullptr);
 }

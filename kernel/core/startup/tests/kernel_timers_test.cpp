@@ -329,8 +329,9 @@ TEST_F(KernelTimersTest, KernelAttachmentsLeftOnlyLogTheList) {
 }
 
 TEST_F(KernelTimersTest, FiveFailedReservationsEndTheProcessWithCode1) {
+  // A module that lost its database cannot reserve ids.
   KrnMainDM = Module();
-  SetPendingAnswer("xUpdateEventsGen2", 0);
+  KrnMainDM->DoDisconnectFromCurrentDB("test");
   std::vector<int> halts;
   SetDefragHalt([&halts](int Code) { halts.push_back(Code); });
   PrepareForDefragmentation();
