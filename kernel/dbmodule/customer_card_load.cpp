@@ -16,6 +16,7 @@
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/notify_kinds.h"
+#include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
 
@@ -292,6 +293,13 @@ void TDM_44::xKrnFillInMemCusts3(const std::string& PreviosFunction) {
       if (custs->Add_SCG_Member(CardInt(xROQuery, "GROUP_ID"), CardInt(xROQuery, "ID_CUST"), "????")) ++count;
     }
     KrnLogInfo("  Добавлено записей - " + std::to_string(count));
+
+    // The camera-link mark is kept only in the cache: it comes from the object cache's links.
+    if (TkrnObjCh* objects = kc.load(); objects != nullptr) {
+      for (const std::int32_t custId : objects->GetLinks_GetListCust_LinkVideoCams()) {
+        custs->Set_LinkCamToCust(custId, 1);
+      }
+    }
     watch.Mark(6);
     watch.Report();
   } catch (const std::exception& E) {

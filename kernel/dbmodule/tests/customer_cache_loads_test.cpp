@@ -13,6 +13,9 @@
 #include "kernel/custcache/time_zones_cache.h"
 #include "kernel/custcache/tz_cache.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
+#include "kernel/objcache/obj_cache.h"
+#include "kernel/objcache/object_links.h"
+#include "kernel/objcache/tests/cache_fixture.h"
 
 namespace qardoa::krn {
 namespace {
@@ -190,6 +193,7 @@ class CardLoad : public CustomerLoads {
     InitKrnCustGenAlarmTZCache(16);
   }
   void TearDown() override {
+    kc.store(nullptr);
     DisposeKrnCustGenAlarmTZCache();
     CustomerLoads::TearDown();
   }
@@ -235,6 +239,34 @@ TEST_F(CardLoad, LoadsBoundCardsWithTheirSideTablesAndTheGeneratedAlarmRule) {
   EXPECT_EQ(CountOf(info, "  Добавлено записей - 1"), 2);
   EXPECT_EQ(info.find("Общее время заполнения"), std::string::npos);
   EXPECT_FALSE(fDm->xROQuery.Active());
+}
+
+// Cards of devices linked to cameras get the mark, whatever the database holds.
+TEST_F(CardLoad, CameraLinkedCardsGetTheMarkFromTheObjectCache) {
+  TkrnObjCh objects(64, TObjCacheParts{});
+  kc.store(&objects);
+  for (const auto& [dev, cust] : {std::pair{400, 1}, {401, 2}, {402, 3}, {403, 0}}) {
+    ASSERT_NE(objects.iAddObject(*testing::MakeRec(testing::Node(dev).Type(157).Cust(cust)), "t"), nullptr);
+  }
+  const TLinksTableRec links[] = {
+      {1, 400, -1, kLinkCatVideo, 1},  // card 1, stored without the mark
+      {2, 401, -1, kLinkCatVideo, 1},  // card 2, stored with the mark
+      {3, 401, -1, kLinkCatVideo, 1},  // card 2 again
+      {4, 402, 1, kLinkCatVideo, 1},   // a camera below a root: card 3 not linked
+      {5, 403, -1, kLinkCatVideo, 1},  // a device without a card
+  };
+  for (const TLinksTableRec& l : links) ASSERT_TRUE(objects.Links_AddLinkInfo(l, "test", "T"));
+  InsertCard(*fDm, {1, 1, 1, 0, 0, 0, 0, 0x21});
+  InsertCard(*fDm, {2, 1, 1, 0, 0, 0, 0, 0x20000000});
+  InsertCard(*fDm, {3, 1, 1, 0, 0, 0, 0, 0x20000004});
+  InsertCard(*fDm, {4, 1, 1, 0, 0, 0, 0, 0});
+  fDm->xKrnFillInMemCusts3("SetDBConnection");
+  kc.store(nullptr);
+  TkrnCustsCh& custs = *kcusts.load();
+  EXPECT_EQ(custs.Get_CustById(1)->DeltaTime, 0x20000021);
+  EXPECT_EQ(custs.Get_CustById(2)->DeltaTime, 0x20000000);
+  EXPECT_EQ(custs.Get_CustById(3)->DeltaTime, 4);
+  EXPECT_EQ(custs.Get_CustById(4)->DeltaTime, 0);
 }
 
 TEST_F(CardLoad, TheStopwatchLogsThePhaseTimes) {
