@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/alarms/event_tape.h"
 #include "kernel/alarms/request_table.h"
@@ -99,6 +103,39 @@ TEST_F(EventAlarmLoads, LatestEventsStartWithinTwoThousandOfTheGenerator) {
         << c.Where;
     EXPECT_FALSE(fDm->xROQuery.Active());
   }
+}
+
+// A row the reader cannot convert ends the load: the rows before it stay on the tape, the
+// tape's lock is released and the error reaches the caller.
+TEST_F(EventAlarmLoads, LatestEventsReadErrorReleasesTheTapeAndReachesTheCaller) {
+  Exec("alter table events alter column EV_CLASS type varchar(20)");
+  Exec("SET GENERATOR EVENTS_GEN TO 5000");
+  for (const char* row : {"3001, '7'", "3002, 'семь'", "3003, '7'"}) {
+    Exec(std::string("insert into events (ID, EV_CLASS, DATE_TIME, CODE, MSG_ID) values (") + row +
+         ", '2024-01-02 03:04:05', 503, 1)");
+  }
+  try {
+    fDm->xKrnGetSomeLatestEvents("SetDBConnection");
+    ADD_FAILURE() << "the unreadable row was not reported";
+  } catch (const std::exception& E) {
+    EXPECT_THAT(E.what(), HasSubstr("EV_CLASS"));
+  }
+  TkrnLocalEventsTable& tape = *LocalEventsTable();
+  EXPECT_EQ(tape.GetEventById(3001)->ev_class, 7);
+  EXPECT_FALSE(tape.GetEventById(3002).has_value());
+  EXPECT_FALSE(tape.GetEventById(3003).has_value());
+  EXPECT_FALSE(fDm->xROQuery.Active());
+  // Another thread can write to the tape; detached so that a held lock fails the test, not hangs it.
+  std::promise<std::int32_t> added;
+  std::future<std::int32_t> result = added.get_future();
+  std::thread([&tape, done = std::move(added)]() mutable {
+    TEventRec er{};
+    er.id = 9000;
+    done.set_value(tape.AddEvent(er));
+  }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(result.get(), 1);
+  EXPECT_TRUE(tape.GetEventById(9000).has_value());
 }
 
 TEST_F(EventAlarmLoads, ForeignEventsSkipOwnOnesAndReadMaskedIds) {
