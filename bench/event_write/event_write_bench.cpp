@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
   const TEventKernel kernel;
   // One name per thread count, so that each has its own medians.
   const auto add = [](const std::string& Name, void (*Fn)(benchmark::State&), int Threads) {
-    benchmark::RegisterBenchmark(Name.c_str(), Fn)->Threads(Threads)->UseRealTime()->MinTime(0.2)->Repetitions(3);
+    benchmark::RegisterBenchmark(Name.c_str(), Fn)->Threads(Threads)->UseRealTime()->MinTime(0.1)->Repetitions(3);
   };
   for (const int threads : kThreadCounts) {
     const std::string t = "_" + std::to_string(threads) + "t";
