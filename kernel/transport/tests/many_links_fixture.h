@@ -4,11 +4,13 @@
 // nothing at all, without waiting for a quiet spell.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "kernel/transport/client_links.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/transport/tests/transport_fixture.h"
 
@@ -61,6 +63,9 @@ class ManyLinksTest : public TransportTest {
       Links[static_cast<std::size_t>(peer)].Link = handles[k];
       ASSERT_GE(GetLinkInfoByHandle2(handles[k], Links[static_cast<std::size_t>(peer)].Rec), 0);
     }
+    // The connect notices (a connection list to some application types) run on their own
+    // thread; they must be done before a test gives the links their types.
+    ASSERT_TRUE(WaitLinkFactsDone(std::chrono::seconds(10)));
   }
 
   void Set(std::size_t I, std::int16_t AppType, TCorraConState State, std::int32_t OpId = 0) {
