@@ -16,6 +16,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/tests/test_log.h"
+#include "kernel/globals/tests/wait_until.h"
 
 namespace qardoa::krn::testing {
 
@@ -31,17 +32,6 @@ inline int Occurrences(const std::string& Text, const std::string& Part) {
   for (std::size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1))
     ++count;
   return count;
-}
-
-// Polls Condition until it holds or a generous deadline passes (a loaded machine).
-inline bool WaitUntil(const std::function<bool()>& Condition,
-                      std::chrono::seconds Deadline = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + Deadline;
-  while (!Condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // Every test starts with the kernel's flags at their start values, the system clock and

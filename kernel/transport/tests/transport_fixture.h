@@ -25,6 +25,7 @@
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/tests/test_log.h"
+#include "kernel/globals/tests/wait_until.h"
 #include "kernel/links/gate.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/client_links.h"
@@ -35,17 +36,6 @@
 #include "kernel/types/link_registry.h"
 
 namespace qardoa::krn::testing {
-
-// Waits until Done answers true, at most Timeout.
-inline bool WaitUntil(const std::function<bool()>& Done,
-                      std::chrono::milliseconds Timeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + Timeout;
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Copies of the listed link records.
 inline std::vector<TLinkInfo> ListedLinks() {
