@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/schema_database.h"
 #include "framework/database/firebird_client.h"
-#include "framework/database/sql_script_splitter.h"
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbops/alarm_records.h"
@@ -35,44 +35,8 @@ constexpr std::int32_t kCards = 1000;
 constexpr std::int32_t kRaiseBatch = 100;
 constexpr std::int32_t kPairBatch = 50;
 
-struct TRoadDatabase {
-  std::filesystem::path Folder;
-  TFbConnectParams Params;
-
-  TRoadDatabase() {
-    Folder = std::filesystem::temp_directory_path() /
-             ("qardoa-alarm-road-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
-    Params.Database = (Folder / "road.fdb").string();
-    Params.UserName = "SYSDBA";
-    Params.Password = "masterkey";
-    TFbCreateParams create;
-    create.DefaultCharacterSet = "WIN1251";
-    TFbAttachment::Create(Params, create).Close();
-    TFbConnectParams raw = Params;
-    raw.CharacterSet = "NONE";  // the script's bytes are WIN1251
-    TFbAttachment att = TFbAttachment::Open(raw);
-    std::ifstream in(QARDOA_SCHEMA_SCRIPT, std::ios::binary);
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TSqlScriptSplitter splitter(script);
-    TSqlScriptStatement statement;
-    while (splitter.Next(statement)) {
-      const std::string& text = statement.Text;
-      if (text.rfind("SET SQL DIALECT", 0) == 0 || text.rfind("SET NAMES", 0) == 0 ||
-          text.rfind("COMMIT", 0) == 0)
-        continue;
-      att.ExecuteImmediate(text);
-    }
-    att.Close();
-  }
-  ~TRoadDatabase() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
-  }
-};
-
-TRoadDatabase& Database() {
-  static TRoadDatabase database;
+qardoa::bench::SchemaDatabase& Database() {
+  static qardoa::bench::SchemaDatabase database("alarm-road", QARDOA_SCHEMA_SCRIPT);
   return database;
 }
 

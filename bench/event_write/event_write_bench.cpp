@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "bench/common/median_reporter.h"
+#include "bench/common/schema_database.h"
 #include "framework/database/firebird_client.h"
-#include "framework/database/sql_script_splitter.h"
 #include "kernel/alarms/event_tape.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbmodule/data_module.h"
@@ -50,44 +50,8 @@ constexpr int kThreadCounts[] = {1, 4};
 constexpr char kNextEventIdSql[] = "SELECT GEN_ID(EVENTS_GEN, 1) FROM RDB$DATABASE";
 const std::string kAddInfo = "Alarm zone 3, O'Neil's office, second floor";
 
-struct TEventDatabase {
-  std::filesystem::path Folder;
-  TFbConnectParams Params;
-
-  TEventDatabase() {
-    Folder = std::filesystem::temp_directory_path() /
-             ("qardoa-event-write-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
-    Params.Database = (Folder / "events.fdb").string();
-    Params.UserName = "SYSDBA";
-    Params.Password = "masterkey";
-    TFbCreateParams create;
-    create.DefaultCharacterSet = "WIN1251";
-    TFbAttachment::Create(Params, create).Close();
-    TFbConnectParams raw = Params;
-    raw.CharacterSet = "NONE";  // the script's bytes are WIN1251
-    TFbAttachment att = TFbAttachment::Open(raw);
-    std::ifstream in(QARDOA_SCHEMA_SCRIPT, std::ios::binary);
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TSqlScriptSplitter splitter(script);
-    TSqlScriptStatement statement;
-    while (splitter.Next(statement)) {
-      const std::string& text = statement.Text;
-      if (text.rfind("SET SQL DIALECT", 0) == 0 || text.rfind("SET NAMES", 0) == 0 ||
-          text.rfind("COMMIT", 0) == 0)
-        continue;
-      att.ExecuteImmediate(text);
-    }
-    att.Close();
-  }
-  ~TEventDatabase() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
-  }
-};
-
-TEventDatabase& Database() {
-  static TEventDatabase database;
+qardoa::bench::SchemaDatabase& Database() {
+  static qardoa::bench::SchemaDatabase database("event-write", QARDOA_SCHEMA_SCRIPT);
   return database;
 }
 
