@@ -131,15 +131,7 @@ BENCHMARK(BM_RaiseAndDropPairs)->UseRealTime();
 class TRawRoadClient {
  public:
   TRawRoadClient() : fMaster(Firebird::fb_get_master_interface()), fStatus(fMaster->getStatus()) {
-    Firebird::IUtil* util = fMaster->getUtilInterface();
-    Firebird::IXpbBuilder* dpb = util->getXpbBuilder(&fStatus, Firebird::IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&fStatus, isc_dpb_user_name, Database().Params.UserName.c_str());
-    dpb->insertString(&fStatus, isc_dpb_password, Database().Params.Password.c_str());
-    Firebird::IProvider* provider = fMaster->getDispatcher();
-    fAtt = provider->attachDatabase(&fStatus, Database().Params.Database.c_str(),
-                                    dpb->getBufferLength(&fStatus), dpb->getBuffer(&fStatus));
-    dpb->dispose();
-    provider->release();
+    fAtt = qardoa::bench::RawAttach(fMaster, fStatus, Database().Params);
   }
   ~TRawRoadClient() {
     fAtt->detach(&fStatus);

@@ -2,6 +2,7 @@
 // removed with the object.
 #pragma once
 
+#include <firebird/Interface.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -49,5 +50,21 @@ struct SchemaDatabase {
   SchemaDatabase(const SchemaDatabase&) = delete;
   SchemaDatabase& operator=(const SchemaDatabase&) = delete;
 };
+
+// The raw client's own attachment to the database, for the baselines that run without the
+// framework.
+inline Firebird::IAttachment* RawAttach(Firebird::IMaster* Master, Firebird::CheckStatusWrapper& Status,
+                                        const qardoa::TFbConnectParams& Params) {
+  Firebird::IXpbBuilder* dpb =
+      Master->getUtilInterface()->getXpbBuilder(&Status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(&Status, isc_dpb_user_name, Params.UserName.c_str());
+  dpb->insertString(&Status, isc_dpb_password, Params.Password.c_str());
+  Firebird::IProvider* provider = Master->getDispatcher();
+  Firebird::IAttachment* att = provider->attachDatabase(&Status, Params.Database.c_str(),
+                                                        dpb->getBufferLength(&Status), dpb->getBuffer(&Status));
+  dpb->dispose();
+  provider->release();
+  return att;
+}
 
 }  // namespace qardoa::bench

@@ -138,14 +138,7 @@ class TRawEventClient {
  public:
   TRawEventClient() : fMaster(Firebird::fb_get_master_interface()), fStatus(fMaster->getStatus()) {
     Firebird::IUtil* util = fMaster->getUtilInterface();
-    Firebird::IXpbBuilder* dpb = util->getXpbBuilder(&fStatus, Firebird::IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&fStatus, isc_dpb_user_name, Database().Params.UserName.c_str());
-    dpb->insertString(&fStatus, isc_dpb_password, Database().Params.Password.c_str());
-    Firebird::IProvider* provider = fMaster->getDispatcher();
-    fAtt = provider->attachDatabase(&fStatus, Database().Params.Database.c_str(),
-                                    dpb->getBufferLength(&fStatus), dpb->getBuffer(&fStatus));
-    dpb->dispose();
-    provider->release();
+    fAtt = qardoa::bench::RawAttach(fMaster, fStatus, Database().Params);
     Firebird::IXpbBuilder* tpb = util->getXpbBuilder(&fStatus, Firebird::IXpbBuilder::TPB, nullptr, 0);
     tpb->insertTag(&fStatus, isc_tpb_write);
     tpb->insertTag(&fStatus, isc_tpb_read_committed);
