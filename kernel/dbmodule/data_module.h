@@ -30,7 +30,7 @@ namespace qardoa::krn {
 #define KRN_STARTUP_CACHE_LOADS(P, R)                                                      \
   R(xKrnGetSomeLatestEvents) R(xKrnFillInMemObjects3) R(xKrnFillInObjLinksTable)            \
   R(xKrnFillInStringsTable) R(xLoadRangeTable) R(xLoadAllScriptStuff)                       \
-  R(xKrnFillInLocalRequestsTable) P(xKrnFillInMemPersonsAndKeys)                            \
+  R(xKrnFillInLocalRequestsTable) R(xKrnFillInMemPersonsAndKeys)                            \
   R(xKrnLoadDeviceConnectivityTable) R(xInitTacticsParams) R(xKrnFillInMemCusts3)           \
   R(xKrnFillInCustNotificationStatus) R(xKrnFillInMemACustsXO) R(xKrnFillInLocalAlarmsTable) \
   P(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) R(xKrnFillInOpsTypes)        \
@@ -221,6 +221,10 @@ class TDM_44 {
   void xKrnFillInTzs(const std::string& PreviosFunction);
   void xKrnFillInPhones(const std::string& PreviosFunction);
   void xKrnFillTimeZones(const std::string& PreviosFunction);
+  // The key holders, their keys and the zone sanctions, in one read transaction; true when
+  // all three tables were read to the end. Only then are keys and sanctions that the
+  // database no longer holds removed from their caches.
+  bool xKrnFillInMemPersonsAndKeys(const std::string& PreviosFunction);
   // Start-up loads of the event tape (an error reaches the caller), the open requests and
   // alarms, the equipment types and the test-mode timers; false when the read did not run.
   bool xKrnGetSomeLatestEvents(const std::string& PreviosFunction);

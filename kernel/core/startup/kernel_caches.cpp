@@ -9,6 +9,8 @@
 #include "kernel/core/kernel_settings.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/custcache/person_cache.h"
+#include "kernel/custcache/person_keys_cache.h"
+#include "kernel/custcache/zone_key_cache.h"
 #include "kernel/globals/command_menus.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -47,9 +49,11 @@ void CreateAll(const TCfg& S) {
   Watch("local events", true);
   InitKrnPersonsCache(S.CachePersonsStartVol());
   Watch("persons", true);
+  InitKrnZoneXoKeyCache(S.CacheZoneXoKeysStartVol());
+  Watch("zone keys", true);
+  InitKrnPersonsKeysCache(S.CacheKeysStartVol());
+  Watch("person keys", true);
   // pending: customer, key-holder and access-zone caches
-  PendingCache("zone keys", true);
-  PendingCache("person keys", true);
   PendingCache("card alarm time zones", true);
   PendingCache("time zones", true);
   InitKrnCustsCache(S.CacheCustsStartVol());
@@ -85,8 +89,10 @@ void ReleaseAll() {
   Watch("cards", false);
   PendingCache("time zones", false);
   PendingCache("card alarm time zones", false);
-  PendingCache("person keys", false);
-  PendingCache("zone keys", false);
+  DisposeKrnPersonsKeysCache();
+  Watch("person keys", false);
+  DisposeKrnZoneXoKeyCache();
+  Watch("zone keys", false);
   PendingCache("client snapshots", false);
   DisposeKrnPersonsCache();
   Watch("persons", false);

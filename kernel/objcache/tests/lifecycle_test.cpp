@@ -89,13 +89,6 @@ class LoggedSections : public TVekraSections {
   std::int32_t fSectioned;
 };
 
-class LoggedZoneKeys : public TkrnZoneXoKeyCache {
- public:
-  explicit LoggedZoneKeys(CallLog Log) : fLog(std::move(Log)) {}
-  void DelZoneXoKeyByIdZone(std::int32_t ZoneId) override { fLog.Add("ZoneKeys " + std::to_string(ZoneId)); }
-  CallLog fLog;
-};
-
 TObjCacheParts LoggedParts(const CallLog& Log, std::int32_t Sectioned = 0, bool TrelxInitOk = true) {
   TObjCacheParts parts;
   parts.Strings = std::make_unique<LoggedStrings>(Log);
@@ -118,7 +111,7 @@ class Lifecycle : public CacheTest {
   void TearDown() override {
     RefuseObjConfUpdateReqs(false);
     SetWebGateAnswer(false);
-    krnZoneXoKeyCache.store(nullptr);
+    DisposeKrnZoneXoKeyCache();
   }
 
   std::size_t Count(const std::string& Text, const std::string& Part) {
@@ -198,8 +191,11 @@ TEST_F(Lifecycle, ABranchIsRemovedLeavesFirst) {
 
 TEST_F(Lifecycle, WhatEachNodeTakesAlong) {
   SetWebGateAnswer(true);
-  LoggedZoneKeys zoneKeys(log);
-  krnZoneXoKeyCache.store(&zoneKeys);
+  InitKrnZoneXoKeyCache(16);
+  TkrnZoneXoKeyCache& zoneKeys = *krnZoneXoKeyCache.load();
+  ASSERT_TRUE(zoneKeys.AddZoneXoKey(TKrnZoneXoKeyRec{12, 5, 0, 0, 0, 0}));
+  ASSERT_TRUE(zoneKeys.AddZoneXoKey(TKrnZoneXoKeyRec{12, 6, 7, 0, 0, 0}));
+  ASSERT_TRUE(zoneKeys.AddZoneXoKey(TKrnZoneXoKeyRec{13, 5, 0, 0, 0, 0}));
   const auto phone = [&](std::int32_t Id, std::int32_t Type, const char* Phone) {
     AddWith(Node(Id).Type(Type), [&](TKrnConfigTreeNodeRec2& r) { r.ObjInfo.SetGPSPhone(Phone); });
   };
@@ -213,8 +209,11 @@ TEST_F(Lifecycle, WhatEachNodeTakesAlong) {
   EXPECT_EQ(*log.fCalls,
             (TCalls{"PropEx 1", "PropLink 1  t > kc.DelObject", "Trelx 1", "Phones 2", "PropEx 2",
                     "PropLink 2  t > kc.DelObject", "Trelx 2", "PropEx 3", "PropLink 3  t > kc.DelObject", "Trelx 3",
-                    "Strings 4 1", "ZoneKeys 12", "PropEx 4", "PropLink 4  t > kc.DelObject", "Trelx 4",
+                    "Strings 4 1", "PropEx 4", "PropLink 4  t > kc.DelObject", "Trelx 4",
                     "Strings 5 4", "PropEx 5", "PropLink 5  t > kc.DelObject", "Trelx 5"}));
+  // The sanctions of the zone node's access zone go with it, those of other zones stay.
+  EXPECT_EQ(zoneKeys.Get_ZoneXOKeysCount(12), 0);
+  EXPECT_EQ(zoneKeys.Get_ZoneXOKeysCount(13), 1);
   const TCalls gate = TakeWebGateCalls();
   ASSERT_EQ(gate.size(), 10U);
   EXPECT_EQ(gate[0], "RemoveDevice 1");
