@@ -14,6 +14,7 @@ std::atomic<bool> KrnShowPinInEvent{false};
 std::atomic<bool> KrnLogCustChecker{false};
 std::atomic<bool> KrnLogAOT{false};
 std::atomic<bool> KrnFindXoByPinInAllCusts{false};
+std::atomic<std::int32_t> DefaultT2ADelay{120};
 std::atomic<std::int64_t> KrnBlackListedKeyCode{0};
 
 bool KrnIsBlackListedKey(std::int64_t Code) noexcept {

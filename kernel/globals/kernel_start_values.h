@@ -43,5 +43,8 @@ inline constexpr std::int32_t KrnDefaultSecsForCall = 120;
 extern std::atomic<std::uint32_t> KrnPinTransportKey[4];
 // "Synchronize Time": clients may ask the kernel's time.
 extern std::atomic<bool> KrnEnableTimeSync;
+// The trouble-to-alarm delay of a loop whose troubled siblings' cards give none, in
+// seconds.
+extern std::atomic<std::int32_t> DefaultT2ADelay;
 
 }  // namespace qardoa::krn

@@ -344,8 +344,98 @@ class TkrnObjCh {
   void _ConList_Save2File(std::string_view FileName) { fConList._ConList_Save2File(FileName); }
   std::int32_t ConList_Size() { return fConList.ConList_Size(); }
 
-  // --- Object states.
+  // --- Object states (object_states.cpp). The states, the shown channel, the status word
+  // and the ISS byte are written in place under the read lock, each field whole.
+  // False and the outs untouched when the node is missing.
+  bool Get_ObjectStates(std::int32_t DeviceId, std::int32_t& State, std::int32_t& ExtState,
+                        std::int32_t& HWState, TDateTime& StateDT, TDateTime& HWStateDT);
+  // With the channel a client should show (DevCurChn), which a radio device keeps.
+  bool Get_ObjectStates2(std::int32_t DeviceId, TObjStateUpdateRec1& ObjStateInfo);
+  // The status word of the two panel families, kept in ObjInfo.QueueCount as well; false
+  // (QueueCount 0) for any other device.
+  bool Get_ObjectStatus(std::int32_t DeviceId, TUpdateObjParamsRec& ObjParams);
+  std::int32_t getRealCapacity();
   std::int32_t IsObjHaveModem(const TKrnObjNode& Node) { return krn::IsObjHaveModem(*this, Node); }
+  // The (id, card) pairs of the nodes in test mode, Zorvi modules apart; their number.
+  std::int32_t GetObjByModeTest(T2IA& lst);
+
+  // --- Message zone information (zone_info.cpp).
+  // The record from the node of a device or loop, then completed as by Get_ZoneInfo; true
+  // when OP_id is above 0 afterwards.
+  bool GetDeviceInfo(std::int32_t DevId, std::int32_t custId, TKrnMsgHandlerRec& MHR,
+                     std::string_view ThreadName);
+  // The zone, loop and card of a message record, from the tree below its device.
+  void Get_ZoneInfo(TKrnMsgHandlerRec& MHR);
+  // The same for a command or awaited-event record, by its own rules.
+  void Get_ZoneInfo2(TKrnEventHandlerRec& EVHR);
+  // Whether the object and its children carry more than one zone.
+  bool Get_ZonesPresent(std::int32_t ObjId);
+  std::int32_t Get_ZoneIdById(std::int32_t AId);
+  std::int32_t Get_ZoneIdByCustId(std::int32_t custId);
+
+  // --- Loops and relative numbers (loop_numbers.cpp).
+  // The loop that carries an alarm of the device as a whole; -1 when none.
+  std::int32_t Get_TCShleifId(std::int32_t OPID, bool FindRealTS);
+  std::int32_t Get_TCShleifId(std::int32_t OPID, std::int32_t& TotalTSPSAlarmedCnt,
+                              std::int32_t& OtherAlarmedCnt, bool FindRealTS);
+  // Whether the device's panic and round-the-clock loops are all guarded.
+  bool Get_CheckTCShleifs(std::int32_t OPID);
+  // The loops in alarm beside this one on its device; -1 when either is missing.
+  std::int32_t Get_AlarmedSiblingCnt(std::int32_t ShleifId);
+  // Whether the card of the object, or of a card below it, is of the category whose node
+  // has LA DefCatNum.
+  bool Get_ChildCategory(std::int32_t ObjId, std::int32_t DefCatNum);
+  bool Get_RT_RangeFlag(std::int32_t ObjId);
+  // The device of a relative card number; the units' range bases go into their
+  // ObjInfo.Tag on the way. -1 when none.
+  std::int32_t Get_OPidByRelNum(std::int32_t Id_OK, std::int32_t RelCardNum, std::int32_t& Id_UT,
+                                bool& IsUnconfiguredZone, std::string_view ThreadName);
+  std::int32_t Get_OpIdByRelNum_New(std::int32_t Id_OK, std::int32_t RelCardNum, std::int32_t& Id_UT,
+                                    bool& IsUnconfiguredZone, std::string_view ThreadName);
+  // The units' range bases by their fixed sizes; true when UT_Id is one of the units.
+  bool RadioBuildUTRelAdrRange(std::int32_t Ok_Id, std::int32_t UT_Id, std::string_view ThreadName);
+  // The relative number (and unit mask) of a command.
+  void Get_RelNum1(std::int32_t OPID, std::int32_t UtId, TKrnEventHandlerRec& CHR,
+                   std::string_view ThreadName);
+  bool Get_RtOpIdByRelNum(TKrnMsgHandlerRec& MHR, std::string_view ThreadName);
+  bool Get_MT040Info(TKrnMsgHandlerRec& MHR, std::string_view ThreadName);
+  // The place of a unit among its holder's children; 0 when not found.
+  std::int32_t Get_RTUtLogicAdressById(std::int32_t UT_Id);
+
+  // --- Result state, mask commands and state bits (mask_commands.cpp).
+  // The summary state of a device's loops of its first zone; true when it has guard,
+  // panic or fire loops.
+  bool GetResultState(std::int32_t OP_Id, std::int32_t& ResState, std::int32_t& ResStateEx);
+  // Which device carries an arming or disarming command for a loop: -1 without the node,
+  // 0 the plain path, 1 to 6 the device kinds.
+  std::int32_t MaskCommandPreparing(std::int32_t DevId, std::int32_t CmdCode, std::int32_t& BaseDev,
+                                    std::int32_t& ZoneNum, std::int32_t& custId, std::int32_t& NewCmdCode,
+                                    std::int32_t& LUID);
+  // Sets or clears ISS bits of a device; true when the byte changed, which the web clients
+  // are told.
+  bool UpdateOP_ISS_bit(std::string_view thrname, std::int32_t OP_Id, std::int32_t ISSbit, bool DoSet,
+                        bool DoCheckLockerBit);
+  bool CheckOP_ISS_bit(std::int32_t OP_Id, std::int32_t ISSbit);
+  // The alarm flags of the access controller above the object.
+  bool CheckAlarmOnForcedPassFlag(std::int32_t ObjId);
+  bool CheckAlarmOnAccessDeniedFlag(std::int32_t ObjId);
+
+  // --- Loop state summaries (loop_summaries.cpp).
+  // The hardware states of the loops of the loop's zone by kind; the count of loops, -1
+  // when ObjId is no loop with a zone.
+  std::int32_t Get_ShlZoneState(std::int32_t ObjId, std::int32_t& OS_State, std::int32_t& TS_State,
+                                std::int32_t& PS_State, std::int32_t& KTL_State);
+  // The arm state a device without a zone is assumed to have from its loops; -1 when
+  // ObjId is no such device.
+  std::int32_t Get_MShlSZDeviceStateAssumption(std::int32_t ObjId, std::int32_t& AState,
+                                               std::int32_t& AStateEx, bool DoUseHWState,
+                                               bool DoUseOnlyOS, bool CanDropAlarm);
+  // The first fire or panic loop of the device in alarm: its event code and extended state.
+  bool Get_IsExistedAlarmedPSTS(std::int32_t ObjId, std::int32_t& EvCode, std::int32_t& ExState);
+  // Loops of other cards on the loop's device that are in alarm while their cards are in
+  // trouble.
+  bool Get_TroubledSiblings(std::int32_t ObjId, Tabc& Siblings, bool DoCheckTrFlag, bool DoGetFirst);
+  bool Has_TroubledSibling(std::int32_t ObjId, std::int32_t& T2A_Delay);
 
   // --- Selections, server lists and attribute lookups.
   Tabc Get_AllObjIds() { return fSelections.Get_AllObjIds(); }
@@ -491,17 +581,6 @@ class TkrnObjCh {
     return fForerunners.Get_IsActiveDeviceByCustId(custId, ThreadName);
   }
   bool Get_IsInTestMode(std::int32_t ObjId, std::int32_t custId) { return fForerunners.Get_IsInTestMode(ObjId, custId); }
-  // Facts the arming handlers of the interpreter ask. pending: Object configuration cache
-  // Fills the zone data (zone, zone count, zone number, card of the zone) of a record.
-  void Get_ZoneInfo(TKrnMsgHandlerRec& MHR);
-  // The device's technical-means loop, or < 1.
-  std::int32_t Get_TCShleifId(std::int32_t DevId, std::int32_t Flag);
-  // True when the device's technical-means loops are restored.
-  bool Get_CheckTCShleifs(std::int32_t DevId);
-  // True when a fire or technical loop of the device is in alarm, with its event code and state.
-  bool Get_IsExistedAlarmedPSTS(std::int32_t DevId, std::int32_t& EvCode, std::int32_t& StateEx);
-  // True when a sibling loop is in trouble, with its remaining trouble-to-alarm time.
-  bool Has_TroubledSibling(std::int32_t LoopId, std::int32_t& Secs);
   void Strings_ClearTable() { fStrings->Strings_ClearTable(); }
   // Side tables the property document keeps current.
   bool Strings_AddString(std::int32_t ID, std::int32_t TYPE_, const std::string& DATA) {
@@ -852,13 +931,6 @@ class TkrnObjCh {
   Tabc Get_iChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA) {
     return fTree.Get_iChildsIdsByObjID(ObjId, DoSortByLA);
   }
-  // Whether the card of the object, or of an active node below it, is of the object
-  // category whose category node has logical address Category.
-  // pending: object configuration cache
-  bool Get_ChildCategory(std::int32_t ObjId, std::int32_t Category);
-  // Whether some child of the object is bound to a zone other than the object's own.
-  // pending: object configuration cache
-  bool Get_ZonesPresent(std::int32_t ObjId);
   // Adds or updates the object's info-timer action of mode ModeCode (32: test mode).
   // pending: object configuration cache
   void InfoTimerAction_UpdateRec(std::int32_t ObjId, std::int32_t ModeCode, TDateTime EndTime);

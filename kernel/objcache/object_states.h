@@ -4,6 +4,10 @@
 #include <cstdint>
 
 #include "kernel/objcache/object_node.h"
+#include "kernel/types/card_state_records.h"
+#include "kernel/types/command_records.h"
+#include "kernel/types/id_lists.h"
+#include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn {
 

@@ -12,4 +12,10 @@ void WardexAPI_2::NotyState(const std::string& Source, const void* Packet) {
 // pending: web-client protocol
 void WardexAPI_2::NotyModinfo(std::int32_t Value) { NotePendingCall("WardexAPI_2.NotyModinfo", {Value}); }
 
+// pending: web-client protocol
+void WardexNotyObjParam(std::string_view ThreadName, std::int32_t ObjId, std::int32_t ParamCode,
+                        std::int32_t Value) {
+  NotePendingCall("WardexNotyObjParam", {ObjId, ParamCode, Value}, std::string(ThreadName));
+}
+
 }  // namespace qardoa::krn

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qardoa::krn {
 
@@ -16,5 +17,10 @@ class WardexAPI_2 {
   // protocol
   static void NotyModinfo(std::int32_t Value);
 };
+
+// Passes a changed object parameter to the web clients (code 6000: the ISS byte of a
+// device). pending: web-client protocol
+void WardexNotyObjParam(std::string_view ThreadName, std::int32_t ObjId, std::int32_t ParamCode,
+                        std::int32_t Value);
 
 }  // namespace qardoa::krn

@@ -44,7 +44,8 @@ class RecordFills : public DataModuleTest {
   }
 
   static void Node(std::int32_t Id, std::int32_t Par, std::int32_t Type, std::int32_t Sub,
-                   const std::string& Label, std::int32_t La = 0, std::int32_t Cust = 0) {
+                   const std::string& Label, std::int32_t La = 0, std::int32_t Cust = 0,
+                   std::int32_t Zone = 0) {
     TKrnConfigTreeNodeRec2 n{};
     n.id = Id;
     n.parID = Par;
@@ -52,18 +53,20 @@ class RecordFills : public DataModuleTest {
     n.ObjSubtype = static_cast<std::int16_t>(Sub);
     n.LA = La;
     n.cust_id = Cust;
+    n.ZONE_ID = Zone;
     n.isActive = 1;
     n.SetLABEL_(Label);
     ASSERT_TRUE(kc.load()->AddObject(n, "test"));
   }
   static void Card(std::int32_t Id, std::int32_t ObjId, const std::string& Name,
-                   std::int32_t RangeId = 1) {
+                   std::int32_t RangeId = 1, std::int32_t CategoryObjId = 0) {
     TKrnCustRec c{};
     c.ID_CUST = Id;
     c.CustNum = 1000 + Id;
     c.CustZoneNum = 3;
     c.ObjId = ObjId;
     c.RangeId = RangeId;
+    c.ObjectCategoryId = CategoryObjId;
     c.SetCustName(Name);
     c.SetCustIndividualPassword("пароль");
     ASSERT_TRUE(kcusts.load()->AddCust(c, "test"));
@@ -172,13 +175,15 @@ TEST_F(RecordFills, DeviceAlarmWithoutZonesTakesTheLoopOfItsOnlyChild) {
   }
 }
 
+// The card's object carries loops of two zones, and its card is of the category whose
+// category object has LA 1.
 TEST_F(RecordFills, DeviceAlarmWithZonesTakesTheLoopOfItsEvent) {
-  Node(10, -1, 155, 1, "Прибор");
-  Node(22, 10, 162, 1, "Шлейф 1", 1);
-  Card(5, 10, "Склад");
+  Node(10, -1, 155, 1, "Прибор", 0, 5, 2);
+  Node(22, 10, 162, 1, "Шлейф 1", 1, 5, 2);
+  Node(23, 10, 162, 1, "Шлейф 2", 2, 5, 4);
+  Node(900, -1, 190, 0, "Категория", 1);
+  Card(5, 10, "Склад", 1, 900);
   TapeEvent(900, 22, 503, "подробности");
-  SetPendingAnswer("Get_ZonesPresent", 1);
-  SetPendingAnswer("Get_ChildCategory", 1);
   TKrnAlarmRec ear{};
   ASSERT_TRUE(fDm->xFillInFullAlarmRec(Alarm(10, 5), ear, "T"));
   EXPECT_EQ(ear.ShleifId, 22);

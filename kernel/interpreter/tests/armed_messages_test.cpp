@@ -109,6 +109,10 @@ TEST_F(ArmedMessagesTest, PanicLoopInAlarmStaysUnlessTheArmingIsConfirmed) {
       {"unconfirmed", false, {kPanicLoop, 7, 96, 2, 0}},
       {"operator's arm command", true, {kPanicLoop, 2, 0, 2, 1}},
   };
+  // The loops of other cards on the device lie in zones of their own, so the zone step
+  // keeps the panic loop and its card.
+  NodeOf(kLoop1)->ZONE_ID = 301;
+  NodeOf(kPanicLoop)->ZONE_ID = 300;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TKrnMsgHandlerRec rec = MhrBuilder(1).Op(kDevice).Loop(kPanicLoop, 4).Cust(kPanicLoopCard).CustState(7, 96)
