@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace qardoa::krn {
 
@@ -43,5 +44,9 @@ inline constexpr std::int32_t KrnDefaultSecsForCall = 120;
 extern std::atomic<std::uint32_t> KrnPinTransportKey[4];
 // "Synchronize Time": clients may ask the kernel's time.
 extern std::atomic<bool> KrnEnableTimeSync;
+// "{mpo}.DefaultTrackerPIN": the PIN new tracker objects get; "7095" until the kernel
+// settings set it when the caches are made.
+std::string KrnDefaultTrackerPIN();
+void SetKrnDefaultTrackerPIN(std::string Pin);
 
 }  // namespace qardoa::krn

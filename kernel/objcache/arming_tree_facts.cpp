@@ -2,7 +2,6 @@
 // their call and answer what a test set for them.
 #include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/obj_cache.h"
-#include "kernel/objcache/otv_snapshots.h"
 #include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn {
@@ -45,11 +44,6 @@ std::string TkrnObjCh::Strings_GetStringXMLParamByID(std::int32_t ObjId, const s
                                                      std::int32_t Flag) {
   NotePendingCall("Strings_GetStringXMLParamByID", {ObjId, Flag}, Name);
   return PendingAnswer("Strings_GetStringXMLParamByID").Text;
-}
-
-void TkrnOtvSnapshots::UpdateAllRecsByDevId(std::int32_t ObjId, std::int32_t State,
-                                            std::int32_t StateEx, std::int32_t StateHw) {
-  NotePendingCall("UpdateAllRecsByDevId", {ObjId, State, StateEx, StateHw});
 }
 
 }  // namespace qardoa::krn

@@ -1,4 +1,4 @@
-// The card-category and zone questions about a node's children, and the info-timer actions.
+// The card-category and zone questions about a node's children.
 #include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/obj_cache.h"
 
@@ -14,13 +14,6 @@ bool TkrnObjCh::Get_ChildCategory(std::int32_t ObjId, std::int32_t Category) {
 bool TkrnObjCh::Get_ZonesPresent(std::int32_t ObjId) {
   NotePendingCall("Get_ZonesPresent", {ObjId});
   return PendingAnswer("Get_ZonesPresent", 0).Value != 0;
-}
-
-// pending: object configuration cache
-void TkrnObjCh::InfoTimerAction_UpdateRec(std::int32_t ObjId, std::int32_t ModeCode,
-                                          TDateTime EndTime) {
-  NotePendingCall("InfoTimerAction_UpdateRec", {ObjId, ModeCode},
-                  FormatDT("yyyy-mm-dd hh:nn:ss", EndTime));
 }
 
 }  // namespace qardoa::krn
