@@ -81,7 +81,8 @@
   X(Int, MPOBadTimeBound, 24, "BadTimeBound", "iMPO_BadTimeDetection",                      \
     "Максимальная коррекция времени от Иксол-03")                                           \
   X(Text, MPOUnknownMsgPath, "", "UnknownMsgPath", "UnknownGSMMsgFile",                     \
-    "Папка для сохранения нераспознанных GSM-сообщений")
+    "Папка для сохранения нераспознанных GSM-сообщений")                                     \
+  X(Text, DefaultTrackerPIN, "7095", "DefaultTrackerPIN", "", "")
 
 namespace qardoa::krn {
 

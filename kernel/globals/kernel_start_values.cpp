@@ -1,5 +1,8 @@
 #include "kernel/globals/kernel_start_values.h"
 
+#include <mutex>
+#include <utility>
+
 namespace qardoa::krn {
 
 std::atomic<std::int32_t> KrnAppObjId{0};
@@ -23,5 +26,22 @@ bool KrnIsBlackListedKey(std::int64_t Code) noexcept {
 }
 std::atomic<bool> KrnEnableTimeSync{true};
 std::atomic<std::uint32_t> KrnPinTransportKey[4] = {};
+
+namespace {
+
+std::mutex DefaultTrackerPinLock;
+std::string DefaultTrackerPin = "7095";
+
+}  // namespace
+
+std::string KrnDefaultTrackerPIN() {
+  const std::lock_guard lock(DefaultTrackerPinLock);
+  return DefaultTrackerPin;
+}
+
+void SetKrnDefaultTrackerPIN(std::string Pin) {
+  const std::lock_guard lock(DefaultTrackerPinLock);
+  DefaultTrackerPin = std::move(Pin);
+}
 
 }  // namespace qardoa::krn

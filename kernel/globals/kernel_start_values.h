@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace qardoa::krn {
 
@@ -46,5 +47,9 @@ extern std::atomic<bool> KrnEnableTimeSync;
 // The trouble-to-alarm delay of a loop whose troubled siblings' cards give none, in
 // seconds.
 extern std::atomic<std::int32_t> DefaultT2ADelay;
+// "{mpo}.DefaultTrackerPIN": the PIN new tracker objects get; "7095" until the kernel
+// settings set it when the caches are made.
+std::string KrnDefaultTrackerPIN();
+void SetKrnDefaultTrackerPIN(std::string Pin);
 
 }  // namespace qardoa::krn

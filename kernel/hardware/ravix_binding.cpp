@@ -136,7 +136,7 @@ void Resynchronise(TkrnObjCh& Cache, const TKrnConfigTreeNodeRec2& Node, std::ui
   const std::int32_t childId = child->id;
   const std::int16_t childSubtype = child->ObjSubtype;
   if (childSubtype == 7 || childSubtype == 13) {
-    if (const PKrnServiceInfoRec service = Cache.Get_SeviceByDevId(childId)) {
+    if (const std::optional<TKrnServiceInfoRec> service = Cache.Get_SeviceByDevId(childId)) {
       const std::uint32_t kvPort = service->KvPort;
       const std::int32_t result = KrnSetFlagKV(kvPort, nullptr, 1);
       HW_WriteLogs(childId, kEventHwSetup, 0,

@@ -435,9 +435,10 @@ void TRavixCmdQueue::SendThroughService(TKrnCmdQueueHandlerRec& Cmd, const std::
   const std::vector<std::int32_t> ids =
       cache != nullptr ? cache->Get_ListSeviceIdByTypeAndBSSId(Cmd.BSS_id, Cmd.mType) : std::vector<std::int32_t>{};
   if (ids.size() > 1) KrnLogError(kPlace, "Service list length = " + std::to_string(ids.size()));
-  const PKrnServiceInfoRec service = ids.empty() ? nullptr : cache->Get_SeviceByServiceId(ids.front());
+  const std::optional<TKrnServiceInfoRec> service =
+      ids.empty() ? std::nullopt : cache->Get_SeviceByServiceId(ids.front());
   const std::int32_t size = std::clamp<std::int32_t>(+Cmd.CmdSize, 0, static_cast<std::int32_t>(Cmd.CmdBuf.size()));
-  if (service != nullptr) {
+  if (service) {
     try {
       WriteDllLog("KV SendExKV >>>");
       std::int32_t code = 0;

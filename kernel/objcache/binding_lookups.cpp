@@ -1,8 +1,6 @@
-// Descriptions, states and services of nodes in the least form the device library binding
+// Descriptions and states of nodes in the least form the device library binding
 // needs; the object cache's own issues replace them in place.
 #include <exception>
-#include <mutex>
-#include <vector>
 
 #include "framework/base/sync.h"
 #include "kernel/globals/kernel_clock.h"
@@ -12,15 +10,6 @@
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
-
-namespace {
-
-constexpr std::size_t kMaxServices = 256;
-
-std::mutex ServiceListLock;
-std::vector<TKrnServiceInfoRec> ServiceList;
-
-}  // namespace
 
 // pending: communication devices
 std::string TkrnObjCh::GetComDevDescr(std::int32_t) { return "СБС"; }
@@ -54,48 +43,6 @@ std::int32_t TkrnObjCh::Set_ObjectStates(std::int32_t ObjId, std::int32_t State,
     KrnLogError("TkrnObjCh.Set_ObjectStates", e.what());
     return result;
   }
-}
-
-// pending: services list
-std::int32_t TkrnObjCh::AddServiceIntoList(const TKrnServiceInfoRec& ServiceInfo) {
-  std::lock_guard lock(ServiceListLock);
-  if (ServiceList.size() >= kMaxServices) return -1;
-  ServiceList.reserve(kMaxServices);
-  ServiceList.push_back(ServiceInfo);
-  return static_cast<std::int32_t>(ServiceList.size());
-}
-
-// pending: services list
-PKrnServiceInfoRec TkrnObjCh::Get_SeviceByDevId(std::int32_t DevId) {
-  std::lock_guard lock(ServiceListLock);
-  for (TKrnServiceInfoRec& service : ServiceList)
-    if (service.RefDevice == DevId) return &service;
-  return nullptr;
-}
-
-// pending: services list
-std::vector<std::int32_t> TkrnObjCh::Get_ListSeviceIdByTypeAndBSSId(std::int32_t BSSId, std::int32_t Type) {
-  std::lock_guard lock(ServiceListLock);
-  std::vector<std::int32_t> ids;
-  for (const TKrnServiceInfoRec& service : ServiceList)
-    if (service.HwServerId == BSSId && service.kvType == Type) ids.push_back(service.KvServiceId);
-  return ids;
-}
-
-// pending: services list
-std::vector<std::int32_t> TkrnObjCh::Get_ListSeviceId() {
-  std::lock_guard lock(ServiceListLock);
-  std::vector<std::int32_t> ids;
-  for (const TKrnServiceInfoRec& service : ServiceList) ids.push_back(service.KvServiceId);
-  return ids;
-}
-
-// pending: services list
-PKrnServiceInfoRec TkrnObjCh::Get_SeviceByServiceId(std::int32_t ServiceId) {
-  std::lock_guard lock(ServiceListLock);
-  for (TKrnServiceInfoRec& service : ServiceList)
-    if (service.KvServiceId == ServiceId) return &service;
-  return nullptr;
 }
 
 bool TkrnObjCh::IsConnServer(std::int32_t ObjId) {

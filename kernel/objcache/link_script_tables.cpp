@@ -4,22 +4,6 @@
 
 namespace qardoa::krn {
 
-void TObjLinkTables::LinksSound_ClearTable() {
-  const std::lock_guard lock(fLinksSynchro);
-  fSounds.clear();
-}
-
-bool TObjLinkTables::LinksSound_AddLinkInfo(const TLinksSoundsByProfileTableRec& Rec) {
-  const std::lock_guard lock(fLinksSynchro);
-  fSounds.push_back(Rec);
-  return true;
-}
-
-std::vector<TLinksSoundsByProfileTableRec> TObjLinkTables::LinksSound_All() {
-  const std::lock_guard lock(fLinksSynchro);
-  return fSounds;
-}
-
 std::int32_t TObjLinkTables::Scripts_AddScript(std::int32_t ID_SCRIPT, const std::string& SCRIPT,
                                                const std::string& ScriptName) {
   if (ID_SCRIPT <= 0) return -1;
@@ -54,6 +38,19 @@ std::int32_t TObjLinkTables::Scripts_Count() {
 std::int32_t TObjLinkTables::Scripts_LinkCount() {
   const std::lock_guard lock(fScriptsSynchro);
   return static_cast<std::int32_t>(fScriptLinks.size());
+}
+
+}  // namespace qardoa::krn
+
+namespace qardoa::krn {
+
+// pending: links, scripts and strings side tables
+std::int32_t TObjLinkTables::Scripts_GetSize() {
+  const std::lock_guard lock(fScriptsSynchro);
+  std::int64_t size = static_cast<std::int64_t>(std::max<std::size_t>(fScriptLinks.size(), 512)) * 20 +
+                      static_cast<std::int64_t>(std::max<std::size_t>(fScripts.size(), 512)) * 53;
+  for (const TScript& s : fScripts) size += static_cast<std::int64_t>(s.Text.size());
+  return static_cast<std::int32_t>(size);
 }
 
 }  // namespace qardoa::krn

@@ -1,5 +1,4 @@
-// The object links, the event sounds of user profiles and the scripts with their object
-// bindings, as the start-up load fills them.
+// The scripts with their object bindings, as the start-up load fills them.
 // pending: links, scripts and strings side tables
 #pragma once
 
@@ -15,10 +14,6 @@ namespace qardoa::krn {
 
 class TObjLinkTables {
  public:
-  void LinksSound_ClearTable();
-  bool LinksSound_AddLinkInfo(const TLinksSoundsByProfileTableRec& Rec);
-  std::vector<TLinksSoundsByProfileTableRec> LinksSound_All();
-
   // The index of the script, -1 when refused (an id of 0 or less).
   std::int32_t Scripts_AddScript(std::int32_t ID_SCRIPT, const std::string& SCRIPT, const std::string& ScriptName);
   // The index of the binding, -1 when the script is unknown.
@@ -26,6 +21,8 @@ class TObjLinkTables {
   bool Scripts_GetScriptNameById(std::int32_t ID_SCRIPT, std::string& Name);
   std::int32_t Scripts_Count();
   std::int32_t Scripts_LinkCount();
+  // Memory for the memory report. pending: links, scripts and strings side tables
+  std::int32_t Scripts_GetSize();
 
  private:
   struct TScript {
@@ -33,8 +30,6 @@ class TObjLinkTables {
     std::string Text;
     std::string Name;
   };
-  std::mutex fLinksSynchro;
-  std::vector<TLinksSoundsByProfileTableRec> fSounds;
   std::mutex fScriptsSynchro;
   std::vector<TScript> fScripts;
   std::vector<std::pair<std::int32_t, std::int32_t>> fScriptLinks;

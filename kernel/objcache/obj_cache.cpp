@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <exception>
-#include <sstream>
 #include <stdexcept>
 
 #include "framework/base/format.h"
@@ -48,9 +47,14 @@ TkrnObjCh::~TkrnObjCh() {
   TkrnObjCh* self = this;
   kc.compare_exchange_strong(self, nullptr);
   try {
+    fServices.Clear();
+    fSoundLinks.LinksSound_ClearTable();
     fTrelxConTable->DoneTrelxConTable();
     FreeBigBuf();
+    fObjNotes.ClearObjNotes();
+    fArmedOutRezTimes.krnArmedOutRezTime_Clear();
     fDevPhones->krnDevPhone_Clear();
+    fReactAlarmAutoEnd.Clear();
   } catch (const std::exception& e) {
     KrnLogError("TkrnObjCh.Destroy", e.what());
   }
@@ -123,38 +127,11 @@ void DoneKrnCache() {
   const std::unique_ptr<TkrnObjCh> cache(kc.exchange(nullptr));
 }
 
-// pending: links, scripts and strings side tables
-bool TkrnObjCh::GetLinksSound_GetAllProfileByEvent(std::int32_t EventCode, std::int32_t CustId) {
-  NotePendingCall("GetLinksSound_GetAllProfileByEvent", {EventCode, CustId});
-  return false;
-}
-
 // pending: number ranges
 bool TkrnObjCh::Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth) {
   NotePendingCall("Ranges_GetRangeBranchWidthByCustNum", {CustNum});
   BranchWidth = static_cast<std::int32_t>(PendingAnswer("Ranges_GetRangeBranchWidthByCustNum").Value);
   return BranchWidth != 0;
-}
-
-// pending: event sound links and the sound event list
-// The waiting events answer from the pending answers: "SpisokSndEvent_CountRec" the count,
-// "SpisokSndEvent_GetInfoRec(<operator>,<program>)" the pairs as "code:card" words, which a
-// take removes.
-std::int32_t TkrnObjCh::SpisokSndEvent_CountRec() {
-  return static_cast<std::int32_t>(PendingAnswer("SpisokSndEvent_CountRec").Value);
-}
-
-// pending: event sound links and the sound event list
-std::int32_t TkrnObjCh::SpisokSndEvent_GetInfoRec(std::int32_t OPID, std::int32_t PROGID, T2IA& lst) {
-  lst.clear();
-  NotePendingCall("SpisokSndEvent_GetInfoRec", {OPID, PROGID});
-  const std::string name = Format("SpisokSndEvent_GetInfoRec(%d,%d)", OPID, PROGID);
-  std::istringstream words(PendingAnswer(name).Text);
-  SetPendingAnswer(name, 0);
-  T2IntRec pair;
-  char colon = 0;
-  while (words >> pair.I0 >> colon >> pair.I1) lst.push_back(pair);
-  return static_cast<std::int32_t>(lst.size());
 }
 
 }  // namespace qardoa::krn

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "framework/base/sync.h"
+#include "kernel/objcache/alarm_auto_end.h"
+#include "kernel/objcache/armed_out_rez_times.h"
 #include "kernel/objcache/cache_callbacks.h"
 #include "kernel/objcache/chain_addresses.h"
 #include "kernel/objcache/conn_server_routing.h"
@@ -28,13 +30,17 @@
 #include "kernel/objcache/device_phones.h"
 #include "kernel/objcache/ext_properties.h"
 #include "kernel/objcache/forerunners.h"
+#include "kernel/objcache/info_timer_actions.h"
 #include "kernel/objcache/key_lookups.h"
 #include "kernel/objcache/link_script_tables.h"
 #include "kernel/objcache/mixor_sarnix_addresses.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/object_links.h"
 #include "kernel/objcache/object_node.h"
+#include "kernel/objcache/object_notes.h"
 #include "kernel/objcache/range_table.h"
+#include "kernel/objcache/service_list.h"
+#include "kernel/objcache/sound_links.h"
 #include "kernel/objcache/ravix_autoload_task.h"
 #include "kernel/objcache/object_selections.h"
 #include "kernel/objcache/object_states.h"
@@ -189,20 +195,10 @@ class TkrnObjCh {
   bool IsTheSameComp(std::int32_t ComDevId1, std::int32_t ComDevId2) {
     return fTrelxConTable->IsTheSameComp(ComDevId1, ComDevId2);
   }
-  // pending: links, scripts and strings side tables
-  // Records a sound-link entry for each sound profile bound to the event code; true when
-  // there were any.
-  bool GetLinksSound_GetAllProfileByEvent(std::int32_t EventCode, std::int32_t CustId);
   // pending: number ranges
   // The branch width (cards per branch) of the range that covers the card number; false
   // and 0 when none does.
   bool Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth);
-  // pending: event sound links and the sound event list
-  // The number of waiting sound events.
-  std::int32_t SpisokSndEvent_CountRec();
-  // Takes the waiting sound event of the operator's program: its (event code, card) pairs
-  // in lst and their number.
-  std::int32_t SpisokSndEvent_GetInfoRec(std::int32_t OPID, std::int32_t PROGID, T2IA& lst);
   bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
 
   // --- Trelx channel table, channel state and choice.
@@ -497,16 +493,6 @@ class TkrnObjCh {
   // state update for the clients; 2 or 3 when the arm state changed to that value, else 0.
   std::int32_t Set_ObjectStates(std::int32_t ObjId, std::int32_t State, std::int32_t StateEx,
                                 std::int32_t StateHw);
-  // The communication-server services: one is added (the new count, or -1 when the list of
-  // 256 is full), and found by the device it stands for (null when none).
-  std::int32_t AddServiceIntoList(const TKrnServiceInfoRec& ServiceInfo);
-  PKrnServiceInfoRec Get_SeviceByDevId(std::int32_t DevId);
-  // The service ids of that type under the server, in the order they were added; the
-  // service of an id (null when none).
-  std::vector<std::int32_t> Get_ListSeviceIdByTypeAndBSSId(std::int32_t BSSId, std::int32_t Type);
-  // Every service id, in the order they were added.
-  std::vector<std::int32_t> Get_ListSeviceId();
-  PKrnServiceInfoRec Get_SeviceByServiceId(std::int32_t ServiceId);
   // True for a connection server (object type 156, subtype 34).
   bool IsConnServer(std::int32_t ObjId);
   // 0 or more when the object's Trelx channel table holds a usable entry, else -1.
@@ -597,24 +583,8 @@ class TkrnObjCh {
     fPropsExt->proplink_Set(ObjId, AProps, ALabel, AThrname, ASender);
   }
   TObjPropsExt& PropsExt() noexcept { return *fPropsExt; }
-  bool krnDevPhone_AddRec(std::int32_t aDevId, const std::string& aNumber, TKrnPhoneNumType aType) {
-    return fDevPhones->krnDevPhone_AddRec(aDevId, aNumber, aType);
-  }
-  bool krnDevPhone_AddRecs(std::int32_t aDevId, const std::string& aNumbers, TKrnPhoneNumType aType) {
-    return fDevPhones->krnDevPhone_AddRecs(aDevId, aNumbers, aType);
-  }
-  bool krnDevPhone_DelRecsByDevIdAndType(std::int32_t aDevId, TKrnPhoneNumType aType) {
-    return fDevPhones->krnDevPhone_DelRecsByDevIdAndType(aDevId, aType);
-  }
-  std::int32_t krnDevPhone_GetDevIdbyNumber(const std::string& aNumber) {
-    return fDevPhones->krnDevPhone_GetDevIdbyNumber(aNumber);
-  }
-  // Event sounds of profiles, scripts.
+  // Scripts.
   TObjLinkTables& LinkTables() noexcept { return fLinkTables; }
-  void LinksSound_ClearTable() { fLinkTables.LinksSound_ClearTable(); }
-  bool LinksSound_AddLinkInfo(const TLinksSoundsByProfileTableRec& Rec) {
-    return fLinkTables.LinksSound_AddLinkInfo(Rec);
-  }
   std::int32_t Scripts_AddScript(std::int32_t ID_SCRIPT, const std::string& SCRIPT, const std::string& ScriptName) {
     return fLinkTables.Scripts_AddScript(ID_SCRIPT, SCRIPT, ScriptName);
   }
@@ -931,9 +901,6 @@ class TkrnObjCh {
   Tabc Get_iChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA) {
     return fTree.Get_iChildsIdsByObjID(ObjId, DoSortByLA);
   }
-  // Adds or updates the object's info-timer action of mode ModeCode (32: test mode).
-  // pending: object configuration cache
-  void InfoTimerAction_UpdateRec(std::int32_t ObjId, std::int32_t ModeCode, TDateTime EndTime);
   Tabc Get_ChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA, std::string_view ThreadName) {
     return fTree.Get_ChildsIdsByObjID(ObjId, DoSortByLA, ThreadName);
   }
@@ -968,6 +935,132 @@ class TkrnObjCh {
     return fTree.Get_AllSiblings(ObjId, ThreadName);
   }
 
+  // --- Device phones, reserve times, notes, info timers, alarm auto-end, sound links,
+  // services, property data of new mobile objects and the memory report.
+  TDevPhoneIndex& DevPhones() noexcept { return *fDevPhones; }
+  bool krnDevPhone_AddRec(std::int32_t aDevId, const std::string& aNumber, TKrnPhoneNumType aType) {
+    return fDevPhones->krnDevPhone_AddRec(aDevId, aNumber, aType);
+  }
+  bool krnDevPhone_AddRecs(std::int32_t aDevId, const std::string& aNumbers, TKrnPhoneNumType aType) {
+    return fDevPhones->krnDevPhone_AddRecs(aDevId, aNumbers, aType);
+  }
+  std::int32_t krnDevPhone_GetDevIdbyNumber(const std::string& aNumber) {
+    return fDevPhones->krnDevPhone_GetDevIdbyNumber(aNumber);
+  }
+  bool krnDevPhone_DelRecByNumber(const std::string& aNumber) { return fDevPhones->krnDevPhone_DelRecByNumber(aNumber); }
+  bool krnDevPhone_DelRecsByDevId(std::int32_t aDevId) { return fDevPhones->krnDevPhone_DelRecsByDevId(aDevId); }
+  bool krnDevPhone_DelRecsByDevIdAndType(std::int32_t aDevId, TKrnPhoneNumType aType) {
+    return fDevPhones->krnDevPhone_DelRecsByDevIdAndType(aDevId, aType);
+  }
+  bool krnDevPhone_Clear() { return fDevPhones->krnDevPhone_Clear(); }
+
+  TArmedOutRezTimes& ArmedOutRezTimes() noexcept { return fArmedOutRezTimes; }
+  bool krnArmedOutRezTime_UpdateRec(std::int32_t ObjId, std::int32_t custId, std::uint8_t typeWork,
+                                    std::vector<std::string>& SQL, TDateTime dt) {
+    return fArmedOutRezTimes.krnArmedOutRezTime_UpdateRec(ObjId, custId, typeWork, SQL, dt);
+  }
+  bool krnArmedOutRezTime_DelRec(TDateTime dt, std::int32_t ObjId, std::vector<std::string>& SQL) {
+    return fArmedOutRezTimes.krnArmedOutRezTime_DelRec(dt, ObjId, SQL);
+  }
+  bool krnArmedOutRezTime_DelRecByObjId(std::int32_t ObjId, std::vector<std::string>& SQL) {
+    return fArmedOutRezTimes.krnArmedOutRezTime_DelRecByObjId(ObjId, SQL, false);
+  }
+  bool krnArmedOutRezTime_GetRec(TArmedWithOutRezTimeRec& Rec, TDateTime dt) {
+    return fArmedOutRezTimes.krnArmedOutRezTime_GetRec(Rec, dt);
+  }
+  bool krnArmedOutRezTime_GetRecByObjId(TArmedWithOutRezTimeRec& Rec, std::int32_t ObjId) {
+    return fArmedOutRezTimes.krnArmedOutRezTime_GetRecByObjId(Rec, ObjId);
+  }
+  bool krnArmedOutRezTime_GetObjIds(std::int32_t custId, std::int32_t ObjId, std::vector<std::int32_t>& Ids,
+                                    bool addObjId) {
+    return fArmedOutRezTimes.krnArmedOutRezTime_GetObjIds(custId, ObjId, Ids, addObjId);
+  }
+  bool krnArmedOutRezTime_GetAllCustIds(std::vector<std::int32_t>& Ids) {
+    return fArmedOutRezTimes.krnArmedOutRezTime_GetAllCustIds(Ids);
+  }
+  bool krnArmedOutRezTime_Clear() { return fArmedOutRezTimes.krnArmedOutRezTime_Clear(); }
+
+  bool UpdateObjNote(std::int32_t ObjId, const std::string& StrInfo) { return fObjNotes.UpdateObjNote(ObjId, StrInfo); }
+  bool GetObjNote(std::int32_t ObjId, std::string& StrInfo) { return fObjNotes.GetObjNote(ObjId, StrInfo); }
+  std::int32_t GetObjNotesSize() { return fObjNotes.GetObjNotesSize(); }
+  void ClearObjNotes() { fObjNotes.ClearObjNotes(); }
+  TObjNotes& ObjNotes() noexcept { return fObjNotes; }
+
+  bool InfoTimerAction_UpdateRec(std::int32_t ObjId, std::int16_t ModeCode, TDateTime DTEnd) {
+    return fInfoTimerActions.InfoTimerAction_UpdateRec(ObjId, ModeCode, DTEnd);
+  }
+  bool InfoTimerAction_GetRec(std::int32_t ObjId, std::int16_t ModeCode, TDateTime& DTEnd) {
+    return fInfoTimerActions.InfoTimerAction_GetRec(ObjId, ModeCode, DTEnd);
+  }
+  bool InfoTimerAction_DeleteRec(std::int32_t ObjId, std::int16_t ModeCode) {
+    return fInfoTimerActions.InfoTimerAction_DeleteRec(ObjId, ModeCode);
+  }
+  bool InfoTimerAction_GetNextRec(std::int32_t& Position, std::int16_t ModeCode, std::int32_t& ObjId,
+                                  TDateTime& DTEnd) {
+    return fInfoTimerActions.InfoTimerAction_GetNextRec(Position, ModeCode, ObjId, DTEnd);
+  }
+  TInfoTimerActions& InfoTimerActions() noexcept { return fInfoTimerActions; }
+
+  bool krnReactAlarmAutoEnd_AddRec(const TKrnReactAlarmAutoEndRec& Rec) {
+    return fReactAlarmAutoEnd.krnReactAlarmAutoEnd_AddRec(Rec);
+  }
+  bool krnReactAlarmAutoEnd_GetRec(std::int32_t Index, TKrnReactAlarmAutoEndRec& Rec) {
+    return fReactAlarmAutoEnd.krnReactAlarmAutoEnd_GetRec(Index, Rec);
+  }
+  bool krnReactAlarmAutoEnd_FuncRec(std::int32_t Index, const TFuncReactAlarmAutoEnd& Func, bool writeOperation,
+                                    bool delRecOnSucc, bool doUseSync) {
+    return fReactAlarmAutoEnd.krnReactAlarmAutoEnd_FuncRec(Index, Func, writeOperation, delRecOnSucc, doUseSync);
+  }
+  void krnReactAlarmAutoEnd_DelRec(std::int32_t Index) { fReactAlarmAutoEnd.krnReactAlarmAutoEnd_DelRec(Index); }
+  TKrnReactAlarmAutoEnd& ReactAlarmAutoEnd() noexcept { return fReactAlarmAutoEnd; }
+
+  TObjSoundLinks& SoundLinks() noexcept { return fSoundLinks; }
+  bool LinksSound_AddLinkInfo(const TLinksSoundsByProfileTableRec& LTR) {
+    return fSoundLinks.LinksSound_AddLinkInfo(LTR);
+  }
+  bool LinksSound_DeleteLinkInfo(std::int32_t ID_PROFILE, std::int32_t ID_PROG) {
+    return fSoundLinks.LinksSound_DeleteLinkInfo(ID_PROFILE, ID_PROG);
+  }
+  void LinksSound_ClearTable() { fSoundLinks.LinksSound_ClearTable(); }
+  bool GetLinksSound_GetAllProfileByEvent(std::int32_t ID_EVENT, std::int32_t ID_CUST) {
+    return fSoundLinks.GetLinksSound_GetAllProfileByEvent(ID_EVENT, ID_CUST);
+  }
+  std::int32_t SpisokSndEvent_CountRec() { return fSoundLinks.SpisokSndEvent_CountRec(); }
+  std::int32_t SpisokSndEvent_GetInfoRec(std::int32_t OPID, std::int32_t PROGID, T2IA& lst) {
+    return fSoundLinks.SpisokSndEvent_GetInfoRec(OPID, PROGID, lst);
+  }
+  bool SpisokSndEvent_DeleteInfoRec(std::int32_t OPID, std::int32_t PROGID, std::int32_t TECCODE, std::int32_t custId,
+                                    TDateTime dtEv) {
+    return fSoundLinks.SpisokSndEvent_DeleteInfoRec(OPID, PROGID, TECCODE, custId, dtEv);
+  }
+
+  std::int32_t AddServiceIntoList(const TKrnServiceInfoRec& ServiceInfo) {
+    return fServices.AddServiceIntoList(ServiceInfo);
+  }
+  std::int32_t DelServiceFromList(std::int32_t HwServerId, std::int32_t SeviceId) {
+    return fServices.DelServiceFromList(HwServerId, SeviceId);
+  }
+  std::optional<TKrnServiceInfoRec> Get_SeviceByServiceId(std::int32_t SeviceId) {
+    return fServices.Get_SeviceByServiceId(SeviceId);
+  }
+  std::optional<TKrnServiceInfoRec> Get_SeviceByDevId(std::int32_t DevId) { return fServices.Get_SeviceByDevId(DevId); }
+  Tabc Get_ListSeviceId() { return fServices.Get_ListSeviceId(); }
+  Tabc Get_ListSeviceIdByTypeAndBSSId(std::int32_t HwServerId, std::int32_t ServiceType) {
+    return fServices.Get_ListSeviceIdByTypeAndBSSId(HwServerId, ServiceType);
+  }
+  Tabc Get_ListSeviceIdByBSSId(std::int32_t HwServerId) { return fServices.Get_ListSeviceIdByBSSId(HwServerId); }
+
+  // Fills the property data of a mobile object (type 169) the kernel creates from a node,
+  // or takes over from another kernel; they touch only their arguments.
+  static void PrepareObgPropData(TKrnConfigTreeNodeRec2 Obj, std::string& xml);
+  static void PrepareTransferObjPropertiesData(std::int32_t objType, std::int32_t objSubType, const gpsid_t& GPSID,
+                                               std::string& xml);
+
+  // The cache's lines of the kernel's memory report, each ending in CR LF; TotalInUse the
+  // sum of their memory figures.
+  std::string GetMemInfo(std::uint64_t& TotalInUse);
+  std::int32_t GetObjCount() const noexcept { return fStore.Count(); }
+
  private:
   struct TDeleteWalk;
   void iDelObjectAndChilds(std::int32_t ObjId, std::int32_t Level, TDeleteWalk& Walk);
@@ -996,6 +1089,12 @@ class TkrnObjCh {
   TObjLinks fLinks{*this};
   TObjConnServRouting fConnServ{*this};
   TObjLinkTables fLinkTables;
+  TKrnServiceList fServices;
+  TObjSoundLinks fSoundLinks;
+  TObjNotes fObjNotes;
+  TInfoTimerActions fInfoTimerActions;
+  TArmedOutRezTimes fArmedOutRezTimes;
+  TKrnReactAlarmAutoEnd fReactAlarmAutoEnd;
 };
 
 // The process's object cache; null before InitKrnCache and after DoneKrnCache.

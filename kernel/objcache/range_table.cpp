@@ -44,6 +44,12 @@ std::int32_t TObjRanges::Ranges_Count() const {
   return static_cast<std::int32_t>(fRanges.size());
 }
 
+// pending: number ranges
+std::int32_t TObjRanges::Ranges_Capacity() const {
+  std::shared_lock lock(fLock);
+  return static_cast<std::int32_t>(std::max<std::size_t>(fRanges.capacity(), 2048));
+}
+
 bool TObjRanges::Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const {
   std::shared_lock lock(fLock);
   const TRangeTableRec* found = nullptr;

@@ -24,6 +24,8 @@ class TObjRanges {
                        std::int32_t PrimaryRootId, std::int32_t StartNumber, std::int32_t width,
                        std::int16_t CardsPerBranch, const std::string& RangeLabel);
   std::int32_t Ranges_Count() const;
+  // Records allocated, for the memory report.
+  std::int32_t Ranges_Capacity() const;
   // The range holding CustNum (StartNumber <= CustNum < StartNumber + width); the
   // narrowest when ranges nest.
   bool Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const;

@@ -22,6 +22,9 @@ class TObjStrings {
   virtual bool Strings_AddString(std::int32_t ID, std::int32_t TYPE_, const std::string& DATA);
   // The entry's text; empty when absent. pending: strings table
   virtual std::string Strings_GetStringByID(std::int32_t ID, std::int32_t Type_);
+  // Entries and memory for the memory report. pending: strings table
+  std::int32_t Strings_Count();
+  std::int32_t Strings_GetSize();
 
  private:
   std::mutex fStringsSynchro;

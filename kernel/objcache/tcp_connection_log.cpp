@@ -180,6 +180,11 @@ std::int32_t TTcpConList::Count() {
   return static_cast<std::int32_t>(fBySocket.size());
 }
 
+std::int32_t TTcpConList::FreeCount() {
+  const SyncReadGuard guard(fLock);
+  return static_cast<std::int32_t>(fFree.size());
+}
+
 bool TDevConInfoTab::AddTempDevConInfo(const TDevConInfoRec& Rec) {
   if (fRows.empty()) fRows.resize(kDevConInfoFirstRows, TDevConInfoRec{});
   if (Capacity() - fCount < 2) fRows.resize(fRows.size() + kDevConInfoGrowRows, TDevConInfoRec{});

@@ -54,6 +54,8 @@ class TTcpConList {
   std::int32_t ConList_Size();
   // Entries in the indices.
   std::int32_t Count();
+  // Entries on the free list.
+  std::int32_t FreeCount();
 
  private:
   using TPage = std::array<TTCPConListRec, kConListPageEntries>;

@@ -170,6 +170,16 @@ struct TLinksSoundsByProfileTableRec {
 };
 static_assert(sizeof(TLinksSoundsByProfileTableRec) == 12);
 
+// A sound event waiting for its operator's program to fetch it.
+struct TSpisokSndEventListRec {
+  std::int32_t OPERATOR_ID = 0;
+  std::int32_t PROG_ID = 0;
+  std::int32_t TEC_CODE = 0;  // event code
+  std::int32_t CUST_ID = 0;
+  TDateTime DATE_EVENT = 0;  // when the entry was made
+};
+static_assert(sizeof(TSpisokSndEventListRec) == 24);
+
 struct TRangesTableRec2 {
   std::int32_t id = 0;
   std::int32_t ROOT_OBJ_ID = 0;

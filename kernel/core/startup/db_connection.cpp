@@ -11,6 +11,7 @@
 #include "framework/base/root_services.h"
 #include "framework/kernelsvc/user_pass.h"
 #include "framework/system/qardoa_app.h"
+#include "kernel/core/car_list_stat.h"
 #include "kernel/globals/db_attachments.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"
@@ -291,6 +292,7 @@ std::int32_t SetDBConnection(void* Owner) {
     KrnLogInfo("Завершено чтение параметров системы из БД. Обнаружены следующие проблемы:\n" +
                errors + ".");
   }
+  RefillCarListStat();
   KrnLogInfo("Заполнили RefillCarListStat");
 
   KrnSleep(1000);

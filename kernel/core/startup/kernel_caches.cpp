@@ -14,7 +14,9 @@
 #include "kernel/globals/command_menus.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/kernel_start_values.h"
 #include "kernel/objcache/obj_cache.h"
+#include "kernel/objcache/otv_snapshots.h"
 #include "kernel/vehicles/map_objects.h"
 
 namespace qardoa::krn {
@@ -37,6 +39,7 @@ void CreateAll(const TCfg& S) {
   Watch("command names", true);
   // pending: kernel globals log topics
   PendingCache("log topics", true);
+  SetKrnDefaultTrackerPIN(S.DefaultTrackerPIN());
   InitKrnCache(S.CacheObjectsStartVol());
   Watch("objects", true);
   InitLocalReqTable();
@@ -71,8 +74,8 @@ void CreateAll(const TCfg& S) {
   CacheReactLogOn.store(S.DoLogCacheReact());
   CreateReactCaches();
   Watch("reactions", true);
-  // pending: object cache client snapshots
-  PendingCache("client snapshots", true);
+  TkrnOtvSnapshots::Create();
+  Watch("client snapshots", true);
 }
 
 void ReleaseAll() {
@@ -93,7 +96,8 @@ void ReleaseAll() {
   Watch("person keys", false);
   DisposeKrnZoneXoKeyCache();
   Watch("zone keys", false);
-  PendingCache("client snapshots", false);
+  TkrnOtvSnapshots::Destroy();
+  Watch("client snapshots", false);
   DisposeKrnPersonsCache();
   Watch("persons", false);
   FreeLocalEventsTable();

@@ -9,6 +9,7 @@
 #include "framework/base/format.h"
 #include "framework/kernelsvc/qrdaux.h"
 #include "framework/system/qardoa_app.h"
+#include "kernel/core/car_list_stat.h"
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/kernel_settings.h"
 #include "kernel/core/startup/db_connection.h"
@@ -110,6 +111,7 @@ std::int32_t DBFailureResult(std::int32_t Db) {
 }
 
 void ResetRunFlags(void* Owner) {
+  ClearCarListStatLoaded();
   KrnRunning.store(false);
   KrnDBLost.store(false);
   KrnDBLostTime = 0;

@@ -191,8 +191,8 @@ void TTimersForKernel::RefreshServices() {
   TKrnUpdateHandler* applier = KrnUpdateHandler.load();
   if (!Cfg().ReinitServices() || !KrnThreadsDBAllowed.load() || cache == nullptr) return;
   for (const std::int32_t id : cache->Get_ListSeviceId()) {
-    const PKrnServiceInfoRec service = cache->Get_SeviceByServiceId(id);
-    if (service == nullptr) continue;
+    const std::optional<TKrnServiceInfoRec> service = cache->Get_SeviceByServiceId(id);
+    if (!service) continue;
     TKrnConfigTreeNodeRec2 node;
     if (!cache->Get_ObjectById2(service->RefDevice, &node, "UpdateClientsTimer")) continue;
     if (applier != nullptr)

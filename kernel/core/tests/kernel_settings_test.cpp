@@ -257,6 +257,17 @@ std::vector<std::string> Listing(TCfg& Cfg) {
   return list.Lines();
 }
 
+TEST_F(KernelSettings, DefaultTrackerPinIsReadButNotListed) {
+  WriteFile("[KRN]\nKRN_SERVER=h\nKRN_PORT=6000\n[KERNEL]\nPultId=1\n");
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(Cfg().DefaultTrackerPIN(), "7095");
+  EXPECT_THAT(FileText(), HasSubstr("{mpo}.DefaultTrackerPIN=7095"));
+  WriteFile("[KRN]\nKRN_SERVER=h\nKRN_PORT=6000\n[KERNEL]\n{mpo}.DefaultTrackerPIN=4321\n");
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(Cfg().DefaultTrackerPIN(), "4321");
+  for (const std::string& line : Listing(*fCfg)) EXPECT_THAT(line, Not(HasSubstr("4321"))) << line;
+}
+
 TEST_F(KernelSettings, ListingMasksSecretsWhenSet) {
   WriteFile("[KERNEL]\n{brenq}.Token=tok\n{siem}.Password=pw\n{irz>client}.Username=u\n");
   ASSERT_TRUE(Load());

@@ -247,11 +247,11 @@ class InfoModesLoad : public EventAlarmLoads {
 TEST_F(InfoModesLoad, TestModeTimersRestoreOrGo) {
   fDm->fObjectsLoaded = true;
   EXPECT_TRUE(fDm->xKrnFillInInfoModesWork("SetDBConnection"));
-  const std::vector<TPendingCall> calls = TakePendingCalls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Name, "InfoTimerAction_UpdateRec");
-  EXPECT_THAT(calls[0].Args, ElementsAre(70, 32));
-  EXPECT_EQ(calls[0].Text, "2030-05-06 07:08:09");
+  TkrnObjCh& cache = *kc.load();
+  EXPECT_EQ(cache.InfoTimerActions().Count(), 1);
+  TDateTime end = 0;
+  ASSERT_TRUE(cache.InfoTimerAction_GetRec(70, 32, end));
+  EXPECT_EQ(FormatDT("yyyy-mm-dd hh:nn:ss", end), "2030-05-06 07:08:09");
   EXPECT_EQ(Count("select count(*) from INFO_MODES_WORK where CODE = 32"), 1);
   EXPECT_EQ(Count("select count(*) from INFO_MODES_WORK where ID_OBJ = 71 and CODE = 33"), 1);
 }

@@ -64,7 +64,7 @@ TEST_F(SideTablesLoad, EventSoundsTakeAtMostFiftyPerProgram) {
   Exec("insert into LINKS (ID, OBJID, PARID, CATEGORY, TYPE_) values (3, 10, 11, 2, 1)");
   Exec("insert into LINKS (ID, OBJID, PARID, CATEGORY, TYPE_) values (4, 12, 13, 2, 1)");
   EXPECT_TRUE(fDm->xKrnFillInObjLinksTable("SetDBConnection"));
-  TObjLinkTables& tables = kc.load()->LinkTables();
+  TObjSoundLinks& tables = kc.load()->SoundLinks();
   ASSERT_TRUE(kc.load()->GetLinks_GetLinkInfoById(3).has_value());
   const auto second = kc.load()->GetLinks_GetLinkInfoById(4);
   ASSERT_TRUE(second.has_value());

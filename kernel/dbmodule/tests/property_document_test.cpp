@@ -230,7 +230,7 @@ TEST_F(PropertyDocument, MainPhoneIndexFollowsTheLastTenDigits) {
   Apply("<PHONE>89161234567</PHONE>");
   EXPECT_EQ(fNode.ObjInfo.GetGPSPhone(), "89161234567");
   EXPECT_EQ(Cache().krnDevPhone_GetDevIdbyNumber("+79161234567"), 501);
-  EXPECT_EQ(Cache().krnDevPhone_GetDevIdbyNumber("89161234567"), -1);
+  EXPECT_EQ(Cache().krnDevPhone_GetDevIdbyNumber("89161234567"), 501) << "the same last ten digits";
   Apply("<PHONE>+7</PHONE>");
   EXPECT_EQ(fNode.ObjInfo.GetGPSPhone(), "+7");
   EXPECT_EQ(Cache().krnDevPhone_GetDevIdbyNumber("+79161234567"), -1);

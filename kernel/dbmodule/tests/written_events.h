@@ -10,6 +10,7 @@
 
 #include "kernel/alarms/event_tape.h"
 #include "kernel/globals/pending_calls.h"
+#include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/deferred_sql.h"
 
 namespace qardoa::krn::testing {
@@ -90,12 +91,34 @@ inline std::vector<TPendingCall> TakeStateWrites() {
   return writes;
 }
 
-// The pending calls noted since the last take, then the events and the state writes made
-// meanwhile.
+// Every event code from -1000 to 9999 sounds for one operator's program, so the entry
+// waiting for that program tells the last event a sound was asked for.
+inline constexpr std::int32_t kSoundTestOperator = 77;
+inline constexpr std::int32_t kSoundTestProgram = 4;
+
+inline void LinkAllEventSounds(TkrnObjCh& Cache) {
+  for (std::int32_t code = -1000; code < 10000; ++code)
+    Cache.LinksSound_AddLinkInfo(TLinksSoundsByProfileTableRec{code, kSoundTestOperator, kSoundTestProgram});
+}
+
+// The sound waiting for that program, as the call that asked for it (event code, card).
+inline std::vector<TPendingCall> TakeSoundRequests() {
+  std::vector<TPendingCall> asked;
+  TkrnObjCh* cache = kc.load();
+  T2IA pairs;
+  if (cache == nullptr || cache->SpisokSndEvent_GetInfoRec(kSoundTestOperator, kSoundTestProgram, pairs) <= 0)
+    return asked;
+  for (const T2IntRec& p : pairs) asked.push_back({"GetLinksSound_GetAllProfileByEvent", {p.I0, p.I1}, {}});
+  return asked;
+}
+
+// The pending calls noted since the last take, then the events, the state writes and the
+// last sound asked for meanwhile.
 inline std::vector<TPendingCall> TakeCallsAndEvents() {
   std::vector<TPendingCall> calls = TakePendingCalls();
   for (TPendingCall& event : TakeTapeEvents()) calls.push_back(std::move(event));
   for (TPendingCall& write : TakeStateWrites()) calls.push_back(std::move(write));
+  for (TPendingCall& sound : TakeSoundRequests()) calls.push_back(std::move(sound));
   return calls;
 }
 

@@ -211,6 +211,7 @@ class InterpreterTest : public CacheTest {
             Node(kLoop1).Par(kDevice).Type(162).Sub(1).La(1).Cust(kLoop1Card),
             Node(kLoop2).Par(kDevice).Type(162).Sub(7).La(2)});
     for (const std::int32_t id : {kDevice, kLoop1, kLoop2}) cache->Get_ObjectById(id, "test")->isActive = 1;
+    LinkAllEventSounds(*cache);
     KrnAppObjId.store(kAppObjId);
     KrnCompId.store(kCompId);
     KrnUseStateUpdQueue.store(false);

@@ -645,7 +645,7 @@ TEST_F(SenderTest, ServiceCommandsGoToTheFirstServiceOfTheirTypeOnce) {
   kv::test::TKvTestService service;
   ASSERT_TRUE(service.Start());
   service.Answer(5, 0);
-  // The service list outlives the cache, so each run takes a server of its own.
+  // Ids of their own for each run.
   static std::int32_t nextId = 70000;
   const std::int32_t server = ++nextId;
   const std::int32_t object = ++nextId;
@@ -653,8 +653,9 @@ TEST_F(SenderTest, ServiceCommandsGoToTheFirstServiceOfTheirTypeOnce) {
   const std::int32_t second = ++nextId;
   AddNode(Node(server).Type(164).Label("СБС-2"), kPort);
   AddNode(Node(object).Par(server).Type(162).Cust(kCard).Label("Объект В"));
-  ASSERT_GT(cache->AddServiceIntoList(TKrnServiceInfoRec{server, 0, first, service.Port(), 13, 0, 0}), 0);
-  ASSERT_GT(cache->AddServiceIntoList(TKrnServiceInfoRec{server, 0, second, 1, 13, 0, 0}), 0);
+  // The list of a server comes last added first, and the sender takes its first.
+  ASSERT_GT(cache->AddServiceIntoList(TKrnServiceInfoRec{server, 0, first, 1, 13, 0, 0}), 0);
+  ASSERT_GT(cache->AddServiceIntoList(TKrnServiceInfoRec{server, 0, second, service.Port(), 13, 0, 0}), 0);
   TRavixCmdQueue q(RavixSendLibraryCalls());
   TKrnCmdPtr c = Cmd(0, object, {0x31, 0x32}, 13);
   c->comport = 3;

@@ -229,10 +229,9 @@ TEST_F(CorraSenderTest, PendingSoundsReachTheOperatorsEstablishedWorkstationsOnc
   Set(2, 4, lcsConEstablished, 7);
   Set(3, 24, lcsConEstablished, 7);
   Set(4, 4, lcsUserRegistered, 7);
-  std::string pairs;
-  for (std::int32_t k = 1; k <= 200; ++k) pairs += std::to_string(1000 + k) + ":" + std::to_string(k) + " ";
-  SetPendingAnswer("SpisokSndEvent_CountRec", 1);
-  SetPendingAnswer("SpisokSndEvent_GetInfoRec(7,4)", 0, pairs);
+  // Operator 7's program 4 sounds event 1200; the waiting entry is its card 200.
+  ASSERT_TRUE(kc.load()->LinksSound_AddLinkInfo(TLinksSoundsByProfileTableRec{1200, 7, 4}));
+  ASSERT_TRUE(kc.load()->GetLinksSound_GetAllProfileByEvent(1200, 200));
   StartSender();
   Advance(kSenderSoundPeriodMs);
   Settle();
@@ -243,10 +242,10 @@ TEST_F(CorraSenderTest, PendingSoundsReachTheOperatorsEstablishedWorkstationsOnc
     ASSERT_EQ(got.at(peer).size(), 1u) << peer;
     const testing::TArrivalLine& a = got.at(peer)[0];
     EXPECT_EQ(a.Code, kSoundByEventCode);
-    EXPECT_EQ(a.LengthField, 1024);
-    // The last record first: event 1200 of card 200, then 1199 of 199.
-    EXPECT_EQ(a.Hex.substr(12, 32), "B0040000C8000000AF040000C7000000");
+    EXPECT_EQ(a.LengthField, 8);
+    EXPECT_EQ(a.Hex.substr(12, 16), "B0040000C8000000");
   }
+  EXPECT_EQ(kc.load()->SpisokSndEvent_CountRec(), 0) << "taken once for all the operator's workstations";
   DoneKrnCache();
 }
 
