@@ -48,4 +48,19 @@ bool TCockedEventHandler::IsArmReqTimerEnabled() { return false; }
 // pending: Device commands and awaited events
 void TCockedEventHandler::SetArmReqTimerEnabled(bool) {}
 
+// pending: Device commands and awaited events
+void TCockedEventHandler::SetAutoDropReqsTimerEnabled(bool) {}
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::CheckHWFailWarning(TDM_44&, std::int32_t, bool) { return false; }
+
+// pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::GetPCComandByCustId2(std::int32_t, std::uint8_t*, bool, bool, bool) { return 0; }
+
+// pending: Device commands and awaited events
+void TCockedEventHandler::RestartPCComandTimer(std::int32_t, std::int32_t) {}
+
+// pending: Device commands and awaited events
+void TCockedEventHandler::UpdateVekraKeysReq(std::int32_t, std::int32_t) {}
+
 }  // namespace qardoa::krn

@@ -11,6 +11,8 @@
 
 namespace qardoa::krn {
 
+class TDM_44;
+
 class TCockedEventHandler {
  public:
   virtual ~TCockedEventHandler() = default;
@@ -41,6 +43,19 @@ class TCockedEventHandler {
   // The arming-control timer.
   virtual bool IsArmReqTimerEnabled();
   virtual void SetArmReqTimerEnabled(bool On);
+  // The automatic removal of operator requests.
+  virtual void SetAutoDropReqsTimerEnabled(bool On);
+  // A hardware-fault warning of the object: DropIt drops its awaited fault event, otherwise
+  // one is added; true when added.
+  virtual bool CheckHWFailWarning(TDM_44& tfdm, std::int32_t DevId, bool DropIt);
+  // The code of the card's awaited operator command, > 0 when found; its tag bytes go to
+  // TagBuf.
+  virtual std::int32_t GetPCComandByCustId2(std::int32_t CustId, std::uint8_t* TagBuf, bool DoDropGetStateCmd,
+                                            bool DoSearchByCustId, bool DoDropFwUCmd);
+  // Restarts the timer of the card's awaited command.
+  virtual void RestartPCComandTimer(std::int32_t CustId, std::int32_t ObjId);
+  // The awaited key-upload request of a controller.
+  virtual void UpdateVekraKeysReq(std::int32_t DevId, std::int32_t Mode);
 
   // Asks the list to send all its awaited events.
   std::atomic<bool> SendAllCookEv{false};

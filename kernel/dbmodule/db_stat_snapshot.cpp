@@ -1,5 +1,7 @@
 #include "kernel/dbmodule/db_stat_snapshot.h"
 
+#include "kernel/globals/pending_calls.h"
+
 #include <mutex>
 #include <utility>
 
@@ -31,6 +33,11 @@ void SetDBStatSnapshotAnswer(bool Answer, std::string Xml) {
   std::lock_guard lock(DBStatAnswer().Lock);
   DBStatAnswer().Answer = Answer;
   DBStatAnswer().Xml = std::move(Xml);
+}
+
+// pending: kernel database module: core and start-up load
+void CheckDBStats(TDM_44&, std::int32_t Mode, std::int32_t Threshold) {
+  NotePendingCall("CheckDBStats", {Mode, Threshold});
 }
 
 }  // namespace qardoa::krn

@@ -18,7 +18,6 @@
 #include "kernel/globals/plain_text.h"
 #include "kernel/globals/xml_values.h"
 #include "kernel/hardware/request_builders.h"
-#include "kernel/hardware/request_queue.h"
 #include "kernel/transport/client_broadcast.h"
 #include "kernel/webclient/wardex_api2.h"
 
@@ -229,8 +228,8 @@ void TDM_44::xUpdateParams(const std::string& ei) {
       const std::string text = changed ? label + "(" + shown.Old + " -> " + shown.New + ")" : label + "(" + shown.New + ")";
       KrnQueueLogEvent(-1, KrnAppObjId.load(), 100, -1, changed ? 0x42000 : 0x40000, -1, -1, text, 0, 0);
       if (key == 595 && changed) WardexAPI_2::NotyModinfo(number);
-      if (key == 39) KrnQueueQueryByCode("<DOENABLE>" + std::string(number > 0 ? "1" : "0") + "</DOENABLE>", 12, 0);
-      if (key == 113) KrnQueueQueryByCode("<DOENABLE>" + std::string(number > 0 ? "1" : "0") + "</DOENABLE>", 11, 0);
+      if (key == 39) KrnQueueAutoDropReqsTimerEnable(number > 0);
+      if (key == 113) KrnQueueArmReqTimerEnable(number > 0);
       if (key == 586 && changed && apply == "1") ppSetEnableReact112(number > 0, "xUpdateParams");
     }
     if (parSinglePassDay.load()) OneDayPassNextChange.store(std::trunc(Date()) + OneDayPassChangeTime.load());

@@ -8,7 +8,7 @@
 #include "kernel/dbops/device_operations.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/xml_values.h"
-#include "kernel/hardware/request_queue.h"
+#include "kernel/hardware/request_builders.h"
 #include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {

@@ -39,4 +39,13 @@ void xSetFlagArmedInOutRezTime(TDM_44&, std::int32_t ObjId, std::int32_t CustId,
   NotePendingCall("xSetFlagArmedInOutRezTime", {ObjId, CustId, Action, Arg4, Arg5});
 }
 
+// pending: Database operations: alarms, reactions and customers
+void xSendNodifyParamByObjId(TDM_44&, std::int32_t idObj,
+                             const std::vector<std::pair<std::string, std::string>>& arrParam, bool sendDbManager,
+                             bool sendCust) {
+  std::string text;
+  for (const auto& [name, value] : arrParam) text += name + "=" + value + ";";
+  NotePendingCall("xSendNodifyParamByObjId", {idObj, sendDbManager ? 1 : 0, sendCust ? 1 : 0}, text);
+}
+
 }  // namespace qardoa::krn

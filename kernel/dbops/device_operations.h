@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qardoa::krn {
 
@@ -24,5 +26,12 @@ bool xUpdateDeviceParam(TDM_44& DM, std::int32_t ObjId, const std::string& Name,
 // 8 clears it without history. pending: Database operations: alarms, reactions and customers
 void xSetFlagArmedInOutRezTime(TDM_44& DM, std::int32_t ObjId, std::int32_t CustId, std::int32_t Action,
                                std::int32_t Arg4, std::int32_t Arg5);
+
+// Sends the object's changed parameters (name, value) to the clients: the database
+// managers and, with sendCust, the card's workstations.
+// pending: Database operations: alarms, reactions and customers
+void xSendNodifyParamByObjId(TDM_44& DM, std::int32_t idObj,
+                             const std::vector<std::pair<std::string, std::string>>& arrParam, bool sendDbManager,
+                             bool sendCust);
 
 }  // namespace qardoa::krn

@@ -27,8 +27,10 @@
 #include "kernel/hardware/device_pump.h"
 #include "kernel/hardware/hardware_switches.h"
 #include "kernel/hardware/link_startup.h"
+#include "kernel/hardware/mediator_threads.h"
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/hardware/request_builders.h"
+#include "kernel/hardware/request_queue.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
@@ -189,7 +191,9 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnMainDM->xCalcSHA1ForPhotoXO("StartKernel");
   KrnMainDM->FillCacheCarsByOperators("StartKernel");
   KrnLogInfo("Запуск обработчика запросов....");
+  InitKrnMediatorHandler();
   KrnLogInfo("Запуск обработчика тревог....");
+  InitKrnAlarmMediatorHandler();
   KrnLogInfo("Запуск обработчика рассылки пакетов команд оборудования....");
   StartDevicePacketSender();
   KrnUseCorraSendQueue.store(s.UseCorraSendQueue());
@@ -355,12 +359,12 @@ void StopKernel(bool StopServer) {
     threads.StopQueue(slot);
     threads.AskToEnd(slot);
   }
-  threads.StopQueue("TKrnMediatorHandler");
+  CloseKrnMediatorQueue();
   for (std::string_view slot :
        {"TOperativeReportHandler", "TTimerReportEventHandler", "TTaskSkdExportEventHandler"})
     threads.AskToEnd(slot);
   threads.StopQueue("TKrnMpoAlarmsHandler");
-  threads.StopQueue("TKrnAlarmMediatorHandler");
+  CloseKrnAlarmMediatorQueue();
   KrnLogInfo("Завершаем приём сообщений от оборудования...");
   KrnDevMessagesStopped.store(true);
   DoneKrnRAVIXExtractor();
@@ -381,6 +385,8 @@ void StopKernel(bool StopServer) {
   }
   DoneKrnCorraSender();
   DoneKrnUpdateHandler();
+  DoneKrnMediatorThreads();
+  DoneKrnQueryHandler();
   KrnActive.store(false);
   // Nothing below may be freed while a thread asked to end still uses it.
   threads.Join(std::chrono::milliseconds(kThreadJoinLimitMs));

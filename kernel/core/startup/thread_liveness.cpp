@@ -8,6 +8,7 @@
 #include "kernel/core/worker_thread_base.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/text_sql_xml.h"
+#include "kernel/hardware/mediator_threads.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/corra_sender.h"
@@ -43,8 +44,10 @@ void AddIfHung(const TGTforGlobal& Thread, bool AlwaysBreak, std::string& Text) 
 }
 
 void AddSlots(std::span<const std::string_view> Slots, std::string& Text) {
-  for (const std::string_view slot : Slots)
-    KrnThreads().VisitWorker(slot, [&Text](TGTforGlobal& T) { AddIfHung(T, false, Text); });
+  for (const std::string_view slot : Slots) {
+    auto check = [&Text](TGTforGlobal& T) { AddIfHung(T, false, Text); };
+    if (!KrnThreads().VisitWorker(slot, check)) VisitKrnMediatorThread(slot, check);
+  }
 }
 
 std::string SbsStateText(std::int32_t State) {

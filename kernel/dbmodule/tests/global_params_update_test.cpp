@@ -70,7 +70,7 @@ TEST_F(GlobalParamsUpdate, AChangeIsReadAgainAndWrittenAsAnEvent) {
   EXPECT_THAT(events[0], HasSubstr("<CODE>100</CODE>"));
   EXPECT_THAT(events[0], HasSubstr("<USER_ID>1</USER_ID>"));
   EXPECT_THAT(events[0], HasSubstr("<Ev_Class>270336</Ev_Class>"));  // 0x42000
-  EXPECT_THAT(events[0], HasSubstr("<AddInfo>Запрет(False -> True)</AddInfo>"));
+  EXPECT_THAT(events[0], HasSubstr("<AddInfo>Запрет(False -&gt; True)</AddInfo>"));
   Update("244", "2");
   EXPECT_THAT(Requests(6).at(0), HasSubstr("<Ev_Class>262144</Ev_Class>"));  // 0x40000
   EXPECT_THAT(Requests(6).at(0), HasSubstr("<AddInfo>Запрет(True)</AddInfo>"));
@@ -126,7 +126,7 @@ TEST_F(GlobalParamsUpdate, SideEffectsByKey) {
   Param(594, "секрет", "Пароль");
   Update("594", "x");
   EXPECT_EQ(parExportPassword.Get(), "секрет");
-  EXPECT_THAT(Requests(6).at(0), HasSubstr("<AddInfo>Пароль(*** -> ***)</AddInfo>"));
+  EXPECT_THAT(Requests(6).at(0), HasSubstr("<AddInfo>Пароль(*** -&gt; ***)</AddInfo>"));
 }
 
 TEST(ParamsBroadcast, ElementsInTheirOrder) {

@@ -10,6 +10,7 @@
 
 #include "framework/text/conversions.h"
 #include "kernel/dbmodule/property_document.h"
+#include "kernel/hardware/request_queue.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/pending_calls.h"
@@ -463,11 +464,12 @@ TEST_F(PropertyDocument, PanelWithAutoKeySyncQueuesTheUpload) {
     if (isVekraA(157, s, 0) && !IsDevSubtype700to722(157, s, false, false) && s != 433) subtype = s;
   ASSERT_GT(subtype, 0);
   NewNode(157, subtype);
+  TakeQueuedKrnRequests();
   Apply("<AUTO_KEYS_SYNC>1</AUTO_KEYS_SYNC><INTOPSENSORS>16</INTOPSENSORS>");
-  const auto calls = TakePendingCalls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls[0].Name, "KrnQueueUpdateVekraKeysReq");
-  EXPECT_EQ(calls[0].Args, (std::vector<std::int64_t>{501, 1}));
+  const auto queued = TakeQueuedKrnRequests();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].Code, 24);
+  EXPECT_EQ(queued[0].Text, "<OBJID>501</OBJID><MODE>1</MODE>");
   EXPECT_EQ(+fNode.ObjInfo.LayoutA.useForSKD, 3);
 }
 

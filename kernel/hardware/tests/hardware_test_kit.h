@@ -29,6 +29,7 @@
 #include "kernel/hardware/hardware_start.h"
 #include "kernel/hardware/hardware_switches.h"
 #include "kernel/hardware/ravix_binding.h"
+#include "kernel/hardware/request_body_reader.h"
 #include "kernel/hardware/request_queue.h"
 #include "kernel/objcache/obj_cache.h"
 
@@ -66,9 +67,7 @@ inline std::vector<std::string> HwEvents(std::int32_t ObjId = 0) {
   for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests()) {
     if (r.Code != 6) continue;
     if (ObjId != 0 && r.Text.find("<OBJ_ID>" + std::to_string(ObjId) + "</OBJ_ID>") == std::string::npos) continue;
-    const auto from = r.Text.find("<AddInfo>");
-    const auto to = r.Text.find("</AddInfo>");
-    out.push_back(r.Text.substr(from + 9, to - from - 9));
+    out.push_back(ReadRequestText(r.Text, "AddInfo"));
   }
   return out;
 }

@@ -280,7 +280,7 @@ TEST_F(RavixBinding, ARestoredServerWithAServiceChildSetsTheServiceFlag) {
   HandleRAVIX_EVENT_PORTmessage2(kPort, 1, 1, "", 0, 0);
   EXPECT_THAT(Requests(6), HasSubstr("<OBJ_ID>31</OBJ_ID><USER_ID>11</USER_ID><CODE>637</CODE><MSG_ID>-1</MSG_ID>"
                                      "<Ev_Class>262144</Ev_Class><CustId>-1</CustId><XOId>-1</XOId>"
-                                     "<AddInfo>>>> Флаг сервиса >>1 (" +
+                                     "<AddInfo>&gt;&gt;&gt; Флаг сервиса &gt;&gt;1 (" +
                                      std::to_string(service.Port()) + ") res=3</AddInfo>"));
   ASSERT_EQ(service.Requests().size(), 1u);
   EXPECT_EQ(service.Requests()[0].Kind, kv::kKindFlag);

@@ -1,0 +1,241 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/commands/cocked_events.h"
+#include "kernel/dbops/alarm_records.h"
+#include "kernel/hardware/request_builders.h"
+#include "kernel/hardware/request_codes.h"
+#include "kernel/hardware/tests/hardware_test_kit.h"
+#include "kernel/intake/device_channels.h"
+#include "kernel/types/command_codes.h"
+#include "kernel/types/radio_types.h"
+#include "kernel/types/transport_results.h"
+
+namespace qardoa::krn::hwtest {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The awaited-event list's answers and the calls it got.
+class RecordingCocked : public TCockedEventHandler {
+ public:
+  std::vector<std::string> Calls;
+  void SetArmReqTimerEnabled(bool On) override { Calls.push_back(std::string("arm ") + (On ? "on" : "off")); }
+  void SetAutoDropReqsTimerEnabled(bool On) override {
+    Calls.push_back(std::string("autodrop ") + (On ? "on" : "off"));
+  }
+};
+
+class RecordingNetnode : public TKrnNetnodeMessageHandler {
+ public:
+  std::vector<TkrnNetnodePacketHandlerRec> Packets;
+  bool AddNetnodeMsg(const TkrnNetnodePacketHandlerRec& Packet) override {
+    Packets.push_back(Packet);
+    return true;
+  }
+};
+
+class RequestCodes : public HardwareTest {
+ protected:
+  void SetUp() override {
+    HardwareTest::SetUp();
+    KrnCockedEvents.store(&fCocked);
+    Add(1, 0, 152, 1);
+  }
+  void TearDown() override {
+    KrnCockedEvents.store(nullptr);
+    KrnNetnodeMsgHandler.store(nullptr);
+    HardwareTest::TearDown();
+  }
+
+  bool Run(std::int32_t Code, const std::string& Text, std::int32_t Mode = 0) {
+    TRequestContext ctx{DM, "test", Mode, fPacket};
+    return RunKrnRequest(ctx, Code, Text);
+  }
+
+  // The written events without their message ids, which the tape numbers itself.
+  std::vector<std::string> Events() { return WithoutMessageIds(CallsOf(TakeCallsAndEvents(), "xLogEvent")); }
+  static std::vector<std::string> WithoutMessageIds(std::vector<std::string> Lines) {
+    for (std::string& line : Lines) {
+      std::size_t at = 0;
+      for (int i = 0; i < 3 && at != std::string::npos; ++i) at = line.find(',', at + 1);
+      const std::size_t end = line.find(',', at + 1);
+      if (at != std::string::npos && end != std::string::npos) line.replace(at + 1, end - at - 1, "m");
+    }
+    return Lines;
+  }
+
+  RecordingCocked fCocked;
+  TkrnNetnodePacketHandlerRec fPacket{};
+};
+
+TEST_F(RequestCodes, CodesWithoutABranchAreRefused) {
+  for (std::int32_t code : {-1, 18, 25, 1000}) EXPECT_FALSE(Run(code, "<A>1</A>")) << code;
+  EXPECT_TRUE(Run(21, "<Param>x</Param>"));
+}
+
+TEST_F(RequestCodes, EventWithAlarmNamesAnEmptyTextAfterTheObject) {
+  Add(30, 1, 156, 34);
+  Add(31, 1, 157, 1);
+  TakeCallsAndEvents();
+  ASSERT_TRUE(Run(1, CreateXMLforSmartUpdateAlarm(30, 11, 301, -1, 0x44000, -1, -1, 13, 4, "")));
+  ASSERT_TRUE(Run(1, CreateXMLforSmartUpdateAlarm(31, 11, 301, -1, 0x44000, -1, -1, 13, 4, "")));
+  ASSERT_TRUE(Run(1, CreateXMLforSmartUpdateAlarm(31, 11, 301, -1, 0x44000, -1, -1, 13, 4, "a<b")));
+  const auto events = Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], "30,11,301,m,278528,-1,-1|" + KrnComDevTypeToStr(34));
+  EXPECT_EQ(events[1], "31,11,301,m,278528,-1,-1|Узел 31");
+  EXPECT_EQ(events[2], "31,11,301,m,278528,-1,-1|a<b");
+}
+
+TEST_F(RequestCodes, EventWithAlarmOnlyWhenArmedWritesTheEventAlone) {
+  Add(31, 1, 157, 1);
+  TakeCallsAndEvents();
+  ASSERT_TRUE(Run(1, CreateXMLforSmartUpdateAlarm(31, 11, 813, -1, 0x102000, -1, -1, 14, 4, "SMS"), 1));
+  EXPECT_EQ(Events().size(), 1u);
+  EXPECT_TRUE(StandingAlarms().empty());
+}
+
+TEST_F(RequestCodes, LogEventOfACardObjectInMode1IsItsLastOperatorAction) {
+  TKrnObjNode& node = Add(31, 1, 157, 1);
+  node.cust_id = 7;
+  TakeCallsAndEvents();
+  ASSERT_TRUE(KrnQueueLogEvent(31, 11, 100, -1, 0x40000, 7, -1, "оператор", 0, 1));
+  const auto queued = TakeQueuedKrnRequests();
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_TRUE(Run(queued[0].Code, queued[0].Text));
+  const auto calls = TakeCallsAndEvents();
+  ASSERT_EQ(WithoutMessageIds(CallsOf(calls, "xLogEvent")), std::vector<std::string>{"31,11,100,m,262144,7,-1|оператор"});
+  EXPECT_NE(node.ObjInfo.OperatorCmdId, 0u);
+  EXPECT_EQ(CallsOf(calls, "xUpdateAnothercustLastEI"),
+            std::vector<std::string>{std::to_string(node.ObjInfo.OperatorCmdId) + ",7"});
+}
+
+TEST_F(RequestCodes, ScriptServerLossRaisesPot13AndItsReturnRemovesIt) {
+  TKrnObjNode& script = Add(40, 1, 144, 1);
+  script.LA = 15;
+  const std::string loss = "<OBJ_ID>40</OBJ_ID><USER_ID>11</USER_ID><CODE>301</CODE><Ev_Class>1</Ev_Class>";
+  ASSERT_TRUE(Run(6, loss));
+  auto alarms = StandingAlarms();
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(alarms[0].id_Glass, 13);
+  EXPECT_EQ(alarms[0].ObjId, 40);
+  ASSERT_TRUE(Run(6, loss));
+  EXPECT_EQ(StandingAlarms().size(), 1u);
+  ASSERT_TRUE(Run(6, "<OBJ_ID>40</OBJ_ID><USER_ID>11</USER_ID><CODE>1200</CODE>"));
+  EXPECT_TRUE(StandingAlarms().empty());
+}
+
+TEST_F(RequestCodes, MessageCodeBelow1DoesNothing) {
+  Add(31, 1, 157, 1);
+  TakeCallsAndEvents();
+  for (const char* pm : {"0", "-5"})
+    ASSERT_TRUE(Run(10, std::string("<OBJID>31</OBJID><CUSTID>-1</CUSTID><PMCODE>") + pm + "</PMCODE>"));
+  EXPECT_TRUE(TakeCallsAndEvents().empty());
+}
+
+TEST_F(RequestCodes, ArmingTimerOffDropsPot6AndNegativeDoesNothing) {
+  Add(31, 1, 157, 1).cust_id = 7;
+  xSmartUpdateAlarmWithStatusTecCode(DM, 31, 7, 501, 6, -1, 640, 4, "test");
+  ASSERT_EQ(StandingAlarms().size(), 1u);
+  ASSERT_TRUE(Run(11, "<DOENABLE>-1</DOENABLE>"));
+  EXPECT_EQ(StandingAlarms().size(), 1u);
+  ASSERT_TRUE(Run(11, "<DOENABLE>0</DOENABLE>"));
+  EXPECT_TRUE(StandingAlarms().empty());
+  ASSERT_TRUE(Run(12, "<DOENABLE>1</DOENABLE>"));
+  EXPECT_EQ(fCocked.Calls, (std::vector<std::string>{"arm off", "autodrop on"}));
+}
+
+TEST_F(RequestCodes, CommandFailureFromTheWebServiceIsWrittenInTheKernelsName) {
+  Add(31, 1, 157, 1);
+  TakeCallsAndEvents();
+  ASSERT_TRUE(KrnQueueCmdFailure(31, -1, 2147483647, 720, 2, 0, 61, "", "Опрос"));
+  ASSERT_TRUE(KrnQueueCmdFailure(31, -1, 2147483647, 720, 2, 0, 0, "", ""));
+  ASSERT_TRUE(KrnQueueCmdFailure(31, -1, 50, 720, 2, 0, 94, "", ""));
+  for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests()) ASSERT_TRUE(Run(r.Code, r.Text));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"31,11,720,m,278528,-1,-1|Кардо-Wardex: Опрос",
+                                                "31,11,720,m,278528,-1,-1|Кардо-Wardex",
+                                                "31,50,720,m,278528,-1,-1|Запросить параметры подключения"}));
+}
+
+TEST_F(RequestCodes, UnswitchedCommandReachesTheNetworkNodeThreadBehindItsHead) {
+  RecordingNetnode netnode;
+  KrnNetnodeMsgHandler.store(&netnode);
+  Add(50, 1, 156, 20);
+  TKrnObjNode& dev = Add(31, 50, 157, 1);
+  dev.LUID = 3;
+  ASSERT_TRUE(Run(14, "<ObjId>31</ObjId><CustId>-1</CustId><ComDevId>50</ComDevId><EventCode>301</EventCode>"
+                      "<FailCode>2</FailCode><CmdCode>61</CmdCode><HexCmd>01020304050607</HexCmd>"
+                      "<CmdInfo>info</CmdInfo>"));
+  ASSERT_EQ(netnode.Packets.size(), 1u);
+  const TkrnNetnodePacketHandlerRec& p = netnode.Packets[0];
+  EXPECT_EQ(p.ComDevId, 50);
+  EXPECT_EQ(p.DevId, 31);
+  EXPECT_EQ(p.Tag, 2);
+  ASSERT_EQ(p.DataLen, 15);
+  const std::uint8_t head[] = {0x0B, 0xB0, 0xAD, 0xDE};
+  EXPECT_EQ(std::memcmp(p.data, head, 4), 0);
+  std::int32_t query = 0;
+  std::memcpy(&query, p.data + 4, 4);
+  EXPECT_EQ(query, 0);
+  const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(std::memcmp(p.data + 8, bytes, 7), 0);
+  EXPECT_EQ(p.GetCmdInfo(), "info");
+}
+
+struct TVersionCase {
+  std::string Identity;
+  std::string HwVersion;
+};
+
+TEST_F(RequestCodes, ConnectionServerVersionIsStoredWithItsHardwareVersion) {
+  const std::vector<TVersionCase> cases = {{"DEVHUB 3.11", "3.11"},
+                                           {"WINRAVIX v.2.5.1234567", "2.5.123"},
+                                           {"DEVHUB no digits", ""},
+                                           {"other 1.0\x01", ""}};
+  TKrnObjNode& server = Add(30, 1, 156, 34, 0x0700000A, 101);
+  for (const TVersionCase& c : cases) {
+    SCOPED_TRACE(c.Identity);
+    RavixCalls().query_device_id = [&c](std::uint64_t, char* Buf, std::int32_t Size) {
+      std::strncpy(Buf, c.Identity.c_str(), static_cast<std::size_t>(Size) - 1);
+      return 0;
+    };
+    server.ObjInfo.SetHWVersion("old");
+    TakeCallsAndEvents();
+    ASSERT_TRUE(Run(17, "<OBJID>30</OBJID><DOLOADTABLES>0</DOLOADTABLES>"));
+    std::string stored = c.Identity;
+    for (char& ch : stored)
+      if (static_cast<unsigned char>(ch) <= 31) ch = '_';
+    EXPECT_EQ(CallsOf(TakeCallsAndEvents(), "xUpdateDeviceParam"), std::vector<std::string>{"30|VERSION=" + stored});
+    EXPECT_EQ(server.ObjInfo.GetHWVersion(), c.HwVersion);
+  }
+  PortStatus = 0;
+  ASSERT_TRUE(Run(17, "<OBJID>30</OBJID>"));
+  EXPECT_TRUE(CallsOf(TakeCallsAndEvents(), "xUpdateDeviceParam").empty());
+}
+
+TEST_F(RequestCodes, CommandErrorTextEndsWithTheResultByte) {
+  EXPECT_EQ(CmdErrorText(0, 130), "\"" + KrnRavixResultToStr(130) + "\" Код=0x82");
+  EXPECT_EQ(CmdErrorText(0, -7), "\"" + KrnRavixResultToStr(-7) + "\" Код=0xF9");
+  EXPECT_EQ(CmdErrorText(61, 0), KrnGetCmdName(61) + " Код=0x00");
+}
+
+TEST_F(RequestCodes, SecurityStepOnlyForTheTwoExactNames) {
+  for (const char* name : {"ADD_BAN_ALARM_INFO", "UPDATE_BAN_ALARM_INFO", "add_ban_alarm_info", "ADD_BAN_ALARM_INFO "})
+    ASSERT_TRUE(Run(21, std::string("<Param>") + name + "</Param>"));
+  EXPECT_EQ(CallsOf(TakeCallsAndEvents(), "DoProcessSecurityThreats").size(), 2u);
+  EXPECT_THAT(DatedLogText("err"), HasSubstr("add_ban_alarm_info"));
+}
+
+TEST_F(RequestCodes, StatisticsRequest2021ChecksWithThreshold1000) {
+  ASSERT_TRUE(Run(22, "<Param1>2021</Param1>"));
+  ASSERT_TRUE(Run(22, "<Param1>256</Param1>"));
+  EXPECT_EQ(CallsOf(TakeCallsAndEvents(), "CheckDBStats"), std::vector<std::string>{"21,1000"});
+}
+
+}  // namespace
+}  // namespace qardoa::krn::hwtest
