@@ -35,7 +35,6 @@
 #include "kernel/intake/card_state_machine.h"
 #include "kernel/intake/device_channels.h"
 #include "kernel/interpreter/message_handler.h"
-#include "kernel/objcache/device_info.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/client_broadcast.h"
 #include "kernel/transport/client_notices.h"
@@ -106,7 +105,8 @@ std::int32_t AwaitedCommandOf(TKrnMsgHandlerRec& MHR, TCockedEventHandler& Cocke
 
 // The device, zone and card part of a record; false when the device or its card is unknown.
 bool FillDeviceRecord(TRequestContext& Ctx, std::int32_t ObjId, std::int32_t CustId, TKrnMsgHandlerRec& MHR) {
-  if (!GetDeviceInfo(ObjId, CustId, MHR, Ctx.ThreadName)) return false;
+  TkrnObjCh* objects = kc.load();
+  if (objects == nullptr || !objects->GetDeviceInfo(ObjId, CustId, MHR, Ctx.ThreadName)) return false;
   if (MHR.cust_id <= 0) return true;
   TkrnCustsCh* custs = kcusts.load();
   return custs != nullptr && custs->GetCustData(MHR);
