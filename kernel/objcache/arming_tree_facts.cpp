@@ -41,12 +41,6 @@ bool TkrnObjCh::Has_TroubledSibling(std::int32_t LoopId, std::int32_t& Secs) {
   return true;
 }
 
-std::string TkrnObjCh::Strings_GetStringXMLParamByID(std::int32_t ObjId, const std::string& Name,
-                                                     std::int32_t Flag) {
-  NotePendingCall("Strings_GetStringXMLParamByID", {ObjId, Flag}, Name);
-  return PendingAnswer("Strings_GetStringXMLParamByID").Text;
-}
-
 void TkrnOtvSnapshots::UpdateAllRecsByDevId(std::int32_t ObjId, std::int32_t State,
                                             std::int32_t StateEx, std::int32_t StateHw) {
   NotePendingCall("UpdateAllRecsByDevId", {ObjId, State, StateEx, StateHw});

@@ -1,6 +1,5 @@
-// The object links, the event sounds of user profiles and the scripts with their object
-// bindings, as the start-up load fills them.
-// pending: links, scripts and strings side tables
+// The event sounds of user profiles, as the start-up load fills them.
+// pending: event sound links and the sound event list
 #pragma once
 
 #include <cstdint>
@@ -19,25 +18,9 @@ class TObjLinkTables {
   bool LinksSound_AddLinkInfo(const TLinksSoundsByProfileTableRec& Rec);
   std::vector<TLinksSoundsByProfileTableRec> LinksSound_All();
 
-  // The index of the script, -1 when refused (an id of 0 or less).
-  std::int32_t Scripts_AddScript(std::int32_t ID_SCRIPT, const std::string& SCRIPT, const std::string& ScriptName);
-  // The index of the binding, -1 when the script is unknown.
-  std::int32_t Scripts_AddScriptLink(std::int32_t ID_SCRIPT, std::int32_t ID_OBJ);
-  bool Scripts_GetScriptNameById(std::int32_t ID_SCRIPT, std::string& Name);
-  std::int32_t Scripts_Count();
-  std::int32_t Scripts_LinkCount();
-
  private:
-  struct TScript {
-    std::int32_t Id;
-    std::string Text;
-    std::string Name;
-  };
   std::mutex fLinksSynchro;
   std::vector<TLinksSoundsByProfileTableRec> fSounds;
-  std::mutex fScriptsSynchro;
-  std::vector<TScript> fScripts;
-  std::vector<std::pair<std::int32_t, std::int32_t>> fScriptLinks;
 };
 
 }  // namespace qardoa::krn
