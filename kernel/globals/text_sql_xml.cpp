@@ -15,8 +15,8 @@ namespace qardoa::krn {
 namespace {
 
 constexpr std::size_t kXmlLogLimit = 512;
-constexpr std::array<std::string_view, 5> kSecretElements = {"pswrd", "PASSWORD", "password",
-                                                             "pass", "PSWRD"};
+constexpr std::array<std::string_view, 6> kSecretElements = {"pswrd", "PASSWORD", "password",
+                                                             "pass", "PSWRD", "ENCODEKEY_RESERV"};
 
 void ReplaceEvery(std::string& Text, std::string_view From, std::string_view To) {
   std::size_t p = 0;

@@ -1,48 +1,69 @@
-// The extended property texts of objects and the checksums of their property links.
+// Two side tables of the object cache: the extended property text of each object (an XML
+// fragment with elements such as "MAC"), and the checksum of each object's property links,
+// so that only a real change of the properties that matter to the device runtime queues
+// the object for loading.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
-#include <vector>
+
+#include "framework/base/async_map.h"
+#include "framework/base/sync.h"
 
 namespace qardoa::krn {
 
-// One application of an object's property document as property links.
-struct TPropLinkCall {
-  std::int32_t ObjId = 0;
-  std::string AProps;
-  std::string ALabel;
-  std::string AThrname;
-  std::string ASender;
-};
+class TRavixAutoloadTask;
+
+// The check text of a property-link document: ID, CARID, TIMETOFAIL, MAC and
+// ENCODEKEY_RESERV trimmed, each followed by ";", then whether the object is active and
+// whether it is active and open. MaskKey puts "***" in place of a present key.
+std::string PropLinkCheckText(const std::string& AProps, bool MaskKey);
+// c XOR (checksum rotated left by 5) over the UTF-16 code units of the text.
+std::uint32_t PropLinkChecksum(const std::string& CheckText);
 
 class TObjPropsExt {
  public:
+  TObjPropsExt();
   virtual ~TObjPropsExt() = default;
+  TObjPropsExt(const TObjPropsExt&) = delete;
+  TObjPropsExt& operator=(const TObjPropsExt&) = delete;
 
-  // Removes the object's extended property text; the caller holds the object-index lock.
-  virtual void _propex_Delete(std::int32_t ObjId);
-  // Removes the object's property-link checksum.
-  virtual void proplink_Delete(std::int32_t ObjId, const std::string& ALabel, const std::string& AThrname,
-                               const std::string& ASender);
-  // pending: extended properties, property links and Vekra sections
-  // Adds or replaces the object's extended property text; true when stored.
+  // The task a changed property link is queued to; set once by the cache.
+  void Attach(TRavixAutoloadTask* Task) noexcept { fTask = Task; }
+
+  // Adds the text of a new object; an object with a text already is a failure. The
+  // underscore forms raise, the others log and answer false.
+  void _propex_Add(std::int32_t ObjId, const std::string& aPropEx);
+  bool propex_Add(std::int32_t ObjId, const std::string& aPropEx);
+  // Adds or replaces.
+  void _propex_Update(std::int32_t ObjId, const std::string& aPropEx);
   virtual bool propex_Update(std::int32_t ObjId, const std::string& aPropEx);
-  // The object's extended property text; empty when none.
+  // Stores aPropEx only for an object without a text; false for an empty aPropEx.
+  bool propex_PartUpdate(std::int32_t ObjId, const std::string& aPropEx);
+  std::string _propex_Get(std::int32_t ObjId);
   virtual std::string propex_Get(std::int32_t ObjId);
+  // The element "MAC" read as a hexadecimal number; with RevertBytes its low six bytes in
+  // reverse order. 0 when missing or not hexadecimal.
+  std::int64_t propex_GetMAC(std::int32_t ObjId, bool RevertBytes);
+  // Removes the text; an absent one is no failure. Called by the delete walk.
+  virtual void _propex_Delete(std::int32_t ObjId);
+  bool propex_Delete(std::int32_t ObjId);
   virtual std::int32_t propex_GetCount();
-  // Applies the object's property document as property links; the calls are kept.
+
+  // Stores the checksum of the document's property links and queues the object for
+  // loading when it is new or changed.
   virtual void proplink_Set(std::int32_t ObjId, const std::string& AProps, const std::string& ALabel,
                             const std::string& AThrname, const std::string& ASender);
-  // The property-link applications since the last take, oldest first.
-  std::vector<TPropLinkCall> TakePropLinkCalls();
+  // Removes the object's checksum; queues the object only when it had one.
+  virtual void proplink_Delete(std::int32_t ObjId, const std::string& ALabel, const std::string& AThrname,
+                               const std::string& ASender);
 
  private:
-  std::mutex fSync;
-  std::map<std::int32_t, std::string> fPropEx;
-  std::vector<TPropLinkCall> fPropLinkCalls;
+  TSyncMREW fSync{"fObjPropsExcerpts"};
+  std::map<std::int32_t, std::string> fObjPropsExcerpts;
+  TAsyncMap<std::int32_t, std::uint32_t> fObjPropsLinkhash;
+  TRavixAutoloadTask* fTask = nullptr;
 };
 
 }  // namespace qardoa::krn

@@ -51,10 +51,10 @@ std::string TkrnObjCh::GetMemInfo(std::uint64_t& TotalInUse) {
     AddReportLine(text, TotalInUse,
                   Format("Таблица связей: %d из %d, всего памяти %d", fLinks.Count(), kReportMaxNodes, linksMem),
                   linksMem);
-    const std::int64_t scriptsMem = fLinkTables.Scripts_GetSize();
+    const std::int64_t scriptsMem = fScripts.Scripts_GetSize();
     AddReportLine(text, TotalInUse,
-                  Format("Скрипты: %d из %d, привязок: %d из %d, всего памяти %d", fLinkTables.Scripts_Count(), 4096,
-                         fLinkTables.Scripts_LinkCount(), kReportMaxNodes, scriptsMem),
+                  Format("Скрипты: %d из %d, привязок: %d из %d, всего памяти %d", fScripts.ScriptsCount(), 4096,
+                         fScripts.ScriptLinksCount(), kReportMaxNodes, scriptsMem),
                   scriptsMem);
     const std::int64_t soundsMem = static_cast<std::int64_t>(fSoundLinks.LinksCapacity()) * 12;
     AddReportLine(text, TotalInUse,
@@ -66,9 +66,9 @@ std::string TkrnObjCh::GetMemInfo(std::uint64_t& TotalInUse) {
                   Format("Список рассылки звуков: %d из %d, всего памяти %d", fSoundLinks.SpisokSndEvent_CountRec(),
                          kReportMaxNodes, eventsMem),
                   eventsMem);
-    const std::int64_t rangesMem = static_cast<std::int64_t>(fRanges.Ranges_Capacity()) * 34;
+    const std::int64_t rangesMem = static_cast<std::int64_t>(fRanges.RangeCapacity()) * kRangeRecSize;
     AddReportLine(text, TotalInUse,
-                  Format("Таблица диапазонов: %d из %d, всего памяти %d", fRanges.Ranges_Count(), 16384, rangesMem),
+                  Format("Таблица диапазонов: %d из %d, всего памяти %d", fRanges.RangeCount(), 16384, rangesMem),
                   rangesMem);
     const std::int64_t conListMem = fConList.ConList_Size();
     AddReportLine(text, TotalInUse,

@@ -40,12 +40,17 @@ TkrnObjCh::TkrnObjCh(std::int32_t InitialCapacity, TObjCacheParts Parts)
   if (!fTrelxConTable->InitTrelxConTable(kTrelxConTableRows)) {
     throw std::runtime_error("Not enough memory for TrelxConTable?");
   }
+  fRavixAutoloadTask = TThread::Create<TRavixAutoloadTask>(*this, std::move(Parts.RavixAutoload));
+  fPropsExt->Attach(fRavixAutoloadTask.get());
 }
 
 TkrnObjCh::~TkrnObjCh() {
   // Nobody finds the cache any more once its release begins.
   TkrnObjCh* self = this;
   kc.compare_exchange_strong(self, nullptr);
+  // The task's thread reads the tables; it ends before any of them goes.
+  fPropsExt->Attach(nullptr);
+  fRavixAutoloadTask.reset();
   try {
     fServices.Clear();
     fSoundLinks.LinksSound_ClearTable();
@@ -125,13 +130,6 @@ void InitKrnCache(std::int32_t InitialCapacity) {
 
 void DoneKrnCache() {
   const std::unique_ptr<TkrnObjCh> cache(kc.exchange(nullptr));
-}
-
-// pending: number ranges
-bool TkrnObjCh::Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth) {
-  NotePendingCall("Ranges_GetRangeBranchWidthByCustNum", {CustNum});
-  BranchWidth = static_cast<std::int32_t>(PendingAnswer("Ranges_GetRangeBranchWidthByCustNum").Value);
-  return BranchWidth != 0;
 }
 
 }  // namespace qardoa::krn

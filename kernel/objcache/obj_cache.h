@@ -32,7 +32,6 @@
 #include "kernel/objcache/forerunners.h"
 #include "kernel/objcache/info_timer_actions.h"
 #include "kernel/objcache/key_lookups.h"
-#include "kernel/objcache/link_script_tables.h"
 #include "kernel/objcache/mixor_sarnix_addresses.h"
 #include "kernel/objcache/node_store.h"
 #include "kernel/objcache/object_links.h"
@@ -44,6 +43,7 @@
 #include "kernel/objcache/ravix_autoload_task.h"
 #include "kernel/objcache/object_selections.h"
 #include "kernel/objcache/object_states.h"
+#include "kernel/objcache/scripts_table.h"
 #include "kernel/objcache/strings_table.h"
 #include "kernel/objcache/tcp_connection_log.h"
 #include "kernel/objcache/tree_queries.h"
@@ -68,6 +68,8 @@ struct TObjCacheParts {
   std::unique_ptr<TObjStrings> Strings;
   std::unique_ptr<TDevPhoneIndex> DevPhones;
   std::unique_ptr<TObjPropsExt> PropsExt;
+  // The switches, clock and log of the Ravix autoload task.
+  TRavixAutoloadOptions RavixAutoload;
 };
 
 // The rows the Trelx channel table is made with.
@@ -195,11 +197,6 @@ class TkrnObjCh {
   bool IsTheSameComp(std::int32_t ComDevId1, std::int32_t ComDevId2) {
     return fTrelxConTable->IsTheSameComp(ComDevId1, ComDevId2);
   }
-  // pending: number ranges
-  // The branch width (cards per branch) of the range that covers the card number; false
-  // and 0 when none does.
-  bool Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth);
-  bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
 
   // --- Trelx channel table, channel state and choice.
   TTrelxConTable& TrelxConTable() noexcept { return *fTrelxConTable; }
@@ -251,9 +248,127 @@ class TkrnObjCh {
     fTrelxConTable->DevConInfo().ClearTempDevConInfoTab();
   }
 
+  // --- Strings table.
+  TObjStrings& Strings() noexcept { return *fStrings; }
+  bool Strings_AddString(std::int32_t ID, std::int32_t TYPE_, const std::string& DATA) {
+    return fStrings->Strings_AddString(ID, TYPE_, DATA);
+  }
+  bool Strings_DeleteStringInfo(std::int32_t ID, std::int32_t TYPE_) {
+    return fStrings->Strings_DeleteStringInfo(ID, TYPE_);
+  }
+  void Strings_ClearTable() { fStrings->Strings_ClearTable(); }
+  std::string Strings_GetStringByID(std::int32_t ID, std::int32_t Type_) {
+    return fStrings->Strings_GetStringByID(ID, Type_);
+  }
+  std::string Strings_GetStringXMLParamByID(std::int32_t ID, const std::string& NodeName, std::int32_t _Type) {
+    return fStrings->Strings_GetStringXMLParamByID(ID, NodeName, _Type);
+  }
+  void Strings_Save2MS(std::vector<std::uint8_t>& ms) { fStrings->Strings_Save2MS(ms); }
+  std::int32_t Strings_GetSize() { return fStrings->Strings_GetSize(); }
+
+  // --- Number ranges.
+  TObjRanges& Ranges() noexcept { return fRanges; }
+  std::uint32_t RangeVersion() const noexcept { return fRanges.RangeVersion(); }
+  bool Ranges_AddRange(std::int32_t fID, std::int32_t RootObjId, std::int32_t ParentRangeId,
+                       std::int32_t PrimaryRootId, std::int32_t StartNumber, std::int32_t width,
+                       std::int32_t CardsPerBranch, const std::string& RangeLabel) {
+    return fRanges.Ranges_AddRange(fID, RootObjId, ParentRangeId, PrimaryRootId, StartNumber, width,
+                                   CardsPerBranch, RangeLabel);
+  }
+  bool Ranges_DeleteRange(std::int32_t RangeId) { return fRanges.Ranges_DeleteRange(RangeId); }
+  void Ranges_ClearAllRanges() { fRanges.Ranges_ClearAllRanges(); }
+  bool Ranges_GetRangeById(std::int32_t RangeId, TRangeTableRec& RTR) {
+    return fRanges.Ranges_GetRangeById(RangeId, RTR);
+  }
+  bool Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) {
+    return fRanges.Ranges_GetRangeByRootObjId(RootObjId, RTR);
+  }
+  bool Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) {
+    return fRanges.Ranges_GetRangeByCustNum(CustNum, RTR);
+  }
+  bool Ranges_GetRangeBranchWidthByCustNum(std::int32_t CustNum, std::int32_t& BranchWidth) {
+    return fRanges.Ranges_GetRangeBranchWidthByCustNum(CustNum, BranchWidth);
+  }
+  bool Ranges_GetSubRangesByParentRangeId(std::int32_t RangeId, Tabc& SRL) {
+    return fRanges.Ranges_GetSubRangesByParentRangeId(RangeId, SRL);
+  }
+  bool Ranges_GetDependentRangeList(std::int32_t DevId, Tabc& RangeList, std::int32_t& Mode) {
+    return fRanges.Ranges_GetDependentRangeList(DevId, RangeList, Mode);
+  }
+  std::string Ranges_GetRangesDataAsXML2() { return fRanges.Ranges_GetRangesDataAsXML2(); }
+  std::string Ranges_GetXmlRangesList() { return fRanges.Ranges_GetXmlRangesList(); }
+  void Ranges_PutRangesData2MS(std::vector<std::uint8_t>& ms) { fRanges.Ranges_PutRangesData2MS(ms); }
+
+  // --- Scripts and script links.
+  TObjScripts& Scripts() noexcept { return fScripts; }
+  std::int32_t Scripts_AddScript(std::int32_t ID_SCRIPT, const std::string& SCRIPT, const std::string& ScriptName) {
+    return fScripts.Scripts_AddScript(ID_SCRIPT, SCRIPT, ScriptName);
+  }
+  bool Scripts_DeleteScript(std::int32_t ID_SCRIPT) { return fScripts.Scripts_DeleteScript(ID_SCRIPT); }
+  bool Scripts_GetScriptNameById(std::int32_t ID_SCRIPT, std::string& ScriptName) {
+    return fScripts.Scripts_GetScriptNameById(ID_SCRIPT, ScriptName);
+  }
+  bool Scripts_GetScriptById(std::int32_t ID_SCRIPT, std::string& SCRIPT, std::string& ScriptName) {
+    return fScripts.Scripts_GetScriptById(ID_SCRIPT, SCRIPT, ScriptName);
+  }
+  bool Scripts_GetScriptByObjId(std::int32_t ID_OBJ, std::string& SCRIPT, std::string& ScriptName,
+                                std::int32_t& ID_CUST) {
+    return fScripts.Scripts_GetScriptByObjId(ID_OBJ, SCRIPT, ScriptName, ID_CUST);
+  }
+  std::int32_t Scripts_AddScriptLink(std::int32_t ID_SCRIPT, std::int32_t ID_OBJ) {
+    return fScripts.Scripts_AddScriptLink(ID_SCRIPT, ID_OBJ);
+  }
+  bool Scripts_DeleteScriptLink(std::int32_t ID_SCRIPT, std::int32_t ID_OBJ) {
+    return fScripts.Scripts_DeleteScriptLink(ID_SCRIPT, ID_OBJ);
+  }
+  bool Scripts_GetScriptIdbyObjId(std::int32_t ID_OBJ, std::int32_t& ID_SCRIPT, std::int32_t& ID_CUST) {
+    return fScripts.Scripts_GetScriptIdbyObjId(ID_OBJ, ID_SCRIPT, ID_CUST);
+  }
+  bool Scripts_ExistActiveScripts() { return fScripts.Scripts_ExistActiveScripts(); }
+  void Scripts_saveToFile(const std::string& fn) { fScripts.Scripts_saveToFile(fn); }
+  std::int32_t Scripts_GetSize() { return fScripts.Scripts_GetSize(); }
+
+  // --- Extended properties, property links and Vekra sections.
+  TObjPropsExt& PropsExt() noexcept { return *fPropsExt; }
+  bool propex_Add(std::int32_t ObjId, const std::string& aPropEx) { return fPropsExt->propex_Add(ObjId, aPropEx); }
+  bool propex_Update(std::int32_t ObjId, const std::string& aPropEx) { return fPropsExt->propex_Update(ObjId, aPropEx); }
+  bool propex_PartUpdate(std::int32_t ObjId, const std::string& aPropEx) {
+    return fPropsExt->propex_PartUpdate(ObjId, aPropEx);
+  }
+  std::string propex_Get(std::int32_t ObjId) { return fPropsExt->propex_Get(ObjId); }
+  std::int64_t propex_GetMAC(std::int32_t ObjId, bool RevertBytes) { return fPropsExt->propex_GetMAC(ObjId, RevertBytes); }
+  bool propex_Delete(std::int32_t ObjId) { return fPropsExt->propex_Delete(ObjId); }
+  std::int32_t propex_GetCount() { return fPropsExt->propex_GetCount(); }
+  void proplink_Set(std::int32_t ObjId, const std::string& AProps, const std::string& ALabel,
+                    const std::string& AThrname, const std::string& ASender) {
+    fPropsExt->proplink_Set(ObjId, AProps, ALabel, AThrname, ASender);
+  }
+  void proplink_Delete(std::int32_t ObjId, const std::string& ALabel, const std::string& AThrname,
+                       const std::string& ASender) {
+    fPropsExt->proplink_Delete(ObjId, ALabel, AThrname, ASender);
+  }
+  bool section_Add(std::int32_t Id, std::int32_t IdSection, std::int32_t State, const TM7BA& Mask,
+                   TDateTime UpdatedAt) {
+    return fVekraSections->Add(Id, IdSection, State, Mask, UpdatedAt);
+  }
+  void section_Delete(std::int32_t ObjId, std::int32_t Mask) { fVekraSections->Delete(ObjId, Mask); }
+  std::int32_t section_Get(std::int32_t ObjId, TVekraSectionArr& VekraSections) {
+    return fVekraSections->Get(ObjId, VekraSections);
+  }
+  bool section_GetFirst(std::int32_t ObjId, TVekraSectionRec& VekraSection) {
+    return fVekraSections->GetFirst(ObjId, VekraSection);
+  }
+  bool section_Has(std::int32_t ObjId) { return fVekraSections->Contains(ObjId); }
+  // The zone objects of the section: for each set bit n of its mask, zone n + 1 of the
+  // device, in ascending order; numbers without a zone object are left out.
+  Tabc section_GetZoneIds(const TVekraSectionRec& Section);
+
+  // --- Ravix autoload task. Enabled once the start-up load is done.
+  void ravixautoload_Enable() { fRavixAutoloadTask->SetEnabled(true); }
+
   // --- Object links.
   TObjLinks& Links() noexcept { return fLinks; }
-  TRavixAutoloadTask& RavixAutoloadTask() noexcept { return fRavixAutoloadTask; }
+  TRavixAutoloadTask& RavixAutoloadTask() noexcept { return *fRavixAutoloadTask; }
   std::uint32_t LinksVersion() const noexcept { return fLinks.LinksVersion(); }
   Tabc GetLinks_GetGsmTermsForGSMBase(std::int32_t BaseDevId) { return fLinks.GetLinks_GetGsmTermsForGSMBase(BaseDevId); }
   Tabc GetLinks_GetGSMBasesForGsmTerm(std::int32_t GsmTermId) { return fLinks.GetLinks_GetGSMBasesForGsmTerm(GsmTermId); }
@@ -483,10 +598,6 @@ class TkrnObjCh {
     return fSelections.Get_LUIDbyObjId(ObjId, DoScanUp);
   }
   std::string Get_LabelByObjId(std::int32_t ObjId) { return fSelections.Get_LabelByObjId(ObjId); }
-  // The name of a script; true when the script is known.
-  bool Scripts_GetScriptNameById(std::int32_t ScriptId, std::string& Name) {
-    return fLinkTables.Scripts_GetScriptNameById(ScriptId, Name);
-  }
   // "СБС", or for a communication device (type 156) the name of its subtype.
   std::string GetComDevDescr(std::int32_t ObjId);
   // Stores the three states (-1 leaves one unchanged), stamps the change times and queues a
@@ -511,15 +622,6 @@ class TkrnObjCh {
   }
   std::int32_t Get_DevNMTWS(std::int32_t DeviceId, PKrnConfigTreeNodeRec2 p1) {
     return fSelections.Get_DevNMTWS(DeviceId, p1);
-  }
-
-  // --- Card-number ranges. pending: object configuration cache (range table load)
-  TObjRanges& Ranges() noexcept { return fRanges; }
-  bool Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const {
-    return fRanges.Ranges_GetRangeByCustNum(CustNum, RTR);
-  }
-  bool Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) const {
-    return fRanges.Ranges_GetRangeByRootObjId(RootObjId, RTR);
   }
 
   // --- Forerunners and device checks.
@@ -567,40 +669,6 @@ class TkrnObjCh {
     return fForerunners.Get_IsActiveDeviceByCustId(custId, ThreadName);
   }
   bool Get_IsInTestMode(std::int32_t ObjId, std::int32_t custId) { return fForerunners.Get_IsInTestMode(ObjId, custId); }
-  void Strings_ClearTable() { fStrings->Strings_ClearTable(); }
-  // Side tables the property document keeps current.
-  bool Strings_AddString(std::int32_t ID, std::int32_t TYPE_, const std::string& DATA) {
-    return fStrings->Strings_AddString(ID, TYPE_, DATA);
-  }
-  std::string Strings_GetStringByID(std::int32_t ID, std::int32_t Type_) {
-    return fStrings->Strings_GetStringByID(ID, Type_);
-  }
-  bool propex_Update(std::int32_t ObjId, const std::string& aPropEx) { return fPropsExt->propex_Update(ObjId, aPropEx); }
-  std::string propex_Get(std::int32_t ObjId) { return fPropsExt->propex_Get(ObjId); }
-  std::int32_t propex_GetCount() { return fPropsExt->propex_GetCount(); }
-  void proplink_Set(std::int32_t ObjId, const std::string& AProps, const std::string& ALabel,
-                    const std::string& AThrname, const std::string& ASender) {
-    fPropsExt->proplink_Set(ObjId, AProps, ALabel, AThrname, ASender);
-  }
-  TObjPropsExt& PropsExt() noexcept { return *fPropsExt; }
-  // Scripts.
-  TObjLinkTables& LinkTables() noexcept { return fLinkTables; }
-  std::int32_t Scripts_AddScript(std::int32_t ID_SCRIPT, const std::string& SCRIPT, const std::string& ScriptName) {
-    return fLinkTables.Scripts_AddScript(ID_SCRIPT, SCRIPT, ScriptName);
-  }
-  std::int32_t Scripts_AddScriptLink(std::int32_t ID_SCRIPT, std::int32_t ID_OBJ) {
-    return fLinkTables.Scripts_AddScriptLink(ID_SCRIPT, ID_OBJ);
-  }
-  void Ranges_ClearAllRanges() { fRanges.Ranges_ClearAllRanges(); }
-  bool Ranges_AddRange(std::int32_t fID, std::int32_t RootObjId, std::int32_t ParentRangeId,
-                       std::int32_t PrimaryRootId, std::int32_t StartNumber, std::int32_t width,
-                       std::int16_t CardsPerBranch, const std::string& RangeLabel) {
-    return fRanges.Ranges_AddRange(fID, RootObjId, ParentRangeId, PrimaryRootId, StartNumber, width,
-                                   CardsPerBranch, RangeLabel);
-  }
-  // One XML parameter of the object's string.
-  std::string Strings_GetStringXMLParamByID(std::int32_t ObjId, const std::string& Name,
-                                            std::int32_t Flag);
   std::int32_t iGetDeviceComDevId(std::int32_t ObjId) { return fForerunners.iGetDeviceComDevId(ObjId); }
   std::int32_t Get_DeviceComDevId(std::int32_t ObjId) { return fForerunners.Get_DeviceComDevId(ObjId); }
   std::int32_t Get_BaseDevIdByDevId(std::int32_t DeviceId) { return fForerunners.Get_BaseDevIdByDevId(DeviceId); }
@@ -1084,17 +1152,18 @@ class TkrnObjCh {
   TObjDeviceFields fFields{*this};
   TObjZorviPanels fZorvi{*this};
   TObjZorviModuleConf fModuleConf{*this};
-  TObjRanges fRanges;
-  TRavixAutoloadTask fRavixAutoloadTask;
+  TObjRanges fRanges{*this};
   TObjLinks fLinks{*this};
   TObjConnServRouting fConnServ{*this};
-  TObjLinkTables fLinkTables;
   TKrnServiceList fServices;
   TObjSoundLinks fSoundLinks;
   TObjNotes fObjNotes;
   TInfoTimerActions fInfoTimerActions;
   TArmedOutRezTimes fArmedOutRezTimes;
   TKrnReactAlarmAutoEnd fReactAlarmAutoEnd;
+  TObjScripts fScripts{*this};
+  // Started last and stopped first: its thread reads the tables above.
+  TThreadPtr<TRavixAutoloadTask> fRavixAutoloadTask;
 };
 
 // The process's object cache; null before InitKrnCache and after DoneKrnCache.

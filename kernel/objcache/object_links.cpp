@@ -7,6 +7,7 @@
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/sorted_arrays.h"
+#include "kernel/objcache/le_stream.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/types/code_predicates.h"
 
@@ -25,11 +26,6 @@ bool IsLinkKind(const TLinksTableRec& R, std::int32_t Category, std::int32_t Typ
 }
 
 bool IsPortLink(const TLinksTableRec& R) noexcept { return IsLinkKind(R, kLinkCatConnServPort, 1); }
-
-void AppendLe32(std::vector<std::uint8_t>& ms, std::int32_t Value) {
-  const auto v = static_cast<std::uint32_t>(Value);
-  for (int shift = 0; shift < 32; shift += 8) ms.push_back(static_cast<std::uint8_t>(v >> shift));
-}
 
 std::string LinkSender(std::string_view ASender, std::string_view Routine) {
   std::string sender(ASender);

@@ -401,17 +401,6 @@ struct TZonesTableRec {
   std::int32_t ID_CUST = 0;
 };
 
-struct TRangeTableRec {
-  std::int32_t id = 0;
-  std::int32_t RootObjId = 0;
-  std::int32_t ParentRangeId = 0;
-  std::int32_t PrimaryRootId = 0;
-  std::int32_t StartNumber = 0;
-  std::int32_t width = 0;
-  std::int16_t CardsPerBranch = 0;
-  std::string* RangeLabel = nullptr;
-};
-
 struct TLocalObjectsRec {
   std::int32_t id = 0;
   std::int32_t ParId = 0;
@@ -469,6 +458,18 @@ struct TSQLParamInfo {
 static_assert(offsetof(TSQLParamInfo, parValue) == 24);
 
 #pragma pack(pop)
+
+// One number range of the object cache's range table, as its look-ups copy it out.
+struct TRangeTableRec {
+  std::int32_t id = 0;
+  std::int32_t RootObjId = 0;
+  std::int32_t ParentRangeId = 0;
+  std::int32_t PrimaryRootId = 0;
+  std::int32_t StartNumber = 0;
+  std::int32_t width = 0;
+  std::int16_t CardsPerBranch = 0;
+  std::string RangeLabel;
+};
 
 // The state of a turnstile or barrier: idle, or a pass to the left or right requested or
 // awaited.

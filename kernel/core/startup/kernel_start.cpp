@@ -32,6 +32,7 @@
 #include "kernel/hardware/request_builders.h"
 #include "kernel/hardware/request_queue.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
+#include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
 #include "kernel/transport/update_handler.h"
@@ -320,6 +321,8 @@ std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKer
       UndoAfterDBFailure(*Env.Settings);
       return result;
     }
+    // The start-up load queued nothing for the device runtime; later changes do.
+    if (TkrnObjCh* cache = kc.load()) cache->ravixautoload_Enable();
     return RunAfterDB(Env);
   } catch (const std::exception& E) {
     KrnLogError("StartProject", E.what());

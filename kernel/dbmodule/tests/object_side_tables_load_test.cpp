@@ -137,9 +137,7 @@ TEST_F(SideTablesLoad, RangesAndScripts) {
   TRangeTableRec range;
   ASSERT_TRUE(kc.load()->Ranges_GetRangeByCustNum(1050, range));
   EXPECT_EQ(range.id, 2);
-  const std::string* label = range.RangeLabel;
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(*label, "Район");
+  EXPECT_EQ(range.RangeLabel, "Район");
 
   EXPECT_FALSE(fDm->xLoadAllScriptStuff("SetDBConnection"));
   Exec("insert into SCRIPTS (ID_SCRIPT, NAME) values (3, 'сценарий')");
@@ -147,9 +145,9 @@ TEST_F(SideTablesLoad, RangesAndScripts) {
   const std::string before = MainLogText("app");
   EXPECT_TRUE(fDm->xLoadAllScriptStuff("SetDBConnection"));
   std::string name;
-  EXPECT_TRUE(kc.load()->LinkTables().Scripts_GetScriptNameById(3, name));
+  EXPECT_TRUE(kc.load()->Scripts_GetScriptNameById(3, name));
   EXPECT_EQ(name, "сценарий");
-  EXPECT_EQ(kc.load()->LinkTables().Scripts_LinkCount(), 1);
+  EXPECT_EQ(kc.load()->Scripts().Scripts_LinkCount(), 1);
   EXPECT_EQ(testing::CountOf(MainLogText("app").substr(before.size()), "  Добавили записей - 1"), 2);
 }
 

@@ -175,11 +175,36 @@ TEST_F(PropertyDocument, DevicesOfType157IgnoreTheTrailingElements) {
   EXPECT_EQ(+fNode.ObjInfo.port, 0);
   EXPECT_EQ(+fNode.ObjInfo.Tag, 3);
   EXPECT_EQ(+fNode.APB, 0);
-  const auto links = Cache().PropsExt().TakePropLinkCalls();
-  ASSERT_EQ(links.size(), 1u);
-  EXPECT_EQ(links[0].ASender, "xGetObjectExtInfo(ocP_OP)");
-  EXPECT_EQ(links[0].ALabel, "Объект");
-  EXPECT_EQ(links[0].AThrname, "objs");
+}
+
+// The property links of a device are applied with the caller's names.
+TEST_F(PropertyDocument, DevicesOfType157ApplyTheirPropertyLinks) {
+  struct TLinkCall {
+    std::int32_t ObjId;
+    std::string AProps, ALabel, AThrname, ASender;
+  };
+  class TRecordingProps : public TObjPropsExt {
+   public:
+    void proplink_Set(std::int32_t ObjId, const std::string& AProps, const std::string& ALabel,
+                      const std::string& AThrname, const std::string& ASender) override {
+      Calls.push_back({ObjId, AProps, ALabel, AThrname, ASender});
+      TObjPropsExt::proplink_Set(ObjId, AProps, ALabel, AThrname, ASender);
+    }
+    std::vector<TLinkCall> Calls;
+  };
+  DoneKrnCache();
+  TObjCacheParts parts;
+  auto props = std::make_unique<TRecordingProps>();
+  TRecordingProps& recorded = *props;
+  parts.PropsExt = std::move(props);
+  kc.store(std::make_unique<TkrnObjCh>(64, std::move(parts)).release());
+  NewNode(157, 100);
+  EXPECT_EQ(Apply("<PORT>x</PORT><TYPE>9</TYPE><ANTIPASSBACK>3</ANTIPASSBACK>"), "");
+  ASSERT_EQ(recorded.Calls.size(), 1u);
+  EXPECT_EQ(recorded.Calls[0].ObjId, 501);
+  EXPECT_EQ(recorded.Calls[0].ASender, "xGetObjectExtInfo(ocP_OP)");
+  EXPECT_EQ(recorded.Calls[0].ALabel, "Объект");
+  EXPECT_EQ(recorded.Calls[0].AThrname, "objs");
 }
 
 TEST_F(PropertyDocument, KeyBlockNeedsATypeAndExactly22Base64Characters) {

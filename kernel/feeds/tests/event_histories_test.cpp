@@ -254,18 +254,9 @@ TEST_F(HistorySpans, ASingleCardPanelCoversItsCardAlone) {
 TEST_F(HistorySpans, ANestedRangeNamesItsRootCard) {
   AddNode(Node(200).Type(157).Sub(5).Cust(2));
   AddNode(Node(201).Par(200).Type(162));
-  TRangeTableRec top{};
-  top.id = 1;
-  top.RootObjId = 300;
-  top.StartNumber = 1;
-  top.width = 100000;
-  TRangeTableRec nested{};
-  nested.id = 2;
-  nested.RootObjId = 200;
-  nested.ParentRangeId = 1;
-  nested.StartNumber = 3000;
-  nested.width = 10;
-  objects->Ranges().Ranges_Replace({top, nested});
+  // The nested range has the lower id, so the number finds it first.
+  ASSERT_TRUE(objects->Ranges_AddRange(2, 300, 0, 300, 1, 100000, 0, "Город"));
+  ASSERT_TRUE(objects->Ranges_AddRange(1, 200, 2, 300, 3000, 10, 0, "Район"));
   const THistoryCardSpan s = HistoryCardSpan(*dm, 3005, 201);
   EXPECT_EQ(s.UserPredStr, "(A.CustNum Between 3000 And 3009)  or (A.ID_CUST=2) ");
   EXPECT_EQ(s.Param1, 3000);
@@ -276,13 +267,7 @@ TEST_F(HistorySpans, ANestedRangeNamesItsRootCard) {
 
 TEST_F(HistorySpans, ATopRangeWithoutARootedOneSendsOneBranch) {
   AddNode(Node(200).Type(157).Sub(5));
-  TRangeTableRec top{};
-  top.id = 1;
-  top.RootObjId = 300;
-  top.StartNumber = 1000;
-  top.width = 100;
-  top.CardsPerBranch = 8;
-  objects->Ranges().Ranges_Replace({top});
+  ASSERT_TRUE(objects->Ranges_AddRange(1, 300, 0, 300, 1000, 100, 8, "Город"));
   const THistoryCardSpan s = HistoryCardSpan(*dm, 1001, 200);
   EXPECT_EQ(s.startcustnum, 1001);
   EXPECT_EQ(s.endcustnum, 1008);

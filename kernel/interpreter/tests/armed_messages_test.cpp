@@ -28,7 +28,7 @@ class ArmedMessagesTest : public ArmingTest {
 };
 
 TEST_F(ArmedMessagesTest, EventCodeByOriginOfTheArming) {
-  SetPendingAnswer("Strings_GetStringXMLParamByID", 0, "Давление в норме");
+  ASSERT_TRUE(cache->Strings_AddString(kTechLoop, 1, "<NAME>Датчик</NAME><msg_normal>Давление в норме</msg_normal>"));
   struct Case {
     const char* what;
     TKrnMsgHandlerRec rec;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -29,18 +32,18 @@ TLinksTableRec Link(std::int32_t Id, std::int32_t ObjId, std::int32_t ParId, std
   return TLinksTableRec{Id, ObjId, ParId, Category, Type};
 }
 
-std::vector<TPendingCall> PutLinkCalls() {
-  std::vector<TPendingCall> calls;
-  for (TPendingCall& call : TakePendingCalls()) {
-    if (call.Name == "PutLink") calls.push_back(std::move(call));
-  }
-  return calls;
-}
-
 class ObjectLinks : public CacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    // The autoload task takes what the link changes queue, keeps it and logs it here.
+    TObjCacheParts parts;
+    parts.RavixAutoload.Args = std::vector<std::string>{"-ravixautoloadlog", "-ravixautoloadlatency:3600000"};
+    parts.RavixAutoload.Log = [this](const std::string& Line) {
+      const std::lock_guard lock(fLock);
+      if (Line.find("| put item: ") != std::string::npos) fPuts.push_back(Line.substr(Line.find("| ") + 2));
+    };
+    MakeCache(std::move(parts));
+    cache->ravixautoload_Enable();
     AddAll({Node(kComp).Type(152).Flags(1), Node(kServer).Par(kComp).Type(156).Sub(34).Flags(1),
             Node(kTcpPort).Par(kServer).Type(156).Sub(36).Flags(1), Node(kUdpPort).Par(kServer).Type(156).Sub(35).Flags(1),
             Node(kServer2).Par(kComp).Type(156).Sub(34).Flags(1),
@@ -48,7 +51,18 @@ class ObjectLinks : public CacheTest {
     TakePendingCalls();
   }
 
+  void TearDown() override { cache.reset(); }
+
   void Add(const TLinksTableRec& R) { ASSERT_TRUE(cache->Links_AddLinkInfo(R, "test", "T")); }
+
+  // The items queued for loading since the last take.
+  std::vector<std::string> TakePuts() {
+    const std::lock_guard lock(fLock);
+    return std::exchange(fPuts, {});
+  }
+
+  std::mutex fLock;
+  std::vector<std::string> fPuts;
 
   Tabc Channels(std::int32_t Panel) {
     TTrelxConTableRec row{};
@@ -82,29 +96,27 @@ TEST_F(ObjectLinks, AddingAStoredIdReplacesItAndCountsTwoVersions) {
   EXPECT_EQ(ms[21], 20);
   EXPECT_EQ(ms[25], 7);
   EXPECT_EQ(ms[41], 30);
-  const auto calls = PutLinkCalls();
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[3].Args, (std::vector<std::int64_t>{8, 4, 1}));
-  EXPECT_EQ(calls[3].Text, "T> kc.Links_AddLinkInfo");
+  // Only a port link queues the server above its port.
+  EXPECT_TRUE(TakePuts().empty());
+  Add(Link(40, kPanel, kTcpPort, kLinkCatConnServPort));
+  EXPECT_EQ(TakePuts(), std::vector<std::string>{"put item: devhub#50 \"\"; total:1 (test:T> kc.Links_AddLinkInfo)"});
 }
 
 TEST_F(ObjectLinks, DeletingAMissingIdCountsOneVersionAndReportsZeroFields) {
   Add(Link(10, kPanel, kTcpPort, kLinkCatConnServPort));
-  TakePendingCalls();
+  Add(Link(11, kPanel, kServer2Port, kLinkCatConnServPort));
+  TakePuts();
   const std::uint32_t before = cache->LinksVersion();
   EXPECT_FALSE(cache->Links_DeleteLinkInfo(99, "test", "S"));
   EXPECT_EQ(cache->LinksVersion(), before + 1);
-  auto calls = PutLinkCalls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Args, (std::vector<std::int64_t>{0, 0, 0}));
-  EXPECT_EQ(calls[0].Text, "S> kc.Links_DeleteLinkInfo");
+  EXPECT_TRUE(TakePuts().empty());
   EXPECT_TRUE(cache->Links_DeleteLinkInfo(10, "test", "S"));
   EXPECT_EQ(cache->LinksVersion(), before + 3);
-  calls = PutLinkCalls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Args, (std::vector<std::int64_t>{kTcpPort, 9, 1}));
+  EXPECT_EQ(TakePuts(), std::vector<std::string>{"put item: devhub#50 \"\"; total:2 (test:S> kc.Links_DeleteLinkInfo)"});
   EXPECT_FALSE(cache->Links_DeleteLinkInfo2(10, "test", "S"));
-  EXPECT_EQ(PutLinkCalls()[0].Text, "S> kc.Links_DeleteLinkInfo2");
+  EXPECT_TRUE(TakePuts().empty());
+  EXPECT_TRUE(cache->Links_DeleteLinkInfo2(11, "test", "S"));
+  EXPECT_EQ(TakePuts(), std::vector<std::string>{"put item: devhub#60 \"\"; total:2 (test:S> kc.Links_DeleteLinkInfo2)"});
 }
 
 TEST_F(ObjectLinks, EmptyTableAnswersEmptyAndSavesNothing) {

@@ -44,11 +44,11 @@ class ZorviPanels : public CacheTest {
     for (const std::int32_t la : LAs) Add(Node(id++).Par(Parent).Type(162).Sub(Subtype).La(la).Flags(Flags));
   }
 
-  // Card 7 is number 1234 in zone 3; BranchWidth is what the ranges answer for it.
-  void CardWithBranch(std::int32_t BranchWidth) {
+  // Card 7 is number 1234 in zone 3, in a range of BranchWidth cards per branch.
+  void CardWithBranch(std::int16_t BranchWidth) {
     custs.numAndZoneById[7] = {1234, 3};
     kcusts.store(&custs);
-    SetPendingAnswer("Ranges_GetRangeBranchWidthByCustNum", BranchWidth);
+    ASSERT_TRUE(cache->Ranges_AddRange(1, 500, 0, 500, 1200, 100, BranchWidth, "Ветвь"));
   }
 
   std::int32_t Tag(std::int32_t Id) { return cache->Get_ObjectById(Id, "t")->ObjInfo.Tag; }
@@ -156,10 +156,6 @@ TEST_F(ZorviPanels, RelayOfACardInABranchOf100) {
   EXPECT_EQ(cache->GetZorviRelayByNum(500, 4, -1), -1);   // not above the base
   EXPECT_EQ(cache->GetZorviRelayByNum(500, 5, 2), 522);
   EXPECT_EQ(cache->GetZorviRelayByNum(500, 5, 1), -1);
-  const std::vector<TPendingCall> calls = TakePendingCalls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front().Name, "Ranges_GetRangeBranchWidthByCustNum");
-  EXPECT_EQ(calls.front().Args, std::vector<std::int64_t>{1234});
 
   CardWithBranch(0);  // an ordinary card: the last loops, here none
   EXPECT_EQ(cache->GetZorviRelayByNum(500, 5, -1), -1);
