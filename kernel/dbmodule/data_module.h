@@ -21,6 +21,8 @@
 #include "framework/base/date_time.h"
 #include "framework/database/firebird_client.h"
 #include "framework/database/firebird_events.h"
+#include "kernel/custcache/db_api_queries.h"
+#include "kernel/dbmodule/db_stat_snapshot.h"
 
 namespace qardoa::krn {
 
@@ -48,6 +50,7 @@ void FreeDMSharedObjects();
 bool DMSharedObjectsExist();
 
 struct TAlarmRec;
+struct TLinkInfo;
 struct TKrnCustRec;
 struct TKrnAlarmRec;
 struct TOperReqsRec;
@@ -64,7 +67,7 @@ struct TKrnConfigTreeNodeRec2;
 inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
 
 // A transaction component of the module, bound to the module's connection.
-class TKrnTransaction {
+class TKrnTransaction : public TDbApiTransaction {
  public:
   TKrnTransaction(TFbAttachment& Connection, std::string Name, TFbTransactionOptions Options,
                   bool AutoStartStop);
@@ -74,12 +77,12 @@ class TKrnTransaction {
   const std::string& Name() const noexcept { return fName; }
   bool AutoStartStop() const noexcept { return fAutoStartStop; }
   const TFbTransactionOptions& Options() const noexcept { return fOptions; }
-  bool Active() const noexcept { return fTransaction && fTransaction->Active(); }
-  void Start();
-  void Commit();
+  bool Active() const noexcept override { return fTransaction && fTransaction->Active(); }
+  void Start() override;
+  void Commit() override;
   void Rollback();
   // The running transaction; raises when none runs.
-  TFbTransaction& Handle();
+  TFbTransaction& Handle() override;
   // Forgets the transaction; one still running rolls back, errors are dropped.
   void Drop() noexcept;
 
@@ -419,19 +422,82 @@ class TDM_44 {
   KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD, KRN_STARTUP_LOAD_NONE)
 #undef KRN_STARTUP_CACHE_LOAD
   bool xConvertDB2Files(const std::string& PreviosFunction);
-  // The computer row of an IPv4 address, created when missing: its id (0 when none) and
-  // label.
-  std::int32_t xGetCompId(std::uint32_t Address, std::string& Label,
-                          const std::string& PreviosFunction);
   void xVerifyEventsGen(const std::string& PreviosFunction);
-  // The attachments of the database: with OwnProcessOnly the number held by the kernel's
-  // own process, else all; Descriptions gets one line per attachment of any process.
-  std::int32_t GetActiveDBConnections(std::vector<std::string>& Descriptions, bool OwnProcessOnly);
   void ReadImportParams(const std::string& PreviosFunction);
   void xCalcSHA1ForPhotoXO(const std::string& PreviosFunction);
   void FillCacheCarsByOperators(const std::string& PreviosFunction);
   // Bulk-loading: set while the start-up fills the caches.
   std::atomic<bool> FBulkLoading{false};
+
+  // Bans of client computers after failed logins; an all-zero GUID asks nothing and gives
+  // the neutral answer. Errors are logged, never raised.
+  std::string xBanConnect(const TGuidBytes& aGuid, std::int32_t aProg);
+  std::int32_t xActionAfterAuth(const TGuidBytes& aGuid, std::int32_t aProg, bool resAuth, std::string& errMsg);
+  bool xCreateAlarmBan(std::int32_t AlarmType, const TLinkInfo& li, const std::string& Login, const std::string& Info);
+  bool xCreateAlarmBan(std::int32_t AlarmType, std::uint16_t ProgType, const std::string& Guid, const std::string& IP,
+                       const std::string& CompName, const std::string& Version, const std::string& Login,
+                       const std::string& Info);
+
+  // Responder panels: their states and their children's saved per client link before a
+  // poll, then put back (7 when an alarm was among them) or dropped; the card is written
+  // either way.
+  void xStashOtvetchikStates(std::int32_t deviceId, std::uint64_t Link);
+  std::int32_t xTryToSetOtvetchikStates(std::int32_t deviceId, std::int32_t newState,
+                                        std::int32_t& NewExtState, std::int32_t& NewHWState,
+                                        std::uint64_t Link, bool JustDropDevInfo);
+  void xDropOtvetchikStatesSnapshot(std::int32_t deviceId, std::uint64_t Link);
+  // Small card writes: the last operator action (cache, then the queued row), the software
+  // arming mask of a mobile object's inputs, the label of the group a card is the base of.
+  void xUpdateAnothercustLastEI(std::int32_t fev_id, std::int32_t custId);
+  void xSoftwareArm(std::int32_t objid, std::int32_t Cmd, std::int32_t Inp);
+  std::string IsParentForGroup(std::int32_t tCardId, const std::string& PreviosFunction);
+
+  // Computer registration, SMS support, report blanks and card lookups; each logs its own
+  // failure under its name and answers what it had reached.
+  // Registers the kernel's computer when no cached computer has the address: true only for
+  // a new one; ACompId and CompName tell the computer, ACompId 0 when none.
+  bool xGetCompId(std::uint32_t IPaddress, std::uint32_t IPmask, std::string& CompName,
+                  std::int32_t& ACompId);
+  std::int32_t xGetObjectId();
+  // The type's name, a blank and the catalogue number with six digits (Num -1: the next).
+  std::string xGetDefaultLabel(std::int32_t NCNType, std::int32_t& Num);
+  bool GetAdditionalPhonesListByCar(std::int32_t objid, std::vector<std::string>* AddPhonesList);
+  bool SendSMSByCarId(const std::string& SMSText, std::int32_t objid);
+  bool SendSMSByCustId(const std::string& SMSText, std::int32_t custId, std::int32_t objid);
+  bool xIsCyrillicSMS_Valid(std::int32_t objid);
+  void getPassportDataFromDB(std::int32_t id, std::string& passportS, std::string& passportN,
+                             std::string& passportAgency, std::string& passportDate);
+  std::uint32_t xGetBranchMask(std::int32_t OP_Id);
+  // The cards of the group based on tCardId: each id as text with the id beside it.
+  void xGetGroupCardByBaseCard(std::int32_t tCardId,
+                               std::vector<std::pair<std::string, std::int32_t>>* List);
+  bool xGetFR3BlankFromDB(std::int32_t ID_REPORT, std::string& as1);
+  bool xGetFR3BlanksListByTypeFromDB(std::int32_t FORM_TYPE, std::string& as1);
+  std::string xGetContractPauseAndActiveInfo(std::int32_t Id_Cust, std::string& hintInfo);
+
+  // Reads the object's row into the object cache and tells the clients; ei carries "<ID>".
+  std::int32_t xObjectModifyOrAdd(const std::string& ei, bool Modify, const std::string& PreviosFunction,
+                                  bool instantUpd);
+
+  // Database statistics from the server's monitoring tables, read with QRO. DoStart false:
+  // QRO's transaction runs already; DoCommit: commit it at the end. The readers log their
+  // errors and answer false (GetActiveDBConnections -1).
+  bool GetDBStatistics(TKrnQuery& QRO, TDBStat& dbst, bool DoStart, bool DoCommit);
+  bool GetDBConnections(TKrnQuery& QRO, TDBConnections& dbcons, bool DoSearchEA, bool DoStart,
+                        bool DoCommit);
+  // The attachments, one line each into conlist; the count of all of them, or with
+  // DoCheckOnlyKrnConns of the kernel process's.
+  std::int32_t GetActiveDBConnections(TKrnQuery& QRO, TDBConnections& dbcons,
+                                      std::vector<std::string>& conlist, bool DoCheckOnlyKrnConns);
+  bool GetDBTransactions(TKrnQuery& QRO, std::int32_t Transaction_Id, std::int32_t Attachment_Id,
+                         TDBTransactions& DBtrs, bool DoStart, bool DoCommit);
+  bool GetDBStatements(TKrnQuery& QRO, std::int32_t Transaction_Id, std::int32_t Attachment_Id,
+                       TDBStatements& DBStms, bool DoStart, bool DoCommit);
+  // The snapshot for the logs by the bits of mode, and with bit 8 the XML into DBInfoXML
+  // (none without it); false when none was taken, an error included.
+  bool GetDBStatSnapshot(TKrnQuery& QRO, std::int32_t mode, std::string* DBInfoXML);
+  // A snapshot when the oldest active transaction lags the next by more than Threshold.
+  bool CheckDBStats(TKrnQuery& QRO, std::int32_t mode, std::int32_t Threshold);
 
   // The connection check before every transaction start.
   bool TestConnectActive();
@@ -530,6 +596,10 @@ class TDM_44 {
                         std::int32_t NewHWState, std::int32_t PmCode, bool WithPmCode);
   void LogChainError(std::string_view Routine, const std::exception& E,
                      const std::string& PreviosFunction) const;
+  // The trimmed ADDITIONAL_PHONES text of a vehicle's property document.
+  std::string ReadAdditionalPhones(std::int32_t ObjId, const std::string& FuncName);
+  // Every attachment in id order with its registered thread name (Unnamed when none).
+  void ReadDBConnections(TKrnQuery& QRO, TDBConnections& dbcons, const std::string& Unnamed);
 
   TFbConnectParams fParams;
   std::string fConnectionDefName;

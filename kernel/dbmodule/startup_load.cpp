@@ -30,31 +30,12 @@ KRN_STARTUP_CACHE_LOADS(KRN_STARTUP_CACHE_LOAD_BODY, KRN_STARTUP_LOAD_NONE)
 // pending: kernel database module start-up load
 bool TDM_44::xConvertDB2Files(const std::string&) { return true; }
 // pending: kernel database module start-up load
-std::int32_t TDM_44::xGetCompId(std::uint32_t, std::string& Label, const std::string&) {
-  Label.clear();
-  return 0;
-}
-// pending: kernel database module start-up load
 void TDM_44::xVerifyEventsGen(const std::string& PreviosFunction) {
   try {
     xVerifyEventsGen(0U);
   } catch (const std::exception& E) {
     LogChainError("xVerifyEventsGen", E, PreviosFunction);
   }
-}
-
-// pending: Kernel database module: core and start-up load
-std::int32_t TDM_44::GetActiveDBConnections(std::vector<std::string>& Descriptions,
-                                            bool OwnProcessOnly) {
-  NotePendingCall("GetActiveDBConnections", {OwnProcessOnly ? 1 : 0});
-  const TPendingAnswer answer = PendingAnswer("GetActiveDBConnections", 1);
-  Descriptions.clear();
-  for (std::size_t at = 0; at < answer.Text.size();) {
-    const std::size_t end = std::min(answer.Text.find('\n', at), answer.Text.size());
-    Descriptions.push_back(answer.Text.substr(at, end - at));
-    at = end + 1;
-  }
-  return static_cast<std::int32_t>(answer.Value);
 }
 
 // pending: kernel database module start-up load

@@ -73,6 +73,8 @@ constexpr std::array<std::string_view, 6> kProcStatusKeys = {"Name",   "State", 
 
 }  // namespace
 
+std::atomic<std::uint32_t> KrnThisAddress{0};
+
 std::string GetHostNameStr() {
   try {
     std::string name = GetHostName();

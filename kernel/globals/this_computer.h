@@ -16,6 +16,9 @@ namespace qardoa::krn {
 // The kernel setting UseOnlyOwnHw, copied by the start: only the branch of this kernel's
 // computer object is its own equipment.
 extern std::atomic<bool> KrnUseOnlyOwnHw;
+// The kernel computer's own IPv4 address (first octet in the lowest byte), found at start;
+// 0 until then.
+extern std::atomic<std::uint32_t> KrnThisAddress;
 
 // This computer's host name (at most 255 characters); empty when it cannot be read.
 std::string GetHostNameStr();

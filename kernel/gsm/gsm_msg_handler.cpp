@@ -18,6 +18,11 @@ bool TGSMMsgHandler::AddMsgFromRavix(const TGSMPacketHandler& Packet) {
 }
 
 // pending: GSM channel
+void TGSMMsgHandler::GSMCmdBuilder(TKrnEventHandlerRec& EvHR, std::int32_t Mode) {
+  NotePendingCall("TGSMMsgHandler.GSMCmdBuilder", {EvHR.ComDevId, EvHR.DevId, Mode}, EvHR.GetCmdInfo());
+}
+
+// pending: GSM channel
 void InitGSMMsgHandler2() { NotePendingCall("InitGSMMsgHandler2", {}); }
 
 }  // namespace qardoa::krn

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/types/channel_packets.h"
+#include "kernel/types/command_records.h"
 
 namespace qardoa::krn {
 
@@ -17,6 +18,9 @@ class TGSMMsgHandler {
   virtual bool sendNotifySMS(const std::string& Phone, const std::string& Text);
   // Copies a message of a GSM modem into the thread's queue; false when not queued.
   virtual bool AddMsgFromRavix(const TGSMPacketHandler& Packet);
+  // Builds and sends the SMS or call the record describes; for a GSM terminal CmdInfo is
+  // the phone number, "--" and the text.
+  virtual void GSMCmdBuilder(TKrnEventHandlerRec& EvHR, std::int32_t Mode);
 };
 
 // The GSM thread; null while it does not run.

@@ -598,11 +598,10 @@ void RunSecurityThreat(TRequestContext& Ctx, const std::string& Text) {
 void RunDBStat(TRequestContext& Ctx, const std::string& Text) {
   const std::int32_t param = Int(Text, "Param1", 0);
   if (param == 2021) {
-    CheckDBStats(Ctx.DM, 21, 1000);
+    Ctx.DM.CheckDBStats(Ctx.DM.xROQuery, 21, 1000);
     return;
   }
-  std::string xml;
-  GetDBStatSnapshot(Ctx.DM, param, xml);
+  Ctx.DM.GetDBStatSnapshot(Ctx.DM.xROQuery, param, nullptr);
 }
 
 void RunTermInfo(TRequestContext& Ctx, const std::string& Text) {

@@ -223,7 +223,7 @@ void ServeGetDBStats(TRequestContext& Ctx) {
   TDM_44* dm = Module(Ctx);
   if (KrnDBDefragmenting.load() || dm == nullptr || !dm->DbConnected()) return;
   std::string xml;
-  if (GetDBStatSnapshot(*dm, 256, xml))
+  if (dm->GetDBStatSnapshot(dm->xROQuery, kDBStatXml, &xml))
     SendXmlDataToClientByLink("<DBSTATISTICS>" + xml + "</DBSTATISTICS>", Ctx.Handler.LRHR.link, false);
 }
 

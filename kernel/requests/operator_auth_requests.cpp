@@ -8,7 +8,6 @@
 #include "framework/base/format.h"
 #include "framework/text/code_page.h"
 #include "kernel/custcache/customer_cache.h"
-#include "kernel/dbmodule/login_records.h"
 #include "kernel/dbops/operator_profiles.h"
 #include "kernel/globals/compressed_frame.h"
 #include "kernel/globals/global_params.h"
@@ -168,7 +167,7 @@ void ServeSendAutorization(TRequestContext& Ctx) {
                       "</TypeAuth><PswdType>" + std::to_string(pswdType) + "</PswdType>";
     if (IsLoginBanned(info)) {
       xml += "<BanMsg>" + XMLEscapeAngles(result) + "</BanMsg>";
-      xCreateAlarmBan(*dm, 1, li, user);
+      dm->xCreateAlarmBan(1, li, user, "");
     } else {
       std::string title, reason;
       if (GetPasswordPrompt(info, title, reason))
@@ -210,11 +209,11 @@ void ServeSendAutorization(TRequestContext& Ctx) {
     li.StoreConnState(lcsUserRegistered);
     if (runRight) {
       std::string error;
-      xActionAfterAuth(*dm, GuidToString(li.Guid), li.appType, true, error);
+      dm->xActionAfterAuth(li.Guid, li.appType, true, error);
       // The database-writing kernel forwards work only once it logged in with the right.
       if (li.appType == kAuthDbWriterApp) ConfirmDbWriterKernelLink(li.link);
     } else {
-      xCreateAlarmBan(*dm, 2, li, user);
+      dm->xCreateAlarmBan(2, li, user, "");
     }
     return;
   }

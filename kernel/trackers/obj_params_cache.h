@@ -28,4 +28,12 @@ inline constexpr std::size_t kKrnObjParamsRecSize = 57;
 std::vector<TKrnObjParamsRec> Get_AllParamsById_Object(std::int32_t ObjId);
 void SetObjectParamsAnswer(std::int32_t ObjId, std::vector<TKrnObjParamsRec> Params);
 
+// pending: tracker messages
+// The cached value of one parameter of an object; -1 when absent.
+std::int64_t Get_ParamValue(std::int32_t ObjId, std::int32_t ParType);
+// Stores the value with its change time (noted as a call as well).
+void UpdObjParam(std::int32_t ObjId, std::int32_t ParType, std::int64_t Value, double ChangeDT);
+// Sends the object's cached parameters to the workstations (Link 0: to all of them).
+void i_SendClientsParamsList(std::int32_t ObjId, std::uint64_t Link, std::int32_t Mode);
+
 }  // namespace qardoa::krn

@@ -184,7 +184,9 @@ void EnterWorkWithoutDB() {
 void LetDatabaseGo() {
   KrnLogInfo("Ожидаем отключения потоков ядра и других приложений от БД...");
   std::vector<std::string> list;
-  const std::int32_t own = KrnMainDM ? KrnMainDM->GetActiveDBConnections(list, true) : 0;
+  TDBConnections attachments;
+  const std::int32_t own =
+      KrnMainDM ? KrnMainDM->GetActiveDBConnections(KrnMainDM->xROQuery, attachments, list, true) : 0;
   if (own != 1) {
     KrnLogInfo("Активных подключений - " + std::to_string(own));
     KrnLogInfo("Список активных подключений:\n" + ListText(list));

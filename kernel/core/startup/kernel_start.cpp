@@ -45,7 +45,6 @@ namespace {
 void* KrnOwner = nullptr;
 void* KrnContext = nullptr;
 const TCfg* KrnStartSettings = nullptr;
-std::uint32_t KrnThisAddress = 0;
 bool KrnCorraServerRunning = false;
 
 void FreeSharedAndLeave() {
@@ -77,7 +76,10 @@ std::int32_t CheckHost(const TKernelStartEnv& Env) {
     KrnLogInfo("Ошибка чтения параметров ядра из файла конфигурации.");
     return kStartSettingsUnreadable;
   }
-  return CheckKernelHost(s.ServerHost(), s.ServerPort(), Env.Host, KrnThisAddress);
+  std::uint32_t address = 0;
+  const std::int32_t result = CheckKernelHost(s.ServerHost(), s.ServerPort(), Env.Host, address);
+  KrnThisAddress = address;
+  return result;
 }
 
 // Undoes everything from the client-link registry on when the database failed.
@@ -177,8 +179,8 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
                                "." + std::to_string((a >> 16) & 0xFF) + "." +
                                std::to_string(a >> 24);
     KrnLogInfo("GetLocalIPAddress()=" + dotted);
-    std::string label;
-    compId = KrnMainDM->xGetCompId(a, label, "StartKernel");
+    std::string name;
+    KrnMainDM->xGetCompId(a, 0, name, compId);
   }
   KrnCompId = compId;
   KrnLogInfo("Закрыли все соединения (для последующего открытия)");

@@ -19,6 +19,7 @@ namespace qardoa::krn::hwtest {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The awaited-event list's answers and the calls it got.
 class RecordingCocked : public TCockedEventHandler {
@@ -231,10 +232,12 @@ TEST_F(RequestCodes, SecurityStepOnlyForTheTwoExactNames) {
   EXPECT_THAT(DatedLogText("err"), HasSubstr("add_ban_alarm_info"));
 }
 
-TEST_F(RequestCodes, StatisticsRequest2021ChecksWithThreshold1000) {
+// The statistics read the real monitoring tables; a fresh database is far below the
+// 1000-transaction lag, so neither request may fail or leave an error behind.
+TEST_F(RequestCodes, StatisticsRequestsRunOnTheReadOnlyQuery) {
   ASSERT_TRUE(Run(22, "<Param1>2021</Param1>"));
   ASSERT_TRUE(Run(22, "<Param1>256</Param1>"));
-  EXPECT_EQ(CallsOf(TakeCallsAndEvents(), "CheckDBStats"), std::vector<std::string>{"21,1000"});
+  EXPECT_THAT(DatedLogText("err"), Not(HasSubstr("DBStat")));
 }
 
 }  // namespace

@@ -146,7 +146,6 @@ TEST_F(LinkSessionTest, GuardedCasesDoNothing) {
   EXPECT_EQ(fHandler->US_op_id, 13);
   EXPECT_EQ(Record()->LoadOp_Id(), 13);
   KrnDBDefragmenting.store(true);
-  SetDBStatSnapshotAnswer(true, "<X/>");
   Request(42);
   KrnEnableTimeSync.store(false);
   Request(32);

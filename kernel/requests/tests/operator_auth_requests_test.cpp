@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "framework/text/code_page.h"
-#include "kernel/dbmodule/login_records.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/dbops/operator_profiles.h"
 #include "kernel/globals/global_params.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/globals/stored_passwords.h"
 #include "kernel/requests/operator_auth_requests.h"
 #include "kernel/requests/tests/request_link_fixture.h"
@@ -22,6 +22,15 @@ using testing::Int32Hex;
 
 constexpr const char* kSecret = "Pw#Secret7734";
 constexpr const char* kProfile = "<OPERATOR ID=\"5\"><PROGRAM ID=\"4\" RUN=\"1\"><RANGES/></PROGRAM></OPERATOR>";
+
+// The calls of the login-ban routines, oldest first.
+std::vector<TPendingCall> BanCalls() {
+  std::vector<TPendingCall> calls;
+  for (TPendingCall& call : TakePendingCalls())
+    if (call.Name == "ActionAfterAuth" || call.Name == "CreateAlarmBan" || call.Name == "IsBanConnect")
+      calls.push_back(std::move(call));
+  return calls;
+}
 
 class OperatorAuthTest : public testing::RequestLinkTest {
  protected:
@@ -43,7 +52,8 @@ class OperatorAuthTest : public testing::RequestLinkTest {
          "current_timestamp, ?, ?)",
          {EncodeUserPass(kSecret), kProfile, ""});
     Exec("insert into XO_KEYS (ID_KEY, ID_XO, XO_KEY) values (1, 5, 4660)");
-    TakeLoginRecordCalls();
+    TakePendingCalls();
+    ClearPendingAnswers();
     parAuthUseUSBReader.store(0);
   }
   void TearDown() override {
@@ -109,9 +119,10 @@ TEST_F(OperatorAuthTest, LoginSendsTheProfileAndLogsTheOperatorIn) {
   const auto queued = TakeQueuedKrnRequests();
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_NE(queued[0].Text.find("<CODE>200</CODE>"), std::string::npos) << queued[0].Text;
-  const auto records = TakeLoginRecordCalls();
+  const auto records = BanCalls();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].What, "auth");
+  EXPECT_EQ(records[0].Name, "ActionAfterAuth");
+  EXPECT_EQ(records[0].Args, (std::vector<std::int64_t>{Record()->appType, 1}));
   EXPECT_EQ(records[0].Text, GuidToString({7, 7, 7}));
   EXPECT_TRUE(LogHas("app", "Регистрация пользователя \"oper\" в приложении"));
 }
@@ -163,10 +174,11 @@ TEST_F(OperatorAuthTest, SecondWrongPasswordIsBanned) {
   const std::string again = Xml();
   EXPECT_NE(again.find("<BanMsg>"), std::string::npos) << again;
   EXPECT_EQ(Record()->LoadConnState(), lcsAppRegistered);
-  const auto records = TakeLoginRecordCalls();
+  const auto records = BanCalls();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].What, "ban");
-  EXPECT_EQ(records[0].Value, 1);
+  EXPECT_EQ(records[0].Name, "CreateAlarmBan");
+  EXPECT_EQ(records[0].Args, (std::vector<std::int64_t>{Record()->appType, 1, -1}));
+  EXPECT_EQ(records[0].Text.substr(0, records[0].Text.find('|')), GuidToString({7, 7, 7}));
   // Another computer is not banned.
   Record()->Guid = TGuidBytes{8};
   Request(23, LoginBody("oper", kSecret));

@@ -18,6 +18,7 @@
 #include "kernel/core/stop_request.h"
 #include "kernel/core/thread_without_database.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
+#include "kernel/globals/db_attachments.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_start_state.h"
@@ -300,21 +301,23 @@ TEST_F(KernelTimersTest, NoBaseStationServersGiveAnEmptyList) {
 
 TEST_F(KernelTimersTest, KernelAttachmentsLeftOnlyLogTheList) {
   KrnMainDM = Module();
-  SetPendingAnswer("GetActiveDBConnections", 2, "mdm\nsqlq");
+  ASSERT_TRUE(RegisterDBAttachment(static_cast<std::int32_t>(KrnMainDM->GetAttachmentId()), "mdm"));
+  std::unique_ptr<TDM_44> sqlq = Module("sqlq");
+  ASSERT_TRUE(RegisterDBAttachment(static_cast<std::int32_t>(sqlq->GetAttachmentId()), "sqlq"));
   PrepareForDefragmentation();
   EXPECT_THAT(NewInfo(), HasSubstr("Активных подключений - 2"));
-  EXPECT_THAT(NewInfo(), HasSubstr("Список активных подключений:\n     mdm\n     sqlq\n"));
+  EXPECT_THAT(NewInfo(), HasSubstr("Список активных подключений:\n     \"mdm\"(st="));
+  EXPECT_THAT(NewInfo(), HasSubstr("\n     \"sqlq\"(st="));
   EXPECT_TRUE(KrnDBDefragmenting);
   EXPECT_TRUE(KrnDefragWaiting);
   EXPECT_FALSE(KrnThreadsDBAllowed);
   EXPECT_TRUE(KrnMainDM->DbConnected());
   EXPECT_THAT(Requests().front(), HasSubstr("<CODE>2001</CODE><MSG_ID>-1</MSG_ID><Ev_Class>139264</Ev_Class>"));
 
-  // Only another application's attachment is left besides the main module's.
-  SetPendingAnswer("GetActiveDBConnections", 1, "mdm\nrekon");
+  // Only the main module's attachment is left.
+  sqlq.reset();
   PrepareForDefragmentation();
-  EXPECT_THAT(NewInfo(), HasSubstr("Всего подключений к БД - 2"));
-  EXPECT_THAT(NewInfo(), HasSubstr("Отключение потоков ядра от БД выполнено..."));
+  EXPECT_THAT(NewInfo(), HasSubstr("Отключение потоков ядра и других приложений от БД выполнено..."));
   EXPECT_THAT(NewInfo(), HasSubstr("(Res=1)..."));
   EXPECT_FALSE(KrnMainDM->DbConnected());
   EXPECT_FALSE(KrnDefragWaiting);
