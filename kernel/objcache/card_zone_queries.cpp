@@ -23,4 +23,9 @@ void TkrnObjCh::InfoTimerAction_UpdateRec(std::int32_t ObjId, std::int32_t ModeC
                   FormatDT("yyyy-mm-dd hh:nn:ss", EndTime));
 }
 
+// pending: object configuration cache
+void TkrnObjCh::InfoTimerAction_DeleteRec(std::int32_t ObjId, std::int32_t ModeCode) {
+  NotePendingCall("InfoTimerAction_DeleteRec", {ObjId, ModeCode});
+}
+
 }  // namespace qardoa::krn

@@ -862,6 +862,9 @@ class TkrnObjCh {
   // Adds or updates the object's info-timer action of mode ModeCode (32: test mode).
   // pending: object configuration cache
   void InfoTimerAction_UpdateRec(std::int32_t ObjId, std::int32_t ModeCode, TDateTime EndTime);
+  // Removes the object's info-timer action of mode ModeCode.
+  // pending: object configuration cache
+  void InfoTimerAction_DeleteRec(std::int32_t ObjId, std::int32_t ModeCode);
   Tabc Get_ChildsIdsByObjID(std::int32_t ObjId, bool DoSortByLA, std::string_view ThreadName) {
     return fTree.Get_ChildsIdsByObjID(ObjId, DoSortByLA, ThreadName);
   }
