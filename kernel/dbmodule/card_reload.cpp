@@ -1,6 +1,7 @@
 // The reload of one card, of every bound card and of contracts after a change in the
 // database: the rows read again into the card cache, the dependent lists kept in step and
 // the clients told.
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "kernel/dbmodule/card_rows.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/device_operations.h"
+#include "kernel/globals/compressed_frame.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_log_calls.h"

@@ -1,7 +1,6 @@
 // The reload of one object after a client changed it, and its removal after a deletion:
 // the row read again into the object cache, what depends on it refreshed, the clients told
 // and its card reloaded.
-#include <cstring>
 #include <exception>
 #include <span>
 #include <string>
@@ -223,12 +222,9 @@ class TObjectReload {
     const std::int32_t card = IsCardlessType(Node.objType) && Node.cust_id < 0 ? kCardlessCustCode : Node.cust_id;
     const std::int32_t ancestor = fSectionNeeded ? fCache.Get_ParentIdWithSections(fId, fDm.fOwnerThreadName) : 0;
     if (InstantUpd) {
-      TKrnConfigTreeNodeRec2 copy;
-      if (fCache.Get_ObjectById2(fId, &copy, fDm.fOwnerThreadName)) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&copy);
-        SendBufMSDataToClients2(std::span<const std::uint8_t>(bytes, sizeof copy), kObjectMassModifyCode,
-                                "<crrXMLDEV_MASSMODIFY/>", false);
-      }
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(&Node);
+      SendBufMSDataToClients2(std::span<const std::uint8_t>(bytes, sizeof Node), kObjectMassModifyCode,
+                              "<crrXMLDEV_MASSMODIFY/>", false);
       std::vector<std::int32_t> changed{fId};
       if (ancestor > 0) changed.push_back(ancestor);
       WardexNotyDevicesModify(fDm.thrname, changed);
