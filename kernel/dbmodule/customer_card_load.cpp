@@ -10,6 +10,7 @@
 #include "kernel/custcache/cust_side_records.h"
 #include "kernel/custcache/cust_xo_cache.h"
 #include "kernel/custcache/customer_cache.h"
+#include "kernel/dbmodule/card_rows.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbmodule/load_stopwatch.h"
 #include "kernel/globals/date_number_formats.h"
@@ -36,16 +37,35 @@ void ReplaceIfDiffers(TCustText& Field, const std::string& Value) {
   if (CustTextOf(Field) != Value) Field = MakeCustText(Value);
 }
 
-// Cards checked for arming or disarming outside their schedule.
 void ApplyGenAlarmRule(const TKrnCustRec& Card) {
   TkrnCustGenAlarmTZCache* list = krnCustGenAlarmTZCache.load();
-  if (list == nullptr || Card.ID_CUST <= 0 || Card.CustTZId <= 0) return;
-  const bool noArm = Card.CustTZId != NeverTimeId.load() && Card.TimeGenAlarmNoArm > 0;
-  const bool noDisArm = Card.CustTZId != AlwaysTimeId.load() && Card.TimeGenAlarmNoDisArm > 0;
-  if (noArm || noDisArm) list->AddCustGenAlarmTZ(Card.ID_CUST);
+  if (list != nullptr && CustGenAlarmRuleHolds(Card)) list->AddCustGenAlarmTZ(Card.ID_CUST);
 }
 
 }  // namespace
+
+bool CustGenAlarmRuleHolds(const TKrnCustRec& Card) {
+  if (Card.ID_CUST <= 0 || Card.CustTZId <= 0) return false;
+  const bool noArm = Card.CustTZId != NeverTimeId.load() && Card.TimeGenAlarmNoArm > 0;
+  const bool noDisArm = Card.CustTZId != AlwaysTimeId.load() && Card.TimeGenAlarmNoDisArm > 0;
+  return noArm || noDisArm;
+}
+
+TKrnDogRec DogRecOfRow(const TKrnQuery& q) {
+  TKrnDogRec d;
+  d.ID_DOG = CardInt(q, "ID_DOG");
+  d.DOGNUM = -1;
+  d.CUSTSTARTDATE = CardDate(q, "CUSTSTARTDATE");
+  d.CUSTRESTARTDATE = CardDate(q, "CUSTRESTARTDATE");
+  d.CUSTEXPIRATIONDATE = CardDate(q, "CUSTEXPIRATIONDATE");
+  d.CONTRACTISACTIVE = CardInt16(q, "CONTRACTISACTIVE");
+  d.CONTRACTISPAUSED = CardInt16(q, "CONTRACTISPAUSED");
+  d.PAUSESTARTDATE = CardDate(q, "PAUSESTARTDATE");
+  d.PAUSEFINISHDATE = CardDate(q, "PAUSEFINISHDATE");
+  d.SetCUSTLITDOGNUM(CardText(q, "LITDOGNUM"));
+  d.SetSTRDOGNUM(CardText(q, "STRDOGNUM"));
+  return d;
+}
 
 bool TDM_44::xFillCustStructureByQuery(TKrnQuery* Query, TKrnCustRec& tmpCust, bool FillAllFields,
                                        bool FillFieldsEx) {
@@ -251,20 +271,7 @@ void TDM_44::xKrnFillInMemCusts3(const std::string& PreviosFunction) {
                false, false);
     count = 0;
     for (; !xROQuery.Eof(); xROQuery.Next()) {
-      const TKrnQuery& q = xROQuery;
-      TKrnDogRec d;
-      d.ID_DOG = CardInt(q, "ID_DOG");
-      d.DOGNUM = -1;
-      d.CUSTSTARTDATE = CardDate(q, "CUSTSTARTDATE");
-      d.CUSTRESTARTDATE = CardDate(q, "CUSTRESTARTDATE");
-      d.CUSTEXPIRATIONDATE = CardDate(q, "CUSTEXPIRATIONDATE");
-      d.CONTRACTISACTIVE = CardInt16(q, "CONTRACTISACTIVE");
-      d.CONTRACTISPAUSED = CardInt16(q, "CONTRACTISPAUSED");
-      d.PAUSESTARTDATE = CardDate(q, "PAUSESTARTDATE");
-      d.PAUSEFINISHDATE = CardDate(q, "PAUSEFINISHDATE");
-      d.SetCUSTLITDOGNUM(CardText(q, "LITDOGNUM"));
-      d.SetSTRDOGNUM(CardText(q, "STRDOGNUM"));
-      if (custs->AddDog(d, "????")) ++count;
+      if (custs->AddDog(DogRecOfRow(xROQuery), "????")) ++count;
     }
     KrnLogInfo("  Добавлено записей - " + std::to_string(count));
 

@@ -59,6 +59,7 @@ struct TReqRecType1;
 struct TKrnMsgHandlerRec;
 struct TEventRec;
 struct TKrnConfigTreeNodeRec2;
+struct TKrnMemoryStream;
 struct TEventFullInfoRecord;
 struct TKrnEventHandlerRec;
 struct TKrnConfigTreeNodeRec2;
@@ -212,6 +213,24 @@ class TDM_44 {
   // tables; an error ends it with a log line, keeping what earlier stages wrote.
   void xGetObjectExtInfo(const std::string& ei, TKrnConfigTreeNodeRec2& krnobj,
                          const std::string& PreviosFunction, bool isFirstInitCache);
+
+  // Reloads after a change in the database. xObjectModifyOrAdd reads the object of the
+  // notice ei ("<ID>", "<IDOPER>", "<IDAPP>", "<UPDXML>") into the object cache, tells the
+  // clients (at once with instantUpd) and reloads its card; the id, -1 without one.
+  // xObjectDelete removes the object of ei and tells the clients; the id, -1 without one
+  // or for one that is no number. xCustModifyOrAdd reads one card into the card cache
+  // (DoItInOpenedTr: xROQuery's transaction runs already); 0, or -1 on failure.
+  // xCustModifyOrAdd_All does so for every card bound to an object and a range.
+  // xDogModifyOrAdd reads one contract (all of them for an Id_Dog below 0) and writes the
+  // ids of the contract's cards into aMS; the last id written or 0, -1 without a card cache.
+  std::int32_t xObjectModifyOrAdd(const std::string& ei, bool Modify, const std::string& PreviosFunction,
+                                  bool instantUpd);
+  std::int32_t xObjectDelete(const std::string& ei, std::int32_t objCode);
+  std::int32_t xCustModifyOrAdd(std::int32_t Id_Cust, const std::string& PreviosFunction, bool DoItInOpenedTr,
+                                bool DoQueryBlobs);
+  std::int32_t xCustModifyOrAdd_All(const std::string& PreviosFunction);
+  std::int32_t xDogModifyOrAdd(std::int32_t Id_Dog, TKrnMemoryStream* aMS, const std::string& PreviosFunction,
+                               bool DoItInOpenedTr);
 
   // Start-up loads of the customer-side caches; each logs its own failure and keeps what
   // it added before it.
@@ -474,10 +493,6 @@ class TDM_44 {
   bool xGetFR3BlankFromDB(std::int32_t ID_REPORT, std::string& as1);
   bool xGetFR3BlanksListByTypeFromDB(std::int32_t FORM_TYPE, std::string& as1);
   std::string xGetContractPauseAndActiveInfo(std::int32_t Id_Cust, std::string& hintInfo);
-
-  // Reads the object's row into the object cache and tells the clients; ei carries "<ID>".
-  std::int32_t xObjectModifyOrAdd(const std::string& ei, bool Modify, const std::string& PreviosFunction,
-                                  bool instantUpd);
 
   // Database statistics from the server's monitoring tables, read with QRO. DoStart false:
   // QRO's transaction runs already; DoCommit: commit it at the end. The readers log their

@@ -9,6 +9,7 @@
 #include "kernel/alarms/reaction_executor_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbmodule/load_stopwatch.h"
+#include "kernel/dbmodule/object_row.h"
 #include "kernel/dbops/label_operations.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -39,25 +40,11 @@ const char* const kLastPositionSql =
     "HDOP,HEIGHT,METRIC_SYSTEM,DT_MES_SEND,DT_CAR,CAR_HEADING,SPEED,TRAVERSED_PATH,STATES from gpsdata "
     "where carid=:CARID order by date_time desc";
 
-std::int32_t TreeInt(const TKrnQuery& Q, const char* Name) {
-  const TFbField f = Q.FieldByName(Name);
-  return f.IsNull() ? 0 : f.AsInteger();
-}
-
 bool IsStateResetKind(std::int32_t Type) {
   switch (Type) {
     case 136: case 137: case 138: case 152: case 154: case 155: case 156: case 159: case 164:
     case 168: case 170: case 171: case 175: case 176: case 177: case 178: case 179: case 180:
     case 184: case 190: case 203: case 209: case 221:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsLoopWithDocument(std::int16_t Subtype) {
-  switch (Subtype) {
-    case 4: case 11: case 16: case 17: case 20: case 22: case 23:
       return true;
     default:
       return false;
@@ -77,19 +64,7 @@ TDocHandling DocHandlingOf(std::int32_t Type, std::int16_t Subtype) {
 }
 
 void FillObjectColumns(const TKrnQuery& q, TKrnConfigTreeNodeRec2& node) {
-  node.parID = TreeInt(q, "PARID");
-  node.objType = TreeInt(q, "NCNTYPE");
-  node.ObjSubtype = static_cast<std::int16_t>(TreeInt(q, "NUMBER"));
-  node.LA = TreeInt(q, "NCN");
-  node.isActive = static_cast<std::int16_t>(TreeInt(q, "ISACTIVE"));
-  node.SetLABEL_(q.FieldByName("LABEL").AsString());
-  node.State = TreeInt(q, "STATE");
-  node.state_ex = TreeInt(q, "STATE_EX");
-  node.state_hw = static_cast<std::int16_t>(TreeInt(q, "STATE_HW"));
-  node.statechanged = q.FieldByName("STATECHANGED").AsDateTime();
-  node.state_hwchanged = q.FieldByName("STATE_HWCHANGED").AsDateTime();
-  node.cust_id = TreeInt(q, "CUST_ID");
-  node.ZONE_ID = TreeInt(q, "ZONE_ID");
+  ReadObjectRowColumns(q, node);
   node.IsDeleted = false;
   node.APB = 0;
 }
@@ -100,23 +75,23 @@ void FillLastPosition(const TKrnQuery& q, TDATAMPOMessage& d) {
   d.metric_system = 'M';
   if (q.Eof()) return;
   d.dt = q.FieldByName("DATE_TIME").AsDateTime();
-  d.TK = TreeInt(q, "TKSTATE");
-  d.MSG_Number = static_cast<std::uint8_t>(TreeInt(q, "MSG_NUMBER"));
+  d.TK = ObjectRowInt(q, "TKSTATE");
+  d.MSG_Number = static_cast<std::uint8_t>(ObjectRowInt(q, "MSG_NUMBER"));
   d.SetMSG_Text(q.FieldByName("MSG_TEXT").AsString());
-  d.Latitude = TreeInt(q, "LATITUDE") / 1000000.0;
-  d.Longitude = TreeInt(q, "LONGITUDE") / 1000000.0;
-  d.validity = static_cast<std::uint8_t>(TreeInt(q, "VALIDITY"));
-  d.SatCount = static_cast<std::uint8_t>(TreeInt(q, "SATCOUNT"));
-  d.HDOP = TreeInt(q, "HDOP") / 1000.0;
-  d.Height = TreeInt(q, "HEIGHT") / 1000.0;
+  d.Latitude = ObjectRowInt(q, "LATITUDE") / 1000000.0;
+  d.Longitude = ObjectRowInt(q, "LONGITUDE") / 1000000.0;
+  d.validity = static_cast<std::uint8_t>(ObjectRowInt(q, "VALIDITY"));
+  d.SatCount = static_cast<std::uint8_t>(ObjectRowInt(q, "SATCOUNT"));
+  d.HDOP = ObjectRowInt(q, "HDOP") / 1000.0;
+  d.Height = ObjectRowInt(q, "HEIGHT") / 1000.0;
   const std::string metric = q.FieldByName("METRIC_SYSTEM").AsString();
   if (!metric.empty()) d.metric_system = static_cast<char>(StrToBytesKrn(metric, 1));
-  d.DT_LatLon = TreeInt(q, "DT_MES_SEND");
-  d.DT_MTU = TreeInt(q, "DT_CAR");
-  d.heading = TreeInt(q, "CAR_HEADING") / 1000.0;
-  d.speed = TreeInt(q, "SPEED") / 1000.0;
-  d.traversed_path = TreeInt(q, "TRAVERSED_PATH") / 1000.0;
-  d.STATES = static_cast<std::int32_t>(TreeInt(q, "STATES"));
+  d.DT_LatLon = ObjectRowInt(q, "DT_MES_SEND");
+  d.DT_MTU = ObjectRowInt(q, "DT_CAR");
+  d.heading = ObjectRowInt(q, "CAR_HEADING") / 1000.0;
+  d.speed = ObjectRowInt(q, "SPEED") / 1000.0;
+  d.traversed_path = ObjectRowInt(q, "TRAVERSED_PATH") / 1000.0;
+  d.STATES = static_cast<std::int32_t>(ObjectRowInt(q, "STATES"));
 }
 
 std::string JoinIds(const Tabc& Ids, std::size_t From, std::size_t To) {
@@ -155,10 +130,10 @@ void LoadRomValues(TDM_44& Dm, TkrnObjCh& Cache, const TKrnConfigTreeNodeRec2& N
   if (!Dm.StartTransaction(Dm.xROQuery2)) return;
   Dm.Exec_Query(Dm.xROQuery2, "select * from OBJECTS_ROM where ID_OBJECT = " + std::to_string(Node.id), true, true);
   for (; !Dm.xROQuery2.Eof(); Dm.xROQuery2.Next()) {
-    const auto field = static_cast<std::uint16_t>(TreeInt(Dm.xROQuery2, "ID_FIELD"));
+    const auto field = static_cast<std::uint16_t>(ObjectRowInt(Dm.xROQuery2, "ID_FIELD"));
     const std::string data = Dm.xROQuery2.FieldByName("DATA").AsString();
     const TDateTime dt = Dm.xROQuery2.FieldByName("DT").AsDateTime();
-    const auto offset = static_cast<std::int16_t>(TreeInt(Dm.xROQuery2, "DT_OFFSET"));
+    const auto offset = static_cast<std::int16_t>(ObjectRowInt(Dm.xROQuery2, "DT_OFFSET"));
     std::int32_t value = 0;
     if (dt > 0 && TryStrToInt32(data, value)) Cache.SetObjectRomField(Node.id, field, value, offset, dt);
   }
@@ -178,7 +153,7 @@ void SecondPropertyPass(TDM_44& Dm, TkrnObjCh& Cache, const std::string& Previos
                   true, true);
     TKrnConfigTreeNodeRec2 loop;
     for (; !Dm.xROQuery.Eof(); Dm.xROQuery.Next()) {
-      if (!Cache.Get_ObjectById2(TreeInt(Dm.xROQuery, "ID"), &loop, Dm.fOwnerThreadName)) continue;
+      if (!Cache.Get_ObjectById2(ObjectRowInt(Dm.xROQuery, "ID"), &loop, Dm.fOwnerThreadName)) continue;
       Dm.xGetObjectExtInfo(Dm.xROQuery.FieldByName("DATA").AsString(), loop, caller, false);
       Cache.AddObject(loop, Dm.fOwnerThreadName);
     }
@@ -186,6 +161,36 @@ void SecondPropertyPass(TDM_44& Dm, TkrnObjCh& Cache, const std::string& Previos
 }
 
 }  // namespace
+
+std::int32_t ObjectRowInt(const TKrnQuery& Q, const char* Name) {
+  const TFbField f = Q.FieldByName(Name);
+  return f.IsNull() ? 0 : f.AsInteger();
+}
+
+void ReadObjectRowColumns(const TKrnQuery& q, TKrnConfigTreeNodeRec2& node) {
+  node.parID = ObjectRowInt(q, "PARID");
+  node.objType = ObjectRowInt(q, "NCNTYPE");
+  node.ObjSubtype = static_cast<std::int16_t>(ObjectRowInt(q, "NUMBER"));
+  node.LA = ObjectRowInt(q, "NCN");
+  node.isActive = static_cast<std::int16_t>(ObjectRowInt(q, "ISACTIVE"));
+  node.SetLABEL_(q.FieldByName("LABEL").AsString());
+  node.State = ObjectRowInt(q, "STATE");
+  node.state_ex = ObjectRowInt(q, "STATE_EX");
+  node.state_hw = static_cast<std::int16_t>(ObjectRowInt(q, "STATE_HW"));
+  node.statechanged = q.FieldByName("STATECHANGED").AsDateTime();
+  node.state_hwchanged = q.FieldByName("STATE_HWCHANGED").AsDateTime();
+  node.cust_id = ObjectRowInt(q, "CUST_ID");
+  node.ZONE_ID = ObjectRowInt(q, "ZONE_ID");
+}
+
+bool IsLoopWithDocument(std::int16_t Subtype) {
+  switch (Subtype) {
+    case 4: case 11: case 16: case 17: case 20: case 22: case 23:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool TDM_44::xKrnFillInMemObjects3(const std::string& PreviosFunction) {
   KrnLogInfo("OBJECTS");
@@ -208,7 +213,7 @@ bool TDM_44::xKrnFillInMemObjects3(const std::string& PreviosFunction) {
     watch.Mark(0);
     for (; !xROQuery.Eof(); xROQuery.Next()) {
       node = TKrnConfigTreeNodeRec2{};
-      node.id = TreeInt(xROQuery, "ID");
+      node.id = ObjectRowInt(xROQuery, "ID");
       if (node.id > 0) {
         FillObjectColumns(xROQuery, node);
         const TDocHandling handling = DocHandlingOf(node.objType, node.ObjSubtype);
@@ -245,13 +250,13 @@ bool TDM_44::xKrnFillInMemObjects3(const std::string& PreviosFunction) {
     std::int32_t labels = 0;
     for (; !xROQuery.Eof(); xROQuery.Next()) {
       node = TKrnConfigTreeNodeRec2{};
-      node.id = TreeInt(xROQuery, "ID");
+      node.id = ObjectRowInt(xROQuery, "ID");
       if (node.id > 0 || node.id == -112) {
-        node.parID = TreeInt(xROQuery, "PARID");
-        node.objType = TreeInt(xROQuery, "NCNTYPE");
-        node.ObjSubtype = static_cast<std::int16_t>(TreeInt(xROQuery, "NUMBER"));
-        node.LA = TreeInt(xROQuery, "NCN");
-        node.isActive = static_cast<std::int16_t>(TreeInt(xROQuery, "ISACTIVE"));
+        node.parID = ObjectRowInt(xROQuery, "PARID");
+        node.objType = ObjectRowInt(xROQuery, "NCNTYPE");
+        node.ObjSubtype = static_cast<std::int16_t>(ObjectRowInt(xROQuery, "NUMBER"));
+        node.LA = ObjectRowInt(xROQuery, "NCN");
+        node.isActive = static_cast<std::int16_t>(ObjectRowInt(xROQuery, "ISACTIVE"));
         node.SetLABEL_(xROQuery.FieldByName("LABEL").AsString().substr(0, 70));
         node.cust_id = -1;
         node.ZONE_ID = -1;
@@ -269,7 +274,7 @@ bool TDM_44::xKrnFillInMemObjects3(const std::string& PreviosFunction) {
     if (executors != nullptr) {
       Exec_Query(xROQuery, "select OBJ_ID, POSTATE from GZCUST", true, true);
       for (; !xROQuery.Eof(); xROQuery.Next())
-        executors->UpdateState(TreeInt(xROQuery, "OBJ_ID"), xROQuery.FieldByName("POSTATE").AsString());
+        executors->UpdateState(ObjectRowInt(xROQuery, "OBJ_ID"), xROQuery.FieldByName("POSTATE").AsString());
     }
     KrnLogInfo("  Кэш объектов из Labels* пополнен на: " + std::to_string(labels));
     KrnLogInfo("  Кэш объектов заполнен. Количество добавленных объектов в кэш: " + std::to_string(total));

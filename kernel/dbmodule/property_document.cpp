@@ -209,9 +209,11 @@ void ApplyPropDoc(TPropDocContext& C) {
 
 }  // namespace
 
+TPropDocReader::TPropDocReader(const std::string& Doc) : fDoc(Doc), fUpperDoc(XmlUpperUnicode(Doc)) {}
+
 std::string TPropDocReader::Raw(const char* Name) {
   fLastName = Name;
-  fLastValue = GetValueFromXML(fDoc, fLastName);
+  fLastValue = GetValueFromUpperXML(fDoc, fUpperDoc, fLastName);
   return fLastValue;
 }
 

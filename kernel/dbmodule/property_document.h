@@ -20,11 +20,12 @@ class TDM_44;
 class TkrnObjCh;
 
 // Reads elements of one document by the reading rules. An element is found by name
-// without regard to letter case; an absent element reads as an empty text. The last
-// element read and its value are kept for the error report.
+// without regard to letter case, in one upper-cased copy of the document made for all its
+// rules; an absent element reads as an empty text. The last element read and its value
+// are kept for the error report.
 class TPropDocReader {
  public:
-  explicit TPropDocReader(const std::string& Doc) : fDoc(Doc) {}
+  explicit TPropDocReader(const std::string& Doc);
 
   const std::string& Doc() const noexcept { return fDoc; }
   const std::string& LastName() const noexcept { return fLastName; }
@@ -53,6 +54,7 @@ class TPropDocReader {
 
  private:
   const std::string& fDoc;
+  const std::string fUpperDoc;
   std::string fLastName;
   std::string fLastValue;
 };

@@ -28,6 +28,7 @@ std::atomic<std::int64_t> KrnDiskFreeBytes{1073741824};
 std::atomic<TDateTime> ExtMHlMark{Now()};
 
 std::atomic<bool> KrnLogThreadInfo{false};
+std::atomic<bool> KrnCacheLogSwitch{false};
 std::atomic<bool> KrnLogAlarm{false};
 std::atomic<bool> CacheReactLogOn{false};
 std::atomic<bool> KrnLogDev{false};

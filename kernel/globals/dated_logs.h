@@ -40,6 +40,7 @@ extern std::atomic<bool> KrnLogTcpGpr;          // "TCPGPR", no setting turns it
 extern std::atomic<bool> KrnLogTimeReplyClients;  // "TimeRL"
 extern std::atomic<bool> KrnLogTMRSWS;          // "TMRSWSWritings", no setting turns it on
 extern std::atomic<bool> CacheReactLogOn;       // "cache_react"
+extern std::atomic<bool> KrnCacheLogSwitch;     // "caches", off at start
 // Client requests toggle these two; off at start.
 extern std::atomic<bool> KrnLogCrrActivity;     // "CrrActivity"
 extern std::atomic<bool> KrnLogGreatStuff;      // "GreatStuff"

@@ -56,6 +56,16 @@ bool FindElement(const std::string& Upper, const std::string& Open, const std::s
 std::string OpenTagOf(const std::string& Name) { return "<" + Name + ">"; }
 std::string CloseTagOf(const std::string& Name) { return "</" + Name + ">"; }
 
+// The first element's content found through Upper, angles unescaped; empty when missing.
+std::string ValueFoundInUpper(const std::string& XML, const std::string& Upper, const std::string& NodeName) {
+  std::size_t at = 0, from = 0, to = 0;
+  if (!FindElement(Upper, XmlUpperUnicode(OpenTagOf(NodeName)), XmlUpperUnicode(CloseTagOf(NodeName)), 0, at,
+                   from, to)) {
+    return std::string();
+  }
+  return XMLUnescapeAngles(XML.substr(from, to - from));
+}
+
 }  // namespace
 
 std::string XmlUpperUnicode(const std::string& Text) {
@@ -90,14 +100,14 @@ std::string XmlUpperAscii(const std::string& Text) {
 }
 
 std::string GetValueFromXML(const std::string& XML, const std::string& NodeName) {
-  return Guarded<std::string>("GetValueFromXML", XML, NodeName, "", "String", "", [&] {
-    std::size_t at = 0, from = 0, to = 0;
-    if (!FindElement(XmlUpperUnicode(XML), XmlUpperUnicode(OpenTagOf(NodeName)),
-                     XmlUpperUnicode(CloseTagOf(NodeName)), 0, at, from, to)) {
-      return std::string();
-    }
-    return XMLUnescapeAngles(XML.substr(from, to - from));
-  });
+  return Guarded<std::string>("GetValueFromXML", XML, NodeName, "", "String", "",
+                              [&] { return ValueFoundInUpper(XML, XmlUpperUnicode(XML), NodeName); });
+}
+
+std::string GetValueFromUpperXML(const std::string& XML, const std::string& Upper,
+                                 const std::string& NodeName) {
+  return Guarded<std::string>("GetValueFromXML", XML, NodeName, "", "String", "",
+                              [&] { return ValueFoundInUpper(XML, Upper, NodeName); });
 }
 
 std::int32_t GetValueFromXML(const std::string& XML, const std::string& NodeName,

@@ -24,6 +24,10 @@ std::string XmlUpperAscii(const std::string& Text);
 
 // Content of the first element, angles unescaped; empty on failure.
 std::string GetValueFromXML(const std::string& XML, const std::string& NodeName);
+// The same for a caller that reads many elements of one text: Upper is XmlUpperUnicode(XML),
+// made once by it.
+std::string GetValueFromUpperXML(const std::string& XML, const std::string& Upper,
+                                 const std::string& NodeName);
 // The trimmed content as an integer; Default when missing, empty or no integer.
 std::int32_t GetValueFromXML(const std::string& XML, const std::string& NodeName,
                              std::int32_t Default);
