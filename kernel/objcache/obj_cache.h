@@ -445,6 +445,9 @@ class TkrnObjCh {
   bool Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) const {
     return fRanges.Ranges_GetRangeByRootObjId(RootObjId, RTR);
   }
+  bool Ranges_GetRangeById(std::int32_t Id, TRangeTableRec& RTR) const {
+    return fRanges.Ranges_GetRangeById(Id, RTR);
+  }
 
   // --- Forerunners and device checks.
   PKrnConfigTreeNodeRec2 Get_ForerunnerByObjId(std::int32_t ObjId, std::string_view ThreadName) {

@@ -66,6 +66,15 @@ bool TObjRanges::Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableR
   return true;
 }
 
+bool TObjRanges::Ranges_GetRangeById(std::int32_t Id, TRangeTableRec& RTR) const {
+  std::shared_lock lock(fLock);
+  const auto it =
+      std::find_if(fRanges.begin(), fRanges.end(), [&](const TRangeTableRec& r) { return r.id == Id; });
+  if (it == fRanges.end()) return false;
+  RTR = *it;
+  return true;
+}
+
 std::int32_t TObjRanges::Ranges_MaxWidth() const {
   std::shared_lock lock(fLock);
   std::int32_t widest = 0;

@@ -28,6 +28,7 @@ class TObjRanges {
   // narrowest when ranges nest.
   bool Ranges_GetRangeByCustNum(std::int32_t CustNum, TRangeTableRec& RTR) const;
   bool Ranges_GetRangeByRootObjId(std::int32_t RootObjId, TRangeTableRec& RTR) const;
+  bool Ranges_GetRangeById(std::int32_t Id, TRangeTableRec& RTR) const;
   // The widest range's width; 0 for an empty table.
   std::int32_t Ranges_MaxWidth() const;
 
