@@ -13,7 +13,16 @@ constexpr std::int32_t kCamLinkBit = 0x20000000;
 constexpr std::int32_t kArmRequestBit = 0x40000000;
 constexpr std::int16_t kLongArmingBit = 0x1000;
 
-// The card's values the client card form is made of.
+
+void CardApplyState(std::int32_t NewValue, bool DoSavePrevState, std::int32_t& Current,
+                    std::int32_t& Previous) noexcept {
+  if (NewValue < 0) return;
+  Previous = DoSavePrevState ? Current : NewValue;
+  Current = NewValue;
+}
+
+}  // namespace
+
 TCustFormSource CardFormSource(const TKrnCustRec& C) {
   TCustFormSource s;
   s.Id = C.ID_CUST;
@@ -40,15 +49,6 @@ TCustFormSource CardFormSource(const TKrnCustRec& C) {
   s.LongitudeMicro = C.AnotherCust_Ext.longitude;
   return s;
 }
-
-void CardApplyState(std::int32_t NewValue, bool DoSavePrevState, std::int32_t& Current,
-                    std::int32_t& Previous) noexcept {
-  if (NewValue < 0) return;
-  Previous = DoSavePrevState ? Current : NewValue;
-  Current = NewValue;
-}
-
-}  // namespace
 
 // --- Reads holding the card-index lock.
 

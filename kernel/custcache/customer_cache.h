@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@
 #include "kernel/custcache/cust_side_records.h"
 #include "kernel/custcache/cust_store.h"
 #include "kernel/custcache/sorted_table.h"
+#include "kernel/globals/compressed_frame.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/types/card_state_records.h"
 #include "kernel/types/command_records.h"
@@ -37,6 +39,11 @@ namespace qardoa::krn {
 
 // Asked for each card of a number with (-1, card id); true keeps the card.
 using TFuncCheckIds = std::function<bool(std::int32_t, std::int32_t)>;
+// Asked with a card id; true lets the card into a selection.
+using TFuncCheckId = std::function<bool(std::int32_t)>;
+// Called with a cached card (null for an id that is not cached) or contract.
+using TCustCacheProc = std::function<void(PKrnCustRec)>;
+using TContractCacheProc = std::function<void(PKrnDogRec)>;
 
 // The first capacity of the address and contract tables when the settings give none.
 inline constexpr std::int32_t kCustSideTablesFirstCapacity = 4096;
@@ -230,6 +237,55 @@ class TkrnCustsCh {
                          std::uint16_t& newFlagCust, std::uint16_t eraseMask);
   bool SetCustAlarmAction(std::int32_t ID_CUST, std::int32_t EventCode, std::int32_t Mode);
 
+  // --- Selections and dumps over all cards (card_selections.cpp). Each walks the cards in
+  // id order under the card read lock unless it says otherwise; a missing output gives
+  // false, 0 or nothing.
+  // Client card forms (degrees) at successive 386-byte offsets of the kernel's big buffer,
+  // grown when too small (the caller holds its write lock); pbuf follows the buffer.
+  bool GetAllCusts2Buf(std::uint8_t*& pbuf, std::int32_t& DataSize);
+  bool GetAllCustIds(Tabc& AllCustIds);
+  // Every card's fixed-size form from position 0; false for an empty cache.
+  bool SaveAllCusts2MS(TKrnMemoryStream* ms);
+  // proc gets every card for an idCust below 1, else the card (when cached); under the lock.
+  void ProcessCusts(std::string_view thrname, const TCustCacheProc& proc, std::int32_t idCust);
+  // proc gets each listed card in list order, null for one not cached.
+  void ProcessCusts(std::string_view thrname, const TCustCacheProc& proc, const Tabc& idsCust);
+  void ProcessContracts(std::string_view thrname, const TContractCacheProc& proc, std::int32_t idContract);
+  // The cards of the card's device branch; the count in CustList, -1 when none.
+  std::int32_t GetBranchCustsByCustId(std::int32_t ID_CUST, Tabc& CustList, std::int32_t isVekraA,
+                                      const TFuncCheckIds& func);
+  // Card lines of the cards on long-term arming, of those to arm (Mode 1) or disarm (Mode 2)
+  // now, and of the alarm-button zones; the number of lines written.
+  std::int32_t GetCustsByDOandFilter(const std::string& RangesFilter, const std::string& CategoryFilter,
+                                     const std::string& CheckCustsPause, TKrnMemoryStream* ms,
+                                     const TFuncCheckId& funcCheck);
+  std::int32_t GetCustsByRegimeAndFilter(std::int32_t Mode, const std::string& RangesFilter,
+                                         const std::string& CategoryFilter,
+                                         const std::string& CheckCustsPause, TKrnMemoryStream* ms,
+                                         const TFuncCheckId& funcCheck);
+  // Holds the card lock only while fetching each card.
+  std::int32_t GetCustsByFilterWithTC(std::int32_t Mode, const std::string& RangesFilter,
+                                      const std::string& CategoryFilter,
+                                      const std::string& CheckCustsPause, TKrnMemoryStream* ms,
+                                      const TFuncCheckIds& funcCheck);
+  // Card XML elements appended to ResStr; the number appended less one, -1 when none.
+  std::int32_t GetCustsByDiapWithTC(std::int32_t RangeId, std::string& ResStr);
+  std::int32_t GetCustsByListCard(std::string xml, std::string& ResStr, bool FullInfo);
+  // The address-stream entries of the card ids at offsets 8, 12, ... of the first len bytes
+  // of data, from position 12 of ms; the number written.
+  std::int32_t GetCustsByListCard(std::span<const std::uint8_t> data, std::int32_t len, TKrnMemoryStream* ms);
+  bool GetInfoCustByCustId(std::int32_t CustID, std::string& Addr, std::string& Phone);
+  void GetBranchCustsByObjIdForSKD(std::int32_t ObjId, Tabc& CustList, Tabc& ObjIdList,
+                                   const TFuncCheckIds& func);
+  // The object ids of the pairs whose card passes, separated by ", ".
+  std::string GetCustsObjByModeTest(const T2IA& lst, const std::string& RangesFilter,
+                                    const std::string& CategoryFilter, const std::string& CheckCustsPause);
+  std::int32_t GetRTCustsForArmedChecking(Tabc* RTArmedList);
+  std::int32_t GetCustsForDO_Checking(Tabc* DO_CheckList);
+  // (card id, position in listTZ of the card's UTC zone) of every card whose zone is listed.
+  T2IA Get_AllCust_ByIdsTZ(const Tabc& listTZ);
+  std::string GetMemInfo(std::int64_t& TotalInUse);
+
  private:
   // Runs Fn; an exception is logged under "TkrnCustsCh." + Name and Empty answered.
   template <class T, class F>
@@ -254,6 +310,10 @@ class TkrnCustsCh {
     return true;
   }
 
+  // One card line (card-selection form) of the card at the stream's position.
+  void WriteCardLine(TKrnMemoryStream& Ms, PKrnCustRec Card);
+  // The card's XML element (or only its address and phone part); false when both are empty.
+  bool AppendCardXml(std::string& ResStr, std::int32_t CustId, bool FullInfo);
   bool SetStatesCommon(std::int32_t ID_CUST, std::int32_t NewState, std::int32_t NewExtState,
                        const std::int32_t* Id_XO, std::int32_t* BitmappedValue, bool DoSavePrevState);
   std::int32_t FindFirstAddressIdx(std::int32_t ID_OWNER, std::int32_t OWNER_TYPE,
@@ -285,6 +345,9 @@ extern std::atomic<TkrnCustsCh*> kcusts;
 void InitKrnCustsCache(std::int32_t InitialCapacity, std::int32_t MaxPages = kCustMaxPages);
 // Frees the instance after the threads that use it have stopped.
 void DoneKrnCustsCache();
+// The card's values its client card form is made of; the caller holds the card's mutex.
+TCustFormSource CardFormSource(const TKrnCustRec& C);
+
 // UpdateCustNumIdx of the instance; nothing without one.
 void UpdateCustNumIdx(std::int32_t ID_CUST, std::int32_t OldCustNum, std::int32_t OldCustZoneNum,
                       std::string_view ThreadName);

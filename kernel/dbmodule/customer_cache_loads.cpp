@@ -10,6 +10,7 @@
 #include "kernel/custcache/phones_cache.h"
 #include "kernel/custcache/time_zones_cache.h"
 #include "kernel/custcache/tz_cache.h"
+#include "kernel/dbmodule/customer_row_fills.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/notify_kinds.h"
@@ -44,6 +45,30 @@ std::int16_t Field16(const TKrnQuery& Q, const char* Name) {
 }
 
 }  // namespace
+
+TKrnACustsXORec ACustsXoFromRow(const TKrnQuery& q) {
+  TKrnACustsXORec rec;
+  rec.ID_CUST = q.FieldByName("ID_CUST").AsInteger();
+  rec.Id_XO = q.FieldByName("ID_XO").AsInteger();
+  rec.XO_Number = q.FieldByName("XO_NUMBER").AsInt64();
+  rec.Who_Is_XO = q.FieldByName("WHO_IS_XO_HERE").AsInteger();
+  return rec;
+}
+
+TKrnPhoneRec PhoneFromRow(const TKrnQuery& q) {
+  TKrnPhoneRec rec;
+  rec.ID_PHONE = q.FieldByName("ID_PHONE").AsInteger();
+  rec.ID_OWNER = q.FieldByName("ID_OWNER").AsInteger();
+  rec.OWNER_TYPE = Field16(q, "OWNER_TYPE");
+  rec.PHONE_TYPE = Field16(q, "PHONE_TYPE");
+  rec.SetPhone(q.FieldByName("PHONE").AsString());
+  rec.SetCOMMENT(q.FieldByName("COMMENT").AsString());
+  rec.CODE = q.FieldByName("CODE").AsInteger();
+  const TFbField status = q.FieldByName("STATUS_NOTIFY");
+  rec.STATUS_NOTIFY =
+      static_cast<std::uint8_t>(TStatusNotifyPhoneHelper::getByInt(status.IsNull() ? 0 : status.AsInteger()));
+  return rec;
+}
 
 void TDM_44::xKrnFillInCustNotificationStatus(const std::string&) {
   KrnLogInfo("Запрос настроек уведомления по карточкам");
@@ -94,14 +119,7 @@ void TDM_44::xKrnFillInMemACustsXO(const std::string& PreviosFunction) {
     }
     const std::int32_t count = LoadRows(
         *this, "Select Id_Cust, Id_Xo, Xo_Number, WHO_IS_XO_HERE  From AnotherCust_Xo order By Id_Cust, Id_Xo", "",
-        [&](TKrnQuery& q) {
-          TKrnACustsXORec rec;
-          rec.ID_CUST = q.FieldByName("ID_CUST").AsInteger();
-          rec.Id_XO = q.FieldByName("ID_XO").AsInteger();
-          rec.XO_Number = q.FieldByName("XO_NUMBER").AsInt64();
-          rec.Who_Is_XO = q.FieldByName("WHO_IS_XO_HERE").AsInteger();
-          return cache->AddACustsXo(rec);
-        });
+        [&](TKrnQuery& q) { return cache->AddACustsXo(ACustsXoFromRow(q)); });
     KrnLogInfo("  Кэш ХО в карточках заполнен. Количество добавленных записей в кэш: " + std::to_string(count));
   } catch (const std::exception& E) {
     KrnLogError(LoadPlace(*this, "xKrnFillInMemACustsXO"), std::string(E.what()) + "\r\nВызовы:" + PreviosFunction);
@@ -204,20 +222,7 @@ void TDM_44::xKrnFillInPhones(const std::string& PreviosFunction) {
         *this,
         "select id_phone, id_owner, owner_type, phone_type, phone, comment, code, status_notify from phones "
         "order by id_owner, owner_type",
-        "  Заполняем кэш телефонов...", [&](TKrnQuery& q) {
-          TKrnPhoneRec rec;
-          rec.ID_PHONE = q.FieldByName("ID_PHONE").AsInteger();
-          rec.ID_OWNER = q.FieldByName("ID_OWNER").AsInteger();
-          rec.OWNER_TYPE = Field16(q, "OWNER_TYPE");
-          rec.PHONE_TYPE = Field16(q, "PHONE_TYPE");
-          rec.SetPhone(q.FieldByName("PHONE").AsString());
-          rec.SetCOMMENT(q.FieldByName("COMMENT").AsString());
-          rec.CODE = q.FieldByName("CODE").AsInteger();
-          const TFbField status = q.FieldByName("STATUS_NOTIFY");
-          rec.STATUS_NOTIFY =
-              static_cast<std::uint8_t>(TStatusNotifyPhoneHelper::getByInt(status.IsNull() ? 0 : status.AsInteger()));
-          return phones->AddPhone(rec);
-        });
+        "  Заполняем кэш телефонов...", [&](TKrnQuery& q) { return phones->AddPhone(PhoneFromRow(q)); });
     KrnLogInfo("  Кэш телефонов заполнен. Количество добавленных записей в кэш: " + std::to_string(count));
   } catch (const std::exception& E) {
     KrnLogError(LoadPlace(*this, "xKrnFillInPhones"), std::string(E.what()) + "\r\nВызовы:" + PreviosFunction);

@@ -64,6 +64,25 @@ struct TEventFullInfoRecord;
 struct TKrnEventHandlerRec;
 struct TKrnConfigTreeNodeRec2;
 
+struct TKrnMemoryStream;
+
+// One column of an OBJECTS row and its new value; the column must be one of
+// kObjectColumns.
+struct TObjectColumnValue {
+  std::string Column;
+  TFbValue Value;
+};
+inline constexpr std::string_view kObjectColumns[] = {"PARID", "NUMBER", "LABEL", "NCNTYPE",
+                                                      "NCN",   "ISACTIVE", "CUST_ID", "ZONE_ID"};
+
+// One ROM field of a device as a device reports it.
+struct TObjRomField {
+  std::int32_t Type = 0;
+  std::string Data;
+  std::string Dt;
+  std::int32_t DtOffset = 0;
+};
+
 // Seconds a transaction waits on a lock conflict before the statement fails.
 inline constexpr std::uint32_t kDmLockTimeoutSeconds = 10;
 
@@ -513,6 +532,39 @@ class TDM_44 {
   bool GetDBStatSnapshot(TKrnQuery& QRO, std::int32_t mode, std::string* DBInfoXML);
   // A snapshot when the oldest active transaction lags the next by more than Threshold.
   bool CheckDBStats(TKrnQuery& QRO, std::int32_t mode, std::int32_t Threshold);
+
+  // Single-row reloads of the caches after a client changed one row; each logs its own
+  // failure and answers what it had reached.
+  bool xAddPersonFromBD(std::int32_t Id_XO, std::string& GlobalXML, TKrnMemoryStream& tm);
+  std::int32_t xAddACustsXoByIdCust(std::int32_t Id_Cust, const std::string& PreviosFunction);
+  std::int32_t xAddPhoneByIdOwnerAdnOwnerType(std::int32_t Id_Owner, std::int32_t Owner_Type,
+                                              const std::string& PreviosFunction);
+  std::int32_t xAddPhone(std::int32_t Id_phone);
+  std::int32_t xDelPhone(std::int32_t Id_phone);
+  bool xUpdateObjLinkRec(std::int32_t LinkId, const std::string& PreviosFunction);
+  bool xUpdateRangeRec(std::int32_t RangeID, std::int32_t& ObjID, const std::string& PreviosFunction);
+  // Raises what the object cache raises.
+  void xDelInfoCamInCacheCust(std::int32_t LinkId, const std::string& PreviosFunction);
+
+  // Object property documents, object columns, notification phones and small writes. Every
+  // value travels as a bound parameter; the columns come from a fixed list.
+  bool GetDevPropsByObjId(std::int32_t ID_OBJ, std::string& xml);
+  bool SetDevPropsByObjId(std::int32_t ID_OBJ, const std::string& xml);
+  bool UpdObjectByObjId(std::int32_t id, const std::vector<TObjectColumnValue>& setpath);
+  bool UpdObjectExByObjId(std::int32_t id, const std::vector<TObjectColumnValue>& ObjTable,
+                          const std::string& ObjProps);
+  // One ROM field of the object through INS_UPD_FIELD_OBJECTS_ROM; Act gets its answer.
+  bool SetObjROMByObjIdInDB(std::int32_t ID_OBJ, const TObjRomField& Field, std::int32_t& Act);
+  std::int32_t UpdNotyPhone(std::int32_t CustId, std::int32_t EventMask, const std::string& Phone,
+                            std::uint8_t Status, std::int32_t ProgNum, std::int32_t UserId,
+                            std::int32_t Unused, const std::string& CompName);
+  bool ChangeNotyPhone(const std::string& Phone, const std::string& ids);
+  void xInsertKeyPass(std::int32_t id_key, std::int32_t id_az, std::int32_t id_reader);
+  std::string xGetOpLabelFromOpsTypes(std::int32_t IdObj, std::string& infoEx, const std::string& infoSIM,
+                                      const std::string& infoFW, const std::string& PreviosFunction);
+  std::string xGetGSMPhoneNumFromXml(std::int32_t OP_Id);
+  std::vector<std::int32_t> xGetGsmTermsForGSMBase(std::int32_t Ut_id);
+  std::vector<std::int32_t> xGetGSMBasesForGSMTerm(std::int32_t TermId);
 
   // The connection check before every transaction start.
   bool TestConnectActive();

@@ -10,7 +10,6 @@
 #include "kernel/commands/command_builder.h"
 #include "kernel/core/main_data_module.h"
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbmodule/object_property_rows.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -206,12 +205,12 @@ void TKrnMediatorHandler::RunSms(const std::string& Text, std::int32_t Code) {
     auto module = LockModule();
     if (Module() == nullptr) return;
     if (Code == xmlMediatorSendSMS) {
-      SendSMSByCustId(*Module(), ReadRequestText(Text, "MSG"), GetValueFromXML(Text, "CustId", -1),
+      Module()->SendSMSByCustId(ReadRequestText(Text, "MSG"), GetValueFromXML(Text, "CustId", -1),
                       GetValueFromXML(Text, "OpId", -1));
     } else {
       std::int32_t car = -1;
       if (!TryStrToInt32(TrimBlanks(ReadTrailingRequestText(Text, "Id")), car)) car = -1;
-      SendSMSByCarId(*Module(), ReadRequestText(Text, "MSG"), car);
+      Module()->SendSMSByCarId(ReadRequestText(Text, "MSG"), car);
     }
     TimeSendSMSLast.store(KrnNow());
   } catch (const std::exception& E) {

@@ -14,7 +14,6 @@
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbmodule/db_stat_snapshot.h"
-#include "kernel/dbmodule/object_property_rows.h"
 #include "kernel/dbops/alarm_lookups.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/customer_operations.h"
@@ -225,7 +224,7 @@ void RunLogEvent(TRequestContext& Ctx, const std::string& Text) {
   const std::uint32_t evId = Ctx.DM.xLogEvent(obj, user, code, msg, evClass, cust, xo, addInfo, msgDT);
   if (mode == 1 && node != nullptr && node->cust_id > 0) {
     node->ObjInfo.OperatorCmdId = evId;
-    xUpdateAnothercustLastEI(Ctx.DM, evId, node->cust_id);
+    Ctx.DM.xUpdateAnothercustLastEI(static_cast<std::int32_t>(evId), node->cust_id);
   }
   if (code != 1200 && code != 1201 && code != 301) return;
   TkrnObjCh* cache = kc.load();
@@ -480,7 +479,7 @@ void RunUpdateObjConfig(TRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = GetValueFromXMLwithDelete(body, "ObjId", -1);
   if (obj < 1) return;
   std::string props;
-  if (!GetDevPropsByObjId(Ctx.DM, obj, props)) return;
+  if (!Ctx.DM.GetDevPropsByObjId(obj, props)) return;
   const std::string notify = GetValueFromXMLwithDelete(body, "UPDATE_CONFIG");
   const std::int32_t mode = GetValueFromXMLwithDelete(body, "MODE", 0);
   std::int32_t changes = 0;
@@ -497,7 +496,7 @@ void RunUpdateObjConfig(TRequestContext& Ctx, const std::string& Text) {
     ++changes;
     if (notify.find(";" + name + ";") != std::string::npos) notices.emplace_back(name, value);
   }
-  if (changes == 0 || !SetDevPropsByObjId(Ctx.DM, obj, props)) return;
+  if (changes == 0 || !Ctx.DM.SetDevPropsByObjId(obj, props)) return;
   KrnQueueObjConfigChanged(obj, mode);
   if (!notices.empty()) xSendNodifyParamByObjId(Ctx.DM, obj, notices, true, false);
 }
@@ -571,8 +570,10 @@ void RunObjRomUpdate(TRequestContext& Ctx, const std::string& Text) {
     const std::string rom = GetValueFromXMLwithDelete(body, "OBJROM");
     if (body.size() >= before) break;
     const std::int32_t type = GetValueFromXML(rom, "TYPE", 0);
-    SetObjROMByObjIdInDB(Ctx.DM, obj, type, GetValueFromXML(rom, "DATA"), GetValueFromXML(rom, "DT"),
-                         GetValueFromXML(rom, "DT_OFFSET", 0));
+    std::int32_t act = 0;
+    Ctx.DM.SetObjROMByObjIdInDB(
+        obj, TObjRomField{type, GetValueFromXML(rom, "DATA"), GetValueFromXML(rom, "DT"), GetValueFromXML(rom, "DT_OFFSET", 0)},
+        act);
     if (type >= 450 && type <= 452) kept += "<OBJROM>" + rom + "</OBJROM>";
     ++count;
   }
