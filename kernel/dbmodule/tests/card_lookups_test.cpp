@@ -100,13 +100,15 @@ TEST_F(CardLookups, BranchMaskOfZones) {
   AddCard(104, 2, 6);
   AddCard(105, 2, 0);
   AddCard(106, 2, 0);
-  SetPendingAnswer("Get_ZonesPresent", 1);
+  // Loops bound to zones other than the device's: the zones are present.
+  for (const std::int32_t id : {11, 12, 13, 14, 15}) fCache->Get_ObjectById(id, "test")->ZONE_ID = id - 10;
+  fCache->Get_ObjectById(10, "test")->ZONE_ID = 9;
   EXPECT_EQ(fDm->xGetBranchMask(10), 5u);
   // An alarm with extended state 49 counts as guarded.
   Cards().Set_CustStates(102, 7, 49, false);
   EXPECT_EQ(fDm->xGetBranchMask(10), 7u);
   // Without zones only the devices count, each at its own address.
-  SetPendingAnswer("Get_ZonesPresent", 0);
+  for (const std::int32_t id : {11, 12, 13, 14, 15, 16}) fCache->Get_ObjectById(id, "test")->ZONE_ID = 9;
   EXPECT_EQ(fDm->xGetBranchMask(10), 1u << 5);
   EXPECT_EQ(fDm->xGetBranchMask(999), 0u);
 }

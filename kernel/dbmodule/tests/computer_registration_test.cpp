@@ -111,11 +111,10 @@ TEST_F(ComputerRegistration, NewComputerGetsItsRowsAndDocument) {
   EXPECT_THAT(doc, HasSubstr("<IPADDRESS>" + std::to_string(kAddress) + "</IPADDRESS>"));
   EXPECT_THAT(doc, HasSubstr("<SERIALNUM>0</SERIALNUM>"));
   EXPECT_THAT(doc, HasSubstr("<LOCALADDRESS>" + std::to_string(ncn) + "</LOCALADDRESS>"));
-  const auto calls = TakePendingCalls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Name, "xObjectModifyOrAdd");
-  EXPECT_THAT(calls[0].Args, ElementsAre(id, 0, 0));
-  EXPECT_EQ(calls[0].Text, "xGetCompId");
+  // The new computer's row reached the object cache.
+  const PKrnConfigTreeNodeRec2 node = fCache->Get_ObjectById(id, "test");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->objType, 152);
 }
 
 TEST_F(ComputerRegistration, WithoutHostNameTheDefaultLabelIsUsed) {

@@ -1,15 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel/alarms/event_tape.h"
+#include "kernel/core/car_list_stat.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/custcache/tz_cache.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/dbmodule/tests/written_events.h"
+#include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/obj_cache.h"
@@ -181,6 +184,8 @@ TEST_F(ObjectReload, ActivationAndTestModeOfADeviceAreEvents) {
   };
   for (const TCase& c : cases) {
     SetColumn(1040, "ISACTIVE=" + std::to_string(c.Active));
+    // A pending end of the test mode, which only leaving the test mode removes.
+    ASSERT_TRUE(kc.load()->InfoTimerAction_UpdateRec(1040, 32, KrnNow() + 1));
     ASSERT_EQ(Reload(c.Notice), 1040);
     const auto events = testing::TakeTapeEvents();
     ASSERT_EQ(events.size(), 1u) << c.Notice;
@@ -189,7 +194,8 @@ TEST_F(ObjectReload, ActivationAndTestModeOfADeviceAreEvents) {
               (std::vector<std::int64_t>{1040, c.Event[1], c.Event[0], c.Event[2], 12, -1}));
     EXPECT_EQ(events[0].Text, c.Text);
     const auto sent = TakeSentClientXml();
-    const auto timers = Named(TakePendingCalls(), "InfoTimerAction_DeleteRec");
+    TDateTime timerEnd = 0;
+    const bool timerKept = kc.load()->InfoTimerAction_GetRec(1040, 32, timerEnd);
     if (c.Status == nullptr) {
       EXPECT_TRUE(sent.empty()) << c.Notice;
       continue;
@@ -200,7 +206,7 @@ TEST_F(ObjectReload, ActivationAndTestModeOfADeviceAreEvents) {
     EXPECT_EQ(sent[0].AcCode, 20);
     EXPECT_EQ(sent[1].AcCode, 8);
     EXPECT_EQ(sent[0].Xml, notice);
-    EXPECT_EQ(timers.size(), std::string(c.Status) == "0" ? 1u : 0u);
+    EXPECT_EQ(timerKept, std::string(c.Status) != "0");
   }
   EXPECT_FALSE(KrnAppCodeToStr(8, true, false).empty());
 }
@@ -257,8 +263,9 @@ TEST_F(ObjectReload, AVehicleTakesThePortOfItsSerialUnitAndItsLastParameters) {
   const auto last = Named(calls, "xGetLastObjParamsFromFiles");
   ASSERT_EQ(last.size(), 1u);
   EXPECT_EQ(last[0].Args, (std::vector<std::int64_t>{-1, 1071, 0}));
-  EXPECT_EQ(Named(calls, "SaveCarListStat").size(), 1u);
-  EXPECT_EQ(Named(calls, "RefillCarListStat").size(), 1u);
+  // The daily vehicle statistics were rebuilt with the reloaded unit in them.
+  const std::vector<TSMSGPRSInfo> cars = CarListStatCopy();
+  EXPECT_TRUE(std::any_of(cars.begin(), cars.end(), [](const TSMSGPRSInfo& c) { return c.OBJID == 1071; }));
 }
 
 TEST_F(ObjectReload, AnAccessZoneRebindsItsReaders) {

@@ -11,6 +11,7 @@
 #include "kernel/hardware/request_codes.h"
 #include "kernel/hardware/tests/hardware_test_kit.h"
 #include "kernel/intake/device_channels.h"
+#include "kernel/transport/deferred_sql.h"
 #include "kernel/types/command_codes.h"
 #include "kernel/types/radio_types.h"
 #include "kernel/types/transport_results.h"
@@ -112,8 +113,12 @@ TEST_F(RequestCodes, LogEventOfACardObjectInMode1IsItsLastOperatorAction) {
   const auto calls = TakeCallsAndEvents();
   ASSERT_EQ(WithoutMessageIds(CallsOf(calls, "xLogEvent")), std::vector<std::string>{"31,11,100,m,262144,7,-1|оператор"});
   EXPECT_NE(node.ObjInfo.OperatorCmdId, 0u);
-  EXPECT_EQ(CallsOf(calls, "xUpdateAnothercustLastEI"),
-            std::vector<std::string>{std::to_string(node.ObjInfo.OperatorCmdId) + ",7"});
+  // The card's last operator action goes to the database through the deferred statements.
+  const std::string update = "update ANOTHERCUST set LASTOPERACTIONID=" +
+                             std::to_string(node.ObjInfo.OperatorCmdId) + " where ID_CUST=7";
+  std::vector<std::string> texts;
+  for (const TQueuedKrnQuery& query : TakeQueuedKrnQueries()) texts.push_back(query.Sql);
+  EXPECT_THAT(texts, ::testing::Contains(update));
 }
 
 TEST_F(RequestCodes, ScriptServerLossRaisesPot13AndItsReturnRemovesIt) {

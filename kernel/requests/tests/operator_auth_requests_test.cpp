@@ -23,15 +23,6 @@ using testing::Int32Hex;
 constexpr const char* kSecret = "Pw#Secret7734";
 constexpr const char* kProfile = "<OPERATOR ID=\"5\"><PROGRAM ID=\"4\" RUN=\"1\"><RANGES/></PROGRAM></OPERATOR>";
 
-// The calls of the login-ban routines, oldest first.
-std::vector<TPendingCall> BanCalls() {
-  std::vector<TPendingCall> calls;
-  for (TPendingCall& call : TakePendingCalls())
-    if (call.Name == "ActionAfterAuth" || call.Name == "CreateAlarmBan" || call.Name == "IsBanConnect")
-      calls.push_back(std::move(call));
-  return calls;
-}
-
 class OperatorAuthTest : public testing::RequestLinkTest {
  protected:
   void SetUp() override {
@@ -55,6 +46,11 @@ class OperatorAuthTest : public testing::RequestLinkTest {
     TakePendingCalls();
     ClearPendingAnswers();
     parAuthUseUSBReader.store(0);
+  }
+  std::int64_t Count(const std::string& Sql) {
+    TFbTransaction tra = fAtt.StartTransaction();
+    TFbResultSet rows = tra.Open(Sql);
+    return rows.Eof() ? -1 : rows.Field(0).AsInt64();
   }
   void TearDown() override {
     RequestLinkTest::TearDown();
@@ -119,11 +115,8 @@ TEST_F(OperatorAuthTest, LoginSendsTheProfileAndLogsTheOperatorIn) {
   const auto queued = TakeQueuedKrnRequests();
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_NE(queued[0].Text.find("<CODE>200</CODE>"), std::string::npos) << queued[0].Text;
-  const auto records = BanCalls();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Name, "ActionAfterAuth");
-  EXPECT_EQ(records[0].Args, (std::vector<std::int64_t>{Record()->appType, 1}));
-  EXPECT_EQ(records[0].Text, GuidToString({7, 7, 7}));
+  // A good login leaves the computer no failed attempts.
+  EXPECT_EQ(Count("select count(*) from BAN_INFO where CNT > 0"), 0);
   EXPECT_TRUE(LogHas("app", "Регистрация пользователя \"oper\" в приложении"));
 }
 
@@ -174,11 +167,10 @@ TEST_F(OperatorAuthTest, SecondWrongPasswordIsBanned) {
   const std::string again = Xml();
   EXPECT_NE(again.find("<BanMsg>"), std::string::npos) << again;
   EXPECT_EQ(Record()->LoadConnState(), lcsAppRegistered);
-  const auto records = BanCalls();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].Name, "CreateAlarmBan");
-  EXPECT_EQ(records[0].Args, (std::vector<std::int64_t>{Record()->appType, 1, -1}));
-  EXPECT_EQ(records[0].Text.substr(0, records[0].Text.find('|')), GuidToString({7, 7, 7}));
+  // The ban raised a ban alarm of type 1 for this computer and program.
+  EXPECT_GE(Count("select count(*) from BAN_ALARM_INFO where TYPE_ALARM = 1 and TYPE_PROG = " +
+                  std::to_string(Record()->appType) + " and GUID_COMP = '" + GuidToString({7, 7, 7}) + "'"),
+            1);
   // Another computer is not banned.
   Record()->Guid = TGuidBytes{8};
   Request(23, LoginBody("oper", kSecret));
