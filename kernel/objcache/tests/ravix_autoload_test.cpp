@@ -296,8 +296,9 @@ TEST_F(Autoload, DeleteWalksAndPassesRunSideBySide) {
     std::_Exit(1);
   }
   walker.join();
-  ASSERT_TRUE(WaitUntil([&] { return cache->RavixAutoloadTask().PendingCount() == 0; }));
-  EXPECT_FALSE(fApplier.Pushed().empty());
+  // The pending list empties when a pass takes it, before the pass has resolved and pushed.
+  EXPECT_TRUE(WaitUntil([&] { return !fApplier.Pushed().empty(); }));
+  EXPECT_TRUE(WaitUntil([&] { return cache->RavixAutoloadTask().PendingCount() == 0; }));
 }
 
 }  // namespace
