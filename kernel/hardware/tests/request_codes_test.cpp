@@ -7,10 +7,13 @@
 
 #include "kernel/commands/cocked_events.h"
 #include "kernel/dbops/alarm_records.h"
+#include "kernel/globals/kernel_start_values.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/hardware/request_builders.h"
 #include "kernel/hardware/request_codes.h"
 #include "kernel/hardware/tests/hardware_test_kit.h"
 #include "kernel/intake/device_channels.h"
+#include "kernel/interpreter/message_catalogue.h"
 #include "kernel/transport/deferred_sql.h"
 #include "kernel/types/command_codes.h"
 #include "kernel/types/radio_types.h"
@@ -26,6 +29,8 @@ using ::testing::Not;
 class RecordingCocked : public TCockedEventHandler {
  public:
   std::vector<std::string> Calls;
+  std::int32_t Awaited = 0;
+  std::int32_t GetPCComandByCustId2(std::int32_t, std::uint8_t*, bool, bool, bool) override { return Awaited; }
   void SetArmReqTimerEnabled(bool On) override { Calls.push_back(std::string("arm ") + (On ? "on" : "off")); }
   void SetAutoDropReqsTimerEnabled(bool On) override {
     Calls.push_back(std::string("autodrop ") + (On ? "on" : "off"));
@@ -41,6 +46,33 @@ class RecordingNetnode : public TKrnNetnodeMessageHandler {
   }
 };
 
+// What the interpreter was handed: the dispatch table is replaced by one that records.
+struct TDispatched {
+  std::int32_t Code;
+  std::int32_t PrevPmCode;
+  std::int32_t QueryCmdCode;
+  bool OperatorAnswer;
+  std::int32_t RelNum;
+  std::int32_t ComDevId;
+};
+std::vector<TDispatched>& Dispatched() {
+  static std::vector<TDispatched> dispatched;
+  return dispatched;
+}
+TMHEnd RecordDispatch(TMHFrame& F) {
+  Dispatched().push_back({F.Code, F.PrevPmCode, F.MHR.QueryCmdCode, F.MHR.IsOperatorCmdAnswer, F.MHR.RelNum,
+                          F.MHR.ComDevId});
+  return TMHEnd::Stop;
+}
+const TMsgCatalogue& RecordingCatalogue() {
+  static const TMsgCatalogue table = [] {
+    TMsgCatalogue t{};
+    for (std::int32_t code : {41, 174, 176, 210, 323}) t[static_cast<std::size_t>(code)].Handler = RecordDispatch;
+    return t;
+  }();
+  return table;
+}
+
 class RequestCodes : public HardwareTest {
  protected:
   void SetUp() override {
@@ -49,6 +81,8 @@ class RequestCodes : public HardwareTest {
     Add(1, 0, 152, 1);
   }
   void TearDown() override {
+    SetMsgDispatchTable(nullptr);
+    KrnOptionFlags.store(fSavedOptionFlags);
     KrnCockedEvents.store(nullptr);
     KrnNetnodeMsgHandler.store(nullptr);
     HardwareTest::TearDown();
@@ -71,8 +105,19 @@ class RequestCodes : public HardwareTest {
     return Lines;
   }
 
+  // Runs code 10 for the object with PMCODE and PARAM1 and answers what the interpreter got.
+  std::vector<TDispatched> RunPmCode(std::int32_t ObjId, std::int32_t PmCode, const std::string& Param1 = "") {
+    SetMsgDispatchTable(&RecordingCatalogue());
+    Dispatched().clear();
+    EXPECT_TRUE(Run(10, Format("<OBJID>%d</OBJID><CUSTID>-1</CUSTID><PMCODE>%d</PMCODE><PARAM1>%s</PARAM1>"
+                               "<COMDEVID>77</COMDEVID>",
+                               ObjId, PmCode, Param1)));
+    return Dispatched();
+  }
+
   RecordingCocked fCocked;
   TkrnNetnodePacketHandlerRec fPacket{};
+  const std::uint32_t fSavedOptionFlags = KrnOptionFlags.load();
 };
 
 TEST_F(RequestCodes, CodesWithoutABranchAreRefused) {
@@ -142,6 +187,111 @@ TEST_F(RequestCodes, MessageCodeBelow1DoesNothing) {
   for (const char* pm : {"0", "-5"})
     ASSERT_TRUE(Run(10, std::string("<OBJID>31</OBJID><CUSTID>-1</CUSTID><PMCODE>") + pm + "</PMCODE>"));
   EXPECT_TRUE(TakeCallsAndEvents().empty());
+}
+
+// Bit 1 of the armed check moves the alarm to pot 2 under the global flag 0x10, else to pot 3;
+// a check below 1 writes the event alone.
+TEST_F(RequestCodes, EventWithAlarmWhenArmedTakesItsPotFromTheGlobalFlag) {
+  struct TCase {
+    std::int32_t Armed;
+    std::uint32_t Flags;
+    std::int32_t Pot;  // -1: no alarm
+  } const cases[] = {{2, 0x10, 2}, {2, 0, 3}, {3, 0x7F, 2}, {1, 0x10, 9}, {0, 0x10, -1}, {-1, 0, -1}};
+  std::int32_t obj = 40;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Format("armed %d flags 0x%X", c.Armed, c.Flags));
+    Add(++obj, 1, 157, 1);
+    SetPendingAnswer("xCheckIsArmed", c.Armed);
+    KrnOptionFlags.store(c.Flags);
+    TakeCallsAndEvents();
+    ASSERT_TRUE(Run(1, CreateXMLforSmartUpdateAlarm(obj, 11, 301, -1, 0x44000, -1, -1, 9, 4, "т"), 1));
+    EXPECT_EQ(Events().size(), 1u);
+    std::vector<std::int32_t> pots;
+    for (const TAlarmRec& a : StandingAlarms())
+      if (a.ObjId == obj) pots.push_back(a.id_Glass);
+    EXPECT_EQ(pots, c.Pot < 0 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{c.Pot});
+  }
+}
+
+// Code 2: more than 100 repeats of one message raise the filter's event and its pot-14 alarm
+// (not when the operator answered, not twice), and the count starts again.
+TEST_F(RequestCodes, RepeatCountAbove100RaisesTheFilterAlarmOnceAndRestartsTheCount) {
+  TKrnObjNode& dev = Add(31, 1, 157, 1);
+  dev.cust_id = 7;
+  const auto repeatsBefore = [&](std::int32_t Count) {
+    dev.LastPmCode = 301;
+    dev.LastPMCodeCount = Count;
+  };
+  repeatsBefore(99);
+  TakeCallsAndEvents();
+  ASSERT_TRUE(Run(2, "<ID>31</ID><MSG>301</MSG><Answer>0</Answer>"));
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(dev.LastPMCodeCount, 100) << "a count at the limit is kept";
+
+  ASSERT_TRUE(Run(2, "<ID>31</ID><MSG>301</MSG><Answer>1</Answer>"));
+  EXPECT_TRUE(Events().empty()) << "the operator answered";
+  EXPECT_EQ(dev.LastPmCode, 0);
+
+  repeatsBefore(100);
+  ASSERT_TRUE(Run(2, "<ID>31</ID><MSG>301</MSG><Answer>0</Answer>"));
+  EXPECT_EQ(Events(), std::vector<std::string>{"31,11,527,m,541696,7,-1|101 : Сработал фильтр повторяющихся сообщений"});
+  auto alarms = StandingAlarms();
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(alarms[0].id_Glass, 14);
+  EXPECT_EQ(dev.LastPmCode, 0);
+
+  repeatsBefore(200);
+  ASSERT_TRUE(Run(2, "<ID>31</ID><MSG>301</MSG><Answer>0</Answer>"));
+  EXPECT_TRUE(Events().empty()) << "the card has its filter alarm already";
+  EXPECT_EQ(StandingAlarms().size(), 1u);
+}
+
+// Code 10 runs the interpreter on the request thread with PrevPmCode -1.
+TEST_F(RequestCodes, PmCodeMessagesReachTheInterpreterAsTheirBranchesSay) {
+  Add(31, 1, 157, 1);
+  TKrnObjNode& radio = Add(32, 1, 157, 433);
+  fCocked.Awaited = 61;
+
+  auto got = RunPmCode(31, 323);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Code, 323);
+  EXPECT_EQ(got[0].PrevPmCode, -1);
+  EXPECT_EQ(got[0].QueryCmdCode, 61);
+  EXPECT_TRUE(got[0].OperatorAnswer);
+
+  got = RunPmCode(32, 323);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Code, 41) << "a 433 device's refusal is its failure message";
+  EXPECT_EQ(got[0].QueryCmdCode, 61);
+
+  fCocked.Awaited = 0;
+  got = RunPmCode(31, 323);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].QueryCmdCode, 0);
+  EXPECT_FALSE(got[0].OperatorAnswer);
+
+  struct TRelCase {
+    std::int32_t Pm;
+    std::string Param1;
+    std::int32_t RelNum;
+  } const rels[] = {{174, "5", 5}, {176, " 12 ", 12}, {174, "5a", 0}, {176, "", 0}};
+  for (const TRelCase& c : rels) {
+    SCOPED_TRACE(c.Param1);
+    got = RunPmCode(31, c.Pm, c.Param1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Code, c.Pm);
+    EXPECT_EQ(got[0].RelNum, c.RelNum);
+    EXPECT_EQ(got[0].ComDevId, 77);
+  }
+
+  // 210 is a lost link: dropped while the device's socket is open.
+  radio.Socket.dt = EncodeDateTime(2026, 12, 17, 9, 0, 0, 0);
+  EXPECT_TRUE(RunPmCode(32, 210).empty());
+  radio.ObjInfo.LayoutA.GPRS_WaitingModeFlag = 1;
+  EXPECT_EQ(RunPmCode(32, 210).size(), 1u) << "a device waiting for its link has none open";
+  radio.ObjInfo.LayoutA.GPRS_WaitingModeFlag = 0;
+  radio.Socket.dt = 0;
+  EXPECT_EQ(RunPmCode(32, 210).size(), 1u);
 }
 
 TEST_F(RequestCodes, ArmingTimerOffDropsPot6AndNegativeDoesNothing) {
