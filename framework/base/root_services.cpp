@@ -502,9 +502,9 @@ bool TProcessTempDir::EnsureSharedFolders() {
 }
 
 // A sweep may take a folder for stale in the moment between its creation and the lock of its
-// keep file; the setup then starts again under a new name.
+// keep file; the setup then starts again under a new name, as often as a busy sweeper needs.
 bool TProcessTempDir::CreateProcessFolder() {
-  constexpr int kAttempts = 5;
+  constexpr int kAttempts = 50;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (TryCreateProcessFolder()) return true;
     if (errno != ENOENT) return false;
