@@ -120,6 +120,7 @@ void ResetRunFlags(void* Owner) {
   KrnRunning.store(false);
   KrnDBLost.store(false);
   KrnDBLostTime = 0;
+  KrnIsWorking.store(false);
   KrnDevMessagesStopped.store(true);
   KrnCmdSendingForbidden.store(false);
   KrnOwner = Owner;
@@ -221,6 +222,8 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   // pending: kernel worker threads
   if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
   KrnLogInfo("Инициализация потоков завершена");
+  // From here device port notices change states instead of being only logged.
+  KrnIsWorking.store(true);
   if (TimerInfo) TimerInfo->SetEnabled(true);
   KrnThreadsReady.store(true);
   QueueStartEvent(Env);
@@ -354,10 +357,13 @@ void StopKernel(bool StopServer) {
   threads.Clear("TCockedEventHandler");
   DoneKernelTimers(StopServer);
   KrnLogInfo("Запрещаем приём сообщений от оборудования...");
+  SetEnableRAVIXmessages(false);
   threads.StopQueue("TRavixPacketSender");
   KrnLogInfo("Останавливаем приём сообщений в клиентских обработчиках...");
   KrnLogInfo("Запрещаем отправку команд...");
   KrnCmdSendingForbidden.store(true);
+  KrnDevMessagesStopped.store(true);
+  KrnIsWorking.store(false);
   KrnLogInfo("Завершаем работу некоторых потоков ядра...");
   threads.AskToEnd("TTimerTasksEventHandler");
   for (std::string_view slot : {"TKrnRemoteUpdateQueue", "TKrnThrObjConfUpdater"}) {

@@ -147,8 +147,10 @@ TEST_F(KernelStartTest, SchemaBelowTheMinimumEndsWithCodeTwoAfterTheUndo) {
 
 TEST_F(KernelStartTest, UnreachableDatabaseEndsWithCodeThreeAfterEveryCacheCameAndWent) {
   SetKrnDBSettings({fFolder.File("missing/none.fdb"), "SYSDBA", "masterkey", "localhost"});
+  KrnIsWorking.store(true);  // as an earlier run left it
   const std::int32_t result = Start();
   EXPECT_EQ(result, kStartDBUnreachable);
+  EXPECT_FALSE(KrnIsWorking);
   EXPECT_EQ(StartExitCode(result), 3);
   const std::vector<std::string> created = {
       "+command names", "+log topics", "+objects", "+local requests", "+local alarms",
@@ -186,7 +188,11 @@ TEST_F(KernelStartTest, FailedLibraryGateHaltsWithItsOwnCode) {
 
 TEST_F(KernelStartTest, FullStartThenStopLeavesNothingBehind) {
   ASSERT_EQ(Start(), kStartOk);
+  EXPECT_TRUE(KrnIsWorking) << "port notices count once the threads are up";
+  EXPECT_TRUE(KrnDevMessagesStopped) << "the pump waits for the final step";
   FinalStartingProject(nullptr);
+  EXPECT_FALSE(KrnDevMessagesStopped);
+  EXPECT_FALSE(KrnCmdSendingForbidden);
   EXPECT_TRUE(KrnRunning);
   EXPECT_TRUE(KrnThreadsReady);
   EXPECT_FALSE(KrnNotReady);
@@ -208,6 +214,7 @@ TEST_F(KernelStartTest, FullStartThenStopLeavesNothingBehind) {
   EXPECT_TRUE(KrnStopping);
   EXPECT_TRUE(KrnCmdSendingForbidden);
   EXPECT_TRUE(KrnDevMessagesStopped);
+  EXPECT_FALSE(KrnIsWorking);
   EXPECT_FALSE(KrnRunning);
 }
 
