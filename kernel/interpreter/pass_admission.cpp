@@ -1,9 +1,10 @@
 // The access decision for a key presented at a reader.
 #include <exception>
+#include <vector>
 
 #include "framework/base/format.h"
 #include "kernel/commands/command_builder.h"
-#include "kernel/custcache/access_level_cache.h"
+#include "kernel/custcache/tz_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/customer_operations.h"
 #include "kernel/globals/device_kinds.h"
@@ -31,14 +32,14 @@ bool VekraAdmitsInactiveKey(const TKrnPersonKey& Key, const TKrnMsgHandlerRec& M
 // The first time zone of the key's level for the access zone that holds Moment; -1 when
 // none does or the levels are unknown.
 std::int32_t PassTimeZone(const TKrnPersonKey& Key, std::int32_t AzId, TDM_44& DM, TDateTime Moment) {
-  TkrnTzCache* levels = ktz.load();
+  TkrnTzCache* levels = krnTzCache.load();
   if (!levels) return -1;
-  TAccLevelZones zones;
+  std::vector<TAzTzPair> zones;
   if (!levels->GetAccLevelByIdAndAzId(Key.id_level, AzId, zones, true)) return -1;
   const std::int32_t never = KrnTzNeverId.load();
-  for (const auto& [zone, tz] : zones) {
-    if (tz == never) continue;
-    if (!xCheckTimeZone(DM, tz, false, Moment)) return tz;
+  for (const TAzTzPair& pair : zones) {
+    if (pair.IdTz == never) continue;
+    if (!xCheckTimeZone(DM, pair.IdTz, false, Moment)) return pair.IdTz;
   }
   return -1;
 }

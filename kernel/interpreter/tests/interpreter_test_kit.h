@@ -15,7 +15,7 @@
 
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/commands/cocked_events.h"
-#include "kernel/custcache/access_level_cache.h"
+#include "kernel/custcache/tz_cache.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbmodule/tests/written_events.h"
@@ -168,16 +168,6 @@ class RecordingGsm : public TGSMMsgHandler {
   bool Answer = true;
 };
 
-// Access levels: the pairs given for every level and zone.
-class FixedAccessLevels : public TkrnTzCache {
- public:
-  bool GetAccLevelByIdAndAzId(std::int32_t, std::int32_t, TAccLevelZones& Zones, bool) override {
-    Zones = Pairs;
-    return !Pairs.empty();
-  }
-  TAccLevelZones Pairs;
-};
-
 // A dispatch table with some handlers of the test's own, put in place for one test.
 class ScopedDispatch {
  public:
@@ -236,7 +226,7 @@ class InterpreterTest : public CacheTest {
     TakePendingStateUpdates();
     KrnCockedEvents.store(nullptr);
     ThruGSMMsgHandler.store(nullptr);
-    ktz.store(nullptr);
+    krnTzCache.store(nullptr);
     kc.store(nullptr);
     ClearPendingAnswers();
     KrnUseStateUpdQueue.store(true);

@@ -110,15 +110,17 @@ class PassTest : public SupportRoutinesTest {
  protected:
   void SetUp() override {
     SupportRoutinesTest::SetUp();
-    ktz.store(&levels);
-    levels.Pairs = {{kAccessZone, 31}, {kAccessZone, 32}};
+    levels = std::make_unique<TkrnTzCache>(16);
+    levels->UpdateAccLevel(kLevel, kAccessZone, 31);
+    levels->UpdateAccLevel(kLevel, kAccessZone, 32);
+    krnTzCache.store(levels.get());
     SetPendingAnswer("xCheckTimeZone:31", 1);  // 31 does not hold the time
     SetPendingAnswer("xCheckTimeZone:32", 0);  // 32 does
     Add(Node(kAccessZone).Type(200));
     key.isActive = true;
     key.ValidStartDT = Now() - 1;
     key.ValidStopDT = Now() + 1;
-    key.id_level = 4;
+    key.id_level = kLevel;
   }
 
   struct Decision {
@@ -143,7 +145,8 @@ class PassTest : public SupportRoutinesTest {
  public:
   PKrnConfigTreeNodeRec2 Zone() { return NodeOf(kAccessZone); }
   static constexpr std::int32_t kAccessZone = 700;
-  FixedAccessLevels levels;
+  static constexpr std::int32_t kLevel = 4;
+  std::unique_ptr<TkrnTzCache> levels;
   TKrnPersonKey key{};
 };
 
@@ -171,7 +174,10 @@ TEST_F(PassTest, Decisions) {
          t.Zone()->APB = 1;
        },
        5, 0, false, 3, "Проход запрещён - " + KrnEventCodeToStr(44)},
-      {"outside every time zone", [](PassTest& t) { t.levels.Pairs = {{kAccessZone, 31}}; }, 5, 0, false, 2,
+      {"outside every time zone", [](PassTest& t) {
+         t.levels->DeleteAccLevel(kLevel);
+         t.levels->UpdateAccLevel(kLevel, kAccessZone, 31);
+       }, 5, 0, false, 2,
        "Проход запрещён - Вне временной зоны"},
       {"admitted", [](PassTest&) {}, 5, 0, true, 0, "Проход разрешён"},
   };
