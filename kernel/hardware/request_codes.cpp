@@ -57,7 +57,7 @@ std::int32_t Int(const std::string& Text, const char* Name, std::int32_t Default
   return GetValueFromXML(Text, Name, Default);
 }
 
-PKrnConfigTreeNodeRec2 Node(const TRequestContext& Ctx, std::int32_t Id) {
+PKrnConfigTreeNodeRec2 Node(const TXmlRequestContext& Ctx, std::int32_t Id) {
   TkrnObjCh* cache = kc.load();
   if (cache == nullptr || Id < 1) return nullptr;
   return cache->Get_ObjectById(Id, Ctx.ThreadName);
@@ -69,7 +69,7 @@ bool IsFaultState(std::int32_t StateHw) {
 
 // The children of type 159 of a radio-system node in a fault state, and their children of
 // type 150 in such a state, get NewState.
-void SetFaultedChildrenState(TRequestContext& Ctx, std::int32_t ObjId, std::int32_t NewState) {
+void SetFaultedChildrenState(TXmlRequestContext& Ctx, std::int32_t ObjId, std::int32_t NewState) {
   TkrnObjCh* cache = kc.load();
   if (cache == nullptr) return;
   for (std::int32_t child : cache->Get_ChildsIdsByObjIDandType(ObjId, 159, Ctx.ThreadName)) {
@@ -103,7 +103,7 @@ std::int32_t AwaitedCommandOf(TKrnMsgHandlerRec& MHR, TCockedEventHandler& Cocke
 }
 
 // The device, zone and card part of a record; false when the device or its card is unknown.
-bool FillDeviceRecord(TRequestContext& Ctx, std::int32_t ObjId, std::int32_t CustId, TKrnMsgHandlerRec& MHR) {
+bool FillDeviceRecord(TXmlRequestContext& Ctx, std::int32_t ObjId, std::int32_t CustId, TKrnMsgHandlerRec& MHR) {
   TkrnObjCh* objects = kc.load();
   if (objects == nullptr || !objects->GetDeviceInfo(ObjId, CustId, MHR, Ctx.ThreadName)) return false;
   if (MHR.cust_id <= 0) return true;
@@ -111,7 +111,7 @@ bool FillDeviceRecord(TRequestContext& Ctx, std::int32_t ObjId, std::int32_t Cus
   return custs != nullptr && custs->GetCustData(MHR);
 }
 
-void RunNormal(TRequestContext& Ctx, const std::string& Text) {
+void RunNormal(TXmlRequestContext& Ctx, const std::string& Text) {
   try {
     TKrnQuery& q = Ctx.DM.xSTAQuery;
     if (!q.Active()) Ctx.DM.StartTransaction(q);
@@ -121,7 +121,7 @@ void RunNormal(TRequestContext& Ctx, const std::string& Text) {
   }
 }
 
-void RunEventWithAlarm(TRequestContext& Ctx, const std::string& Text) {
+void RunEventWithAlarm(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = Int(Text, "OBJ_ID");
   const std::int32_t user = Int(Text, "USER_ID");
   const std::int32_t msg = Int(Text, "MSG_ID");
@@ -149,7 +149,7 @@ void RunEventWithAlarm(TRequestContext& Ctx, const std::string& Text) {
   if (node != nullptr && node->objType == 159 && node->ObjSubtype == 14) SetFaultedChildrenState(Ctx, obj, 7);
 }
 
-void RunRepeatCount(TRequestContext& Ctx, const std::string& Text) {
+void RunRepeatCount(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t id = Int(Text, "ID");
   const std::int32_t msg = Int(Text, "MSG");
   const std::int32_t answer = Int(Text, "Answer");
@@ -166,7 +166,7 @@ void RunRepeatCount(TRequestContext& Ctx, const std::string& Text) {
   xGetPMCodeCount(Ctx.DM, id, 0);
 }
 
-void RunUpdateDevice(TRequestContext& Ctx, const std::string& Text) {
+void RunUpdateDevice(TXmlRequestContext& Ctx, const std::string& Text) {
   TKrnQuery& q = Ctx.DM.xqAlarms;
   try {
     Ctx.DM.StartTransaction(q);
@@ -182,7 +182,7 @@ void RunUpdateDevice(TRequestContext& Ctx, const std::string& Text) {
   }
 }
 
-void RunUpdateXMLRights(TRequestContext& Ctx, const std::string& Text) {
+void RunUpdateXMLRights(TXmlRequestContext& Ctx, const std::string& Text) {
   try {
     const std::int32_t app = Int(Text, "App_Type_For_XML");
     if (app < 0) return;
@@ -193,7 +193,7 @@ void RunUpdateXMLRights(TRequestContext& Ctx, const std::string& Text) {
   }
 }
 
-void RunUpdateCoockAlarm(TRequestContext& Ctx, const std::string& Text) {
+void RunUpdateCoockAlarm(TXmlRequestContext& Ctx, const std::string& Text) {
   try {
     const std::int32_t dev = Int(Text, "DevId", 0);
     const bool dropIt = Int(Text, "Bool", 0) == 1;
@@ -209,7 +209,7 @@ void RunUpdateCoockAlarm(TRequestContext& Ctx, const std::string& Text) {
   }
 }
 
-void RunLogEvent(TRequestContext& Ctx, const std::string& Text) {
+void RunLogEvent(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = Int(Text, "OBJ_ID");
   const std::int32_t user = Int(Text, "USER_ID");
   const std::int32_t msg = Int(Text, "MSG_ID");
@@ -235,7 +235,7 @@ void RunLogEvent(TRequestContext& Ctx, const std::string& Text) {
     xSmartUpdateAlarmWithStatusTecCode(Ctx.DM, obj, -1, evId, 13, -1, 301, 4, "");
 }
 
-void RunDropAlarm(TRequestContext& Ctx, const std::string& Text) {
+void RunDropAlarm(TXmlRequestContext& Ctx, const std::string& Text) {
   xDropAlarm(Ctx.DM, Int(Text, "CustId"), Int(Text, "OBJ_ID"), static_cast<std::uint32_t>(Int(Text, "AlarmId")),
              Int(Text, "GlassId"), false, 0, true);
 }
@@ -244,7 +244,7 @@ void DropCardRequestsNotice(std::int32_t CustId, std::int32_t EventCode) {
   SendActionResultToClients(CustId, -1, -1, false, "", KrnEventCodeToStr(EventCode), 0, 0, 0);
 }
 
-void RunDropCockedByCode(TRequestContext&, const std::string& Text) {
+void RunDropCockedByCode(TXmlRequestContext&, const std::string& Text) {
   TCockedEventHandler* cocked = KrnCockedEvents.load();
   if (cocked == nullptr) return;
   const std::int32_t cust = Int(Text, "CustId");
@@ -252,14 +252,14 @@ void RunDropCockedByCode(TRequestContext&, const std::string& Text) {
   if (n > 0) DropCardRequestsNotice(cust, Int(Text, "CODE"));
 }
 
-void RunAddCockedEvent(TRequestContext&, const std::string& Text) {
+void RunAddCockedEvent(TXmlRequestContext&, const std::string& Text) {
   TKrnEventHandlerRec rec{};
   if (!DecodeAwaitedEventRecord(GetValueFromXML(Text, kAwaitedEventElement), rec)) return;
   if (TCockedEventHandler* cocked = KrnCockedEvents.load())
     cocked->AddCockedEvent(rec, Int(Text, "PAR1", 0), Int(Text, "PAR2", 0), Int(Text, "RE", 0) != 0);
 }
 
-void RunPmCodeMessage(TRequestContext& Ctx, const std::string& Text) {
+void RunPmCodeMessage(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t pm = Int(Text, "PMCODE");
   if (pm < 1) return;
   const std::int32_t obj = Int(Text, "OBJID");
@@ -299,20 +299,20 @@ void RunPmCodeMessage(TRequestContext& Ctx, const std::string& Text) {
   xQardoMessageHandler(mhr, Ctx.DM, -1, 0, nullptr);
 }
 
-void RunArmReqTimer(TRequestContext& Ctx, const std::string& Text) {
+void RunArmReqTimer(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t on = Int(Text, "DOENABLE");
   if (on < 0) return;
   if (TCockedEventHandler* cocked = KrnCockedEvents.load()) cocked->SetArmReqTimerEnabled(on >= 1);
   if (on == 0) xDropAlarm(Ctx.DM, -1, -1, 0, 6, true, 0, true);
 }
 
-void RunAutoDropReqsTimer(TRequestContext&, const std::string& Text) {
+void RunAutoDropReqsTimer(TXmlRequestContext&, const std::string& Text) {
   const std::int32_t on = Int(Text, "DOENABLE");
   if (on < 0) return;
   if (TCockedEventHandler* cocked = KrnCockedEvents.load()) cocked->SetAutoDropReqsTimerEnabled(on >= 1);
 }
 
-void RunReadedKey(TRequestContext& Ctx, const std::string& Text) {
+void RunReadedKey(TXmlRequestContext& Ctx, const std::string& Text) {
   Ctx.DM.xLogEvent(Int(Text, "DevId"), KrnAppObjId.load(), 923, -1, 0x40100, Int(Text, "CustId"), -1,
                    ReadRequestText(Text, "Key"));
   SendXmlDataToClientsByAcCode2(Text, 8, 0);
@@ -321,7 +321,7 @@ void RunReadedKey(TRequestContext& Ctx, const std::string& Text) {
 
 // The failed command handed to the network-node thread as an incoming packet: the mark,
 // the awaited command code, then the command bytes.
-void HandFailedCommandOn(TRequestContext& Ctx, const TKrnObjNode& Node, std::int32_t ComDevId,
+void HandFailedCommandOn(TXmlRequestContext& Ctx, const TKrnObjNode& Node, std::int32_t ComDevId,
                          std::int32_t FailCode, std::int32_t QueryCmdCode, const std::string& CmdInfo) {
   TkrnNetnodePacketHandlerRec& p = Ctx.idPckt;
   p.ComDevId = ComDevId;
@@ -340,7 +340,7 @@ void HandFailedCommandOn(TRequestContext& Ctx, const TKrnObjNode& Node, std::int
   if (TKrnNetnodeMessageHandler* netnode = KrnNetnodeMsgHandler.load()) netnode->AddNetnodeMsg(p);
 }
 
-void RunCmdFailure(TRequestContext& Ctx, const std::string& Text) {
+void RunCmdFailure(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = Int(Text, "ObjId");
   const std::int32_t cust = Int(Text, "CustId");
   const std::int32_t comDev = Int(Text, "ComDevId");
@@ -467,14 +467,14 @@ void RunCmdFailure(TRequestContext& Ctx, const std::string& Text) {
   dropAndNotice();
 }
 
-void RunObjConfigChanged(TRequestContext&, const std::string& Text) {
+void RunObjConfigChanged(TXmlRequestContext&, const std::string& Text) {
   const std::int32_t obj = Int(Text, "ObjId");
   TKrnUpdateHandler* applier = KrnUpdateHandler.load();
   if (obj < 1 || applier == nullptr) return;
   applier->PushMSG(1, 8, Format("<ID>%d</ID>", obj), 0, Int(Text, "MODE", 0));
 }
 
-void RunUpdateObjConfig(TRequestContext& Ctx, const std::string& Text) {
+void RunUpdateObjConfig(TXmlRequestContext& Ctx, const std::string& Text) {
   std::string body = Text;
   const std::int32_t obj = GetValueFromXMLwithDelete(body, "ObjId", -1);
   if (obj < 1) return;
@@ -517,7 +517,7 @@ std::string ConnServerHwVersion(const std::string& Version) {
   return p < Version.size() ? Version.substr(p, 7) : std::string();
 }
 
-void RunConnServVersion(TRequestContext& Ctx, const std::string& Text) {
+void RunConnServVersion(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = Int(Text, "ObjId");
   const PKrnConfigTreeNodeRec2 node = Node(Ctx, obj);
   if (node == nullptr || (node->isActive & 1) == 0 || !IsDevWithComDev(node->objType, node->ObjSubtype) ||
@@ -543,7 +543,7 @@ void RunConnServVersion(TRequestContext& Ctx, const std::string& Text) {
   KrnBuildAndRunCommand(node->cust_id, obj, 64, Ctx.DM, 0, 848, 0, 0, "kernel", true);
 }
 
-void RunCmdErrorEvent(TRequestContext& Ctx, const std::string& Text) {
+void RunCmdErrorEvent(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = Int(Text, "ObjId");
   const std::int32_t cust = Int(Text, "CustId");
   const std::int32_t ev = Int(Text, "EventCode");
@@ -558,7 +558,7 @@ void RunCmdErrorEvent(TRequestContext& Ctx, const std::string& Text) {
                        kNoLink32);
 }
 
-void RunObjRomUpdate(TRequestContext& Ctx, const std::string& Text) {
+void RunObjRomUpdate(TXmlRequestContext& Ctx, const std::string& Text) {
   std::string body = Text;
   const std::string eventInfo = ReadRequestText(body, "EVENTINFO");
   GetValueFromXMLwithDelete(body, "EVENTINFO");
@@ -590,13 +590,13 @@ void RunObjRomUpdate(TRequestContext& Ctx, const std::string& Text) {
                                 12, 0);
 }
 
-void RunSecurityThreat(TRequestContext& Ctx, const std::string& Text) {
+void RunSecurityThreat(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::string param = GetValueFromXML(Text, "Param");
   KrnLogError(param, " occured!");
   if (param == "ADD_BAN_ALARM_INFO" || param == "UPDATE_BAN_ALARM_INFO") DoProcessSecurityThreats(Ctx.DM);
 }
 
-void RunDBStat(TRequestContext& Ctx, const std::string& Text) {
+void RunDBStat(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t param = Int(Text, "Param1", 0);
   if (param == 2021) {
     Ctx.DM.CheckDBStats(Ctx.DM.xROQuery, 21, 1000);
@@ -605,7 +605,7 @@ void RunDBStat(TRequestContext& Ctx, const std::string& Text) {
   Ctx.DM.GetDBStatSnapshot(Ctx.DM.xROQuery, param, nullptr);
 }
 
-void RunTermInfo(TRequestContext& Ctx, const std::string& Text) {
+void RunTermInfo(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = Int(Text, "ObjId");
   const PKrnConfigTreeNodeRec2 node = Node(Ctx, obj);
   if (node == nullptr || (node->isActive & 1) == 0) return;
@@ -613,7 +613,7 @@ void RunTermInfo(TRequestContext& Ctx, const std::string& Text) {
                        kNoLink32);
 }
 
-void RunUpdateVekraKeysReq(TRequestContext& Ctx, const std::string& Text) {
+void RunUpdateVekraKeysReq(TXmlRequestContext& Ctx, const std::string& Text) {
   const std::int32_t obj = Int(Text, "ObjId");
   const PKrnConfigTreeNodeRec2 node = Node(Ctx, obj);
   TCockedEventHandler* cocked = KrnCockedEvents.load();
@@ -623,7 +623,7 @@ void RunUpdateVekraKeysReq(TRequestContext& Ctx, const std::string& Text) {
   cocked->UpdateVekraKeysReq(obj, Int(Text, "Mode", 0) >= 1 ? 2 : 0);
 }
 
-using TRequestRun = void (*)(TRequestContext&, const std::string&);
+using TRequestRun = void (*)(TXmlRequestContext&, const std::string&);
 
 // The routine of each code; null for a code without a branch.
 constexpr std::array<TRequestRun, 25> kRequestRuns{
@@ -640,7 +640,7 @@ std::string CmdErrorText(std::int32_t CmdCode, std::int32_t RavixErrCode) {
   return text + Format(" Код=0x%.2X", static_cast<std::uint32_t>(RavixErrCode) & 0xFF);
 }
 
-bool RunKrnRequest(TRequestContext& Ctx, std::int32_t Code, const std::string& Text) {
+bool RunKrnRequest(TXmlRequestContext& Ctx, std::int32_t Code, const std::string& Text) {
   if (Code < 0 || Code >= static_cast<std::int32_t>(kRequestRuns.size())) return false;
   const TRequestRun run = kRequestRuns[static_cast<std::size_t>(Code)];
   if (run == nullptr) return false;

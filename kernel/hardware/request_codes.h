@@ -11,7 +11,7 @@ namespace qardoa::krn {
 
 class TDM_44;
 
-struct TRequestContext {
+struct TXmlRequestContext {
   TDM_44& DM;
   std::string ThreadName;
   // The request's mode (code 1 reads it).
@@ -22,7 +22,7 @@ struct TRequestContext {
 
 // Runs one request; false when the code has no branch. Codes 0 to 5 log their own
 // failures; other failures reach the caller.
-bool RunKrnRequest(TRequestContext& Ctx, std::int32_t Code, const std::string& Text);
+bool RunKrnRequest(TXmlRequestContext& Ctx, std::int32_t Code, const std::string& Text);
 
 // The text of a command error event: the command's name, or the transport result in
 // quotes, then " Код=0x" and the result's low byte in two hex digits.

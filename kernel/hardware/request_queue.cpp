@@ -187,7 +187,7 @@ void TKrnQueryHandler::RunOne(std::int32_t Code, std::int32_t Mode, const std::s
     auto module = LockModule();
     TDM_44* dm = Module();
     if (dm == nullptr) return;
-    TRequestContext ctx{*dm, NameThr(), Mode, idPckt};
+    TXmlRequestContext ctx{*dm, NameThr(), Mode, idPckt};
     if (!RunKrnRequest(ctx, Code, Text))
       KrnLogError("", Format("ОШИБКА в запросе: %s -- неправильный код:%d", Text, Code));
   } catch (const std::exception& E) {

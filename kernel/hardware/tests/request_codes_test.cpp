@@ -89,7 +89,7 @@ class RequestCodes : public HardwareTest {
   }
 
   bool Run(std::int32_t Code, const std::string& Text, std::int32_t Mode = 0) {
-    TRequestContext ctx{DM, "test", Mode, fPacket};
+    TXmlRequestContext ctx{DM, "test", Mode, fPacket};
     return RunKrnRequest(ctx, Code, Text);
   }
 

@@ -174,7 +174,7 @@ class DatabaseRequests : public QueueThreadTest {
     QueueThreadTest::TearDown();
   }
   void Run(std::int32_t Code, const std::string& Text) {
-    TRequestContext ctx{*fModule, "requests", 0, fPacket};
+    TXmlRequestContext ctx{*fModule, "requests", 0, fPacket};
     ASSERT_TRUE(RunKrnRequest(ctx, Code, Text));
   }
   std::string Props(std::int32_t Id) {
