@@ -329,6 +329,17 @@ bool TkrnPersonsKeysCache::Check_XO_PIN(std::int32_t Id_Xo, std::int64_t pin) {
   });
 }
 
+std::vector<TKrnPersonKey> TkrnPersonsKeysCache::Get_KeysByPIN2(std::int64_t pin) {
+  std::vector<TKrnPersonKey> keys;
+  KrnGuarded("TkrnPersonsKeysCache.Get_KeysByPIN2", false, [&] {
+    return AnyKeyOfPin(pin, [&](const TKrnPersonKey& Rec) {
+      keys.push_back(Rec);
+      return false;
+    });
+  });
+  return keys;
+}
+
 bool TkrnPersonsKeysCache::CheckXObyKeyPin(std::int32_t Id_Xo, std::int64_t pin_key) {
   return KrnGuarded("TkrnPersonsKeysCache.CheckXObyKeyPin", false, [&] {
     return AnyKeyOfPin(pin_key,

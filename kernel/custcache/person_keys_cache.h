@@ -68,6 +68,8 @@ class TkrnPersonsKeysCache {
   // A code of 0 never matches.
   TKrnPersonKey* Get_KeyByPIN(std::int64_t pin);
   bool Get_KeyByPIN2(std::int64_t pin, TKrnPersonKey& tmpKey);
+  // Copies of every key with the code (none for 0), taken under the lock.
+  std::vector<TKrnPersonKey> Get_KeysByPIN2(std::int64_t pin);
   std::int32_t Get_IdXoByIdKey(std::int32_t Id_Key);
   // Key ids in PIN order.
   Tabc Get_KeysById_XoAndOwnerType(std::int32_t Id_Xo, std::int32_t Owner_Type);

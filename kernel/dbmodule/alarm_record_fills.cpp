@@ -13,7 +13,7 @@
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/custcache/person_cache.h"
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbops/zone_and_card_lookups.h"
+#include "kernel/dbops/access_checks.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/objcache/obj_cache.h"

@@ -11,6 +11,7 @@
 #include "kernel/dbmodule/card_rows.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/device_operations.h"
+#include "kernel/dbops/time_zone_checks.h"
 #include "kernel/globals/compressed_frame.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/global_params.h"

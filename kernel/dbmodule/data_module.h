@@ -170,6 +170,8 @@ struct TWardexAlarmreactCtrl {
 
 class TDM_44 {
  public:
+  // The place an operation logs its failures under: "Трэд(<thread>) Функция(TDM_44.<Routine>)".
+  std::string ThreadPlace(std::string_view Routine) const;
   // Builds the module and connects it: through the shared definition when it exists,
   // otherwise with the given parameters. A connection error reaches the caller.
   static std::unique_ptr<TDM_44> Create(void* AOwner, const std::string& dbname,
@@ -654,7 +656,6 @@ class TDM_44 {
   void OpenConnection();
   // Tells the connection of a failure; a lost connection raises its notice once.
   void CheckConnectionLost(const std::exception& E) noexcept;
-  std::string ThreadPlace(std::string_view Routine) const;
   // One event row read by Sql on xROQuery; nothing when none or on a logged failure.
   std::optional<TEventRec> ReadEventRow(const std::string& Sql, const std::string& Routine,
                                         const std::string& PreviosFunction);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbops/zone_and_card_lookups.h"
+#include "kernel/dbops/holder_lookups.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/pending_calls.h"
@@ -254,7 +254,7 @@ bool TDM_44::xEnqueueRavixCmd(TKrnEventHandlerRec& CHR, std::int32_t CmdSize,
     rec->RelNumber = CHR.RelNum;
     rec->CmdMask = CHR.Mask;
     std::int32_t zoneNum = -1;
-    rec->custNum = xGetCardNumByCardId(rec->custID, zoneNum);
+    rec->custNum = xGetCardNumByCardId(*this, rec->custID, zoneNum);
     rec->CUSTZONENUM = zoneNum;
     return HandOverCmd(std::move(rec), CmdSize, buf);
   } catch (const std::exception& E) {

@@ -45,7 +45,7 @@ TkrnLocalAlarmTable& RecAlarms() {
 }
 
 std::string RecPlace(const TDM_44& DM, std::string_view Name) {
-  return "Трэд(" + DM.thrname + ") Функция(TDM_44." + std::string(Name) + ")";
+  return DM.ThreadPlace(Name);
 }
 
 std::string Quoted(std::int32_t Code) { return "\"" + KrnEventCodeToStr(Code) + "\""; }

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kCustInfoColumnChars = 100;
 
 std::string InfoPlace(const TDM_44& DM, std::string_view Name) {
-  return "Трэд(" + DM.thrname + ") Функция(TDM_44." + std::string(Name) + ")";
+  return DM.ThreadPlace(Name);
 }
 
 // The first Count characters of a UTF-8 text.

@@ -81,7 +81,7 @@ void AddStates(TStateAssignments& Set, std::int32_t newState, std::int32_t NewEx
 }
 
 std::string StatePlace(const TDM_44& DM, std::string_view Name) {
-  return "Трэд(" + DM.thrname + ") Функция(TDM_44." + std::string(Name) + ")";
+  return DM.ThreadPlace(Name);
 }
 
 constexpr std::int16_t kObjTestModeFlag = 0x20;

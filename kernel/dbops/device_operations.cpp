@@ -34,12 +34,6 @@ bool xUpdateDeviceParam(TDM_44&, std::int32_t ObjId, const std::string& Name, co
 }
 
 // pending: Database operations: alarms, reactions and customers
-void xSetFlagArmedInOutRezTime(TDM_44&, std::int32_t ObjId, std::int32_t CustId, std::int32_t Action,
-                               std::int32_t Arg4, std::int32_t Arg5) {
-  NotePendingCall("xSetFlagArmedInOutRezTime", {ObjId, CustId, Action, Arg4, Arg5});
-}
-
-// pending: Database operations: alarms, reactions and customers
 void xSendNodifyParamByObjId(TDM_44&, std::int32_t idObj,
                              const std::vector<std::pair<std::string, std::string>>& arrParam, bool sendDbManager,
                              bool sendCust) {

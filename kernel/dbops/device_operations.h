@@ -22,11 +22,6 @@ bool xUpdateDeviceWithNewGPRSProfile(TDM_44& DM, std::int32_t DevId, std::int32_
 // on failure. pending: Database operations: alarms, reactions and customers
 bool xUpdateDeviceParam(TDM_44& DM, std::int32_t ObjId, const std::string& Name, const std::string& Value);
 
-// Applies an action to the card flag "armed outside the regime time": 6 recomputes its times,
-// 8 clears it without history. pending: Database operations: alarms, reactions and customers
-void xSetFlagArmedInOutRezTime(TDM_44& DM, std::int32_t ObjId, std::int32_t CustId, std::int32_t Action,
-                               std::int32_t Arg4, std::int32_t Arg5);
-
 // Sends the object's changed parameters (name, value) to the clients: the database
 // managers and, with sendCust, the card's workstations.
 // pending: Database operations: alarms, reactions and customers

@@ -8,6 +8,7 @@
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/dbops/device_operations.h"
+#include "kernel/dbops/time_zone_checks.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_clock.h"

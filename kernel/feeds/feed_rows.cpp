@@ -41,7 +41,7 @@ TEventRec EventRecFromRow(const TKrnQuery& Q) {
 }
 
 std::string FeedPlace(const TDM_44& DM, std::string_view Routine) {
-  return "Трэд(" + DM.thrname + ") Функция(TDM_44." + std::string(Routine) + ")";
+  return DM.ThreadPlace(Routine);
 }
 
 void AppendRecordBytes(std::string& Stream, const TEventFullInfoRecord& Rec) {

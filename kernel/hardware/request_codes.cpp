@@ -1,3 +1,4 @@
+#include "kernel/dbops/branch_arm_check.h"
 #include "kernel/hardware/request_codes.h"
 
 #include <array>
@@ -16,7 +17,6 @@
 #include "kernel/dbmodule/db_stat_snapshot.h"
 #include "kernel/dbops/alarm_lookups.h"
 #include "kernel/dbops/alarm_records.h"
-#include "kernel/dbops/customer_operations.h"
 #include "kernel/dbops/device_operations.h"
 #include "kernel/feeds/app_action_templates.h"
 #include "kernel/globals/branch_event_level.h"

@@ -1,4 +1,6 @@
 // Codes 14, 15, 16, 17 and 180: the alarm family of the interpreter.
+#include "kernel/dbops/holder_lookups.h"
+#include "kernel/dbops/time_zone_checks.h"
 #include "kernel/interpreter/alarm_messages.h"
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/dbops/card_info.h"
 #include "kernel/dbops/card_state_writes.h"
-#include "kernel/dbops/customer_operations.h"
 #include "kernel/feeds/camera_notices.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/global_params.h"

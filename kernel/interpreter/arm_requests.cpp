@@ -1,4 +1,6 @@
 // Codes 3 and 4: the arm and disarm requests of the interpreter.
+#include "kernel/dbops/access_checks.h"
+#include "kernel/dbops/time_zone_checks.h"
 #include "kernel/interpreter/arm_requests.h"
 
 #include <cinttypes>
@@ -389,9 +391,9 @@ TMHEnd pmArmRequest(TMHFrame& F) {
   }
   F.EvText = RequestKeyLabel(F);
   RequestTrace(F, "Point0002", "pmArmRequest");
-  std::string access;
+  std::int32_t rights = -1;
   bool duress = false;
-  const bool granted = xIsZoneAccessGranted2(dm, mhr, access, duress, 0);
+  const bool granted = xIsZoneAccessGranted2(dm, mhr, rights, duress, false);
   if (!granted) return ArmRequestRefused(F, zone);
   if (duress) {
     F.EvText = "Ключ ПР";
@@ -443,9 +445,9 @@ TMHEnd pmDisarmRequest(TMHFrame& F) {
   F.EvText = RequestKeyLabel(F);
   dm.xGetCustInfo2(mhr);
   if (ByXoNumber(F)) mhr.PINCode = 0;
-  std::string access;
+  std::int32_t rights = -1;
   bool duress = false;
-  const bool granted = xIsZoneAccessGranted2(dm, mhr, access, duress, 0);
+  const bool granted = xIsZoneAccessGranted2(dm, mhr, rights, duress, false);
   if (F.PrevPmCode == 148 && mhr.RelNum == 4) duress = true;
   bool C = false;
   if (granted) {

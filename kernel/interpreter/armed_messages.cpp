@@ -1,4 +1,6 @@
 // Codes 1 and 5: the armed branch of the interpreter.
+#include "kernel/dbops/access_checks.h"
+#include "kernel/dbops/holder_lookups.h"
 #include "kernel/interpreter/armed_messages.h"
 
 #include <exception>
@@ -13,7 +15,6 @@
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/dbops/card_info.h"
 #include "kernel/dbops/card_state_writes.h"
-#include "kernel/dbops/customer_operations.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_log_calls.h"
@@ -335,10 +336,10 @@ TMHEnd ArmedBranch(TMHFrame& F) {
   if (!CheckValidZone(mhr, dm, report)) return TMHEnd::Stop;
   const std::int32_t target = mhr.ShleifId >= 1 ? mhr.ShleifId : mhr.OP_id;
 
-  std::string info;
+  std::int32_t rights = -1;
   if (mhr.EventCode == 505) xChekContractsAndCustsForArmRequest(dm, mhr, false);
   bool duress = false;
-  xIsZoneAccessGranted2(dm, mhr, info, duress, 0);
+  xIsZoneAccessGranted2(dm, mhr, rights, duress, false);
 
   if (mhr.PINCode == 0 && mhr.Cust_CurrentXoNum >= 1 && mhr.MsgCode == 5)
     F.EvText = Format("ХО №%d", +mhr.Cust_CurrentXoNum);

@@ -1,4 +1,7 @@
 // Codes 2, 6, 196 and 197: the disarmed branch of the interpreter.
+#include "kernel/dbops/access_checks.h"
+#include "kernel/dbops/holder_lookups.h"
+#include "kernel/dbops/time_zone_checks.h"
 #include "kernel/interpreter/disarmed_messages.h"
 
 #include <string>
@@ -12,7 +15,6 @@
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/dbops/card_info.h"
 #include "kernel/dbops/card_state_writes.h"
-#include "kernel/dbops/customer_operations.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"
@@ -395,7 +397,7 @@ TMHEnd DisarmedBranch(TMHFrame& F) {
     ReEnter(F, mhr, 8);
     return TMHEnd::Stop;
   }
-  std::string info;
+  std::int32_t rights = -1;
   if (mhr.EventCode == 506) xChekContractsAndCustsForArmRequest(dm, mhr, false);
   s.C = disarmAnswer || s.HwFlag;
   if (s.C) {
@@ -410,7 +412,7 @@ TMHEnd DisarmedBranch(TMHFrame& F) {
   if (!CheckValidZone(mhr, dm, report)) return TMHEnd::Stop;
   const std::int32_t target = loop->id;
   bool duress = false;
-  if (mhr.Cust_StatusEx != 6) xIsZoneAccessGranted2(dm, mhr, info, duress, 0);
+  if (mhr.Cust_StatusEx != 6) xIsZoneAccessGranted2(dm, mhr, rights, duress, false);
   DisarmedKeyHolderText(F, s);
   const std::int32_t q = mhr.QueryCmdCode;
   if (!s.C && mhr.EventCode != 609 && !(mhr.IsOperatorCmdAnswer && (q == 1 || q == 2 || q == 4 || q == 5)) &&

@@ -4,7 +4,6 @@
 
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/card_info.h"
-#include "kernel/dbops/customer_operations.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/plain_text.h"
 #include "kernel/hardware/request_builders.h"

@@ -10,7 +10,6 @@
 #include "kernel/dbops/alarm_lookups.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/card_state_writes.h"
-#include "kernel/dbops/customer_operations.h"
 #include "kernel/dbops/device_operations.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/device_kinds.h"

@@ -6,7 +6,7 @@
 #include "kernel/commands/command_builder.h"
 #include "kernel/custcache/tz_cache.h"
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbops/customer_operations.h"
+#include "kernel/dbops/time_zone_checks.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_values.h"

@@ -5,7 +5,6 @@
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/card_state_writes.h"
-#include "kernel/dbops/customer_operations.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_values.h"

@@ -16,6 +16,7 @@
 #include "kernel/core/startup/equipment_start.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
+#include "kernel/dbops/time_zone_checks.h"
 #include "kernel/globals/client_send_switches.h"
 #include "kernel/globals/default_device_key.h"
 #include "kernel/globals/kernel_clock.h"
@@ -187,6 +188,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnLogInfo("Закрыли все соединения (для последующего открытия)");
   KrnMainDM->xVerifyEventsGen("StartKernel");
   KrnMainDM->ReadImportParams("StartKernel");
+  xFillArmedInOutRezTimeFromDB(*KrnMainDM);
   KrnThreadsDBAllowed.store(true);
   KrnLogInfo("Разрешили потокам подключение к БД.....");
   // pending: kernel worker threads

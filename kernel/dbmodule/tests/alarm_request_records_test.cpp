@@ -280,6 +280,8 @@ TEST_F(RecordFills, HolderPassportAndZoneTexts) {
   Person(7, 61);
   Person(8);
   ASSERT_TRUE(fDm->xExecSQL("insert into labels (ID, LABEL) values (77, 'ОВД')", "", "T"));
+  // The access zone's label is read from the database.
+  ASSERT_TRUE(fDm->xExecSQL("insert into objects (ID, LABEL) values (60, 'Зона А')", "", "T"));
   const struct {
     const char* Series;
     const char* Agency;

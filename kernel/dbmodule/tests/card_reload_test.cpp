@@ -124,7 +124,7 @@ TEST_F(CardReload, TheGeneratedAlarmListAndTheRegimeTimeFollowTheSchedule) {
   CardRow(12, "CUSTTZID, TIMEGENALARMNOARM, TIMEGENALARMNODISARM", "5, 10, 0");
   ASSERT_EQ(fDm->xCustModifyOrAdd(12, "T", false, false), 0);
   EXPECT_TRUE(Listed(12));
-  EXPECT_TRUE(Named(TakePendingCalls(), "xSetFlagArmedInOutRezTime").empty());  // a new card
+  EXPECT_TRUE(Named(TakePendingCalls(), "xSetFlagArmedInOutRezTimeEx").empty());  // a new card
 
   struct TCase {
     int Tz, NoArm, NoDisArm;
@@ -142,7 +142,7 @@ TEST_F(CardReload, TheGeneratedAlarmListAndTheRegimeTimeFollowTheSchedule) {
                        ", TIMEGENALARMNODISARM=" + std::to_string(c.NoDisArm));
     ASSERT_EQ(fDm->xCustModifyOrAdd(12, "T", false, false), 0);
     EXPECT_EQ(Listed(12), c.Listed) << c.Tz << "/" << c.NoArm << "/" << c.NoDisArm;
-    const auto regime = Named(TakePendingCalls(), "xSetFlagArmedInOutRezTime");
+    const auto regime = Named(TakePendingCalls(), "xSetFlagArmedInOutRezTimeEx");
     if (c.Mode == 0) {
       EXPECT_TRUE(regime.empty()) << c.Tz;
       continue;
@@ -152,7 +152,7 @@ TEST_F(CardReload, TheGeneratedAlarmListAndTheRegimeTimeFollowTheSchedule) {
   }
   SetColumns(12, "CUSTTZID=" + std::to_string(kAlways));
   ASSERT_EQ(fDm->xCustModifyOrAdd(12, "T", false, false), 0);
-  EXPECT_EQ(Named(TakePendingCalls(), "xSetFlagArmedInOutRezTime").at(0).Args.at(2), 9);
+  EXPECT_EQ(Named(TakePendingCalls(), "xSetFlagArmedInOutRezTimeEx").at(0).Args.at(2), 9);
 }
 
 TEST_F(CardReload, AllBoundCardsAreReloaded) {

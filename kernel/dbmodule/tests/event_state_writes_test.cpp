@@ -308,7 +308,7 @@ TEST_F(EventStateWrites, FullWriteWithPmCodeAndArmFollowUp) {
   EXPECT_THAT(queued[0].Sql, ::testing::MatchesRegex(
                                  "update objects_states set STATE=2,STATECHANGED='[^']+',STATE_EX=0,"
                                  "STATE_HW=2,STATE_HWCHANGED='[^']+',LASTPMCODE=17 where id=41"));
-  const auto followUps = NotedAs("xSetFlagArmedInOutRezTime");
+  const auto followUps = NotedAs("xSetFlagArmedInOutRezTimeEx");
   ASSERT_EQ(followUps.size(), 1u);
   EXPECT_EQ(followUps[0].Args, (std::vector<std::int64_t>{kPlainLoop, -1, 6, 1, 0}));
   Exec("insert into OBJECTS_STATES (ID) values (41)");
@@ -326,7 +326,7 @@ TEST_F(EventStateWrites, KeepAlarmKeepsStateSevenUnlessReset) {
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_THAT(queued[0], ::testing::MatchesRegex("update objects_states set STATE_EX=4,STATECHANGED='[^']+' where id=40"));
   auto calls = TakePendingCalls();
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const TPendingCall& c) { return c.Name == "xSetFlagArmedInOutRezTime"; }), 0);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const TPendingCall& c) { return c.Name == "xSetFlagArmedInOutRezTimeEx"; }), 0);
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const TPendingCall& c) { return c.Name == "PushObjStateUpdate"; }), 1);
 
   xUpdateDeviceStateKeepAlarm(*fDm, kPlain, 2, -1, -1, false);
@@ -336,7 +336,7 @@ TEST_F(EventStateWrites, KeepAlarmKeepsStateSevenUnlessReset) {
   SetStates(kPlain, 7, 3, 0);
   xUpdateDeviceStateKeepAlarm(*fDm, kPlain, 3, 0, -1, false);
   EXPECT_EQ(Obj(kPlain)->State, 7);
-  const auto followUps = NotedAs("xSetFlagArmedInOutRezTime");
+  const auto followUps = NotedAs("xSetFlagArmedInOutRezTimeEx");
   ASSERT_EQ(followUps.size(), 1u);
   EXPECT_EQ(followUps[0].Args[2], 8);
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "kernel/commands/cocked_events.h"
+#include "kernel/custcache/customer_cache.h"
 #include "kernel/dbops/alarm_records.h"
+#include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_start_values.h"
-#include "kernel/globals/pending_calls.h"
 #include "kernel/hardware/request_builders.h"
 #include "kernel/hardware/request_codes.h"
 #include "kernel/hardware/tests/hardware_test_kit.h"
@@ -189,19 +190,29 @@ TEST_F(RequestCodes, MessageCodeBelow1DoesNothing) {
   EXPECT_TRUE(TakeCallsAndEvents().empty());
 }
 
-// Bit 1 of the armed check moves the alarm to pot 2 under the global flag 0x10, else to pot 3;
-// a check below 1 writes the event alone.
+// A device armed by the check's bit 1 (a card disarmed in its regime time) has its alarm moved
+// to pot 2 under the global flag 0x10, else to pot 3; a device not armed writes the event alone.
 TEST_F(RequestCodes, EventWithAlarmWhenArmedTakesItsPotFromTheGlobalFlag) {
+  InitKrnCustsCache(16, 1);
+  const std::int32_t savedAlways = AlwaysTimeId.exchange(1001);
   struct TCase {
-    std::int32_t Armed;
+    std::int32_t CardState;
+    std::int32_t Tz;
     std::uint32_t Flags;
     std::int32_t Pot;  // -1: no alarm
-  } const cases[] = {{2, 0x10, 2}, {2, 0, 3}, {3, 0x7F, 2}, {1, 0x10, 9}, {0, 0x10, -1}, {-1, 0, -1}};
+  } const cases[] = {{3, 1001, 0x13, 2}, {3, 1001, 0x03, 3}, {3, 1001, 0x7F, 2},
+                     {2, 0, 0x13, 9},    {3, 0, 0x13, -1},   {3, 1001, 0x10, -1}};
   std::int32_t obj = 40;
   for (const TCase& c : cases) {
-    SCOPED_TRACE(Format("armed %d flags 0x%X", c.Armed, c.Flags));
-    Add(++obj, 1, 157, 1);
-    SetPendingAnswer("xCheckIsArmed", c.Armed);
+    SCOPED_TRACE(Format("card state %d zone %d flags 0x%X", c.CardState, c.Tz, c.Flags));
+    ++obj;
+    Add(obj, 1, 157, 200).cust_id = obj;
+    NodeOf(obj)->isActive = 1;
+    TKrnCustRec card{};
+    card.ID_CUST = obj;
+    card.CustStatus = c.CardState;
+    card.CustTZId = c.Tz;
+    ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
     KrnOptionFlags.store(c.Flags);
     TakeCallsAndEvents();
     ASSERT_TRUE(Run(1, CreateXMLforSmartUpdateAlarm(obj, 11, 301, -1, 0x44000, -1, -1, 9, 4, "т"), 1));
@@ -211,6 +222,8 @@ TEST_F(RequestCodes, EventWithAlarmWhenArmedTakesItsPotFromTheGlobalFlag) {
       if (a.ObjId == obj) pots.push_back(a.id_Glass);
     EXPECT_EQ(pots, c.Pot < 0 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{c.Pot});
   }
+  AlwaysTimeId.store(savedAlways);
+  DoneKrnCustsCache();
 }
 
 // Code 2: more than 100 repeats of one message raise the filter's event and its pot-14 alarm

@@ -44,7 +44,7 @@ TEST_F(AlarmMessagesTest, EntryLoopOfAnArmedCardBecomesTroubleUnlessItMustAlarm)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReEnteredCalls().clear();
-    SetPendingAnswer("xCheckTimeZone:" + std::to_string(kTroubleTz), c.outsideTroubleTz ? 1 : 0);
+    TimeZoneHolds(kTroubleTz, !c.outsideTroubleTz);
     TKrnMsgHandlerRec rec = FirstLoopTrigger(c.secs);
     rec.Cust_AllWaysGuarded = c.guarded;
     const auto calls = RunAndTake(rec);

@@ -4,6 +4,7 @@
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/globals/global_params.h"
+#include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/interpreter/arm_requests.h"
 #include "kernel/interpreter/tests/arming_test_kit.h"
@@ -15,6 +16,7 @@ constexpr std::int64_t kKey = 0x1A2B3C4D5E;
 constexpr std::int32_t kHolder = 33;
 constexpr std::int32_t kTacticNode = 700;
 constexpr std::int32_t kDisarmTz = 5;
+constexpr std::int32_t kKeyZone = 40;
 
 class ArmRequestsTest : public ArmingTest {
  protected:
@@ -36,9 +38,10 @@ class ArmRequestsTest : public ArmingTest {
         .Build();
   }
 
-  // The key accepted in the zone for the key holder.
-  static void GrantKey(std::int64_t Answer = 1) {
-    SetPendingAnswer("xIsZoneAccessGranted2", Answer, std::to_string(kHolder));
+  // The key accepted in the first loop's zone for the key holder; Duress: as a duress key.
+  void GrantKey(bool Duress = false) {
+    NodeOf(kLoop1)->ZONE_ID = kKeyZone;
+    KeyInZone(1, kHolder, kKey, kKeyZone, Duress);
   }
 
   static std::vector<TPendingCall> Commands(const std::vector<TPendingCall>& Calls) {
@@ -167,7 +170,7 @@ TEST_F(ArmRequestsTest, DisarmFromARoundTheClockLoopIsRefusedThroughTheQueue) {
 
 TEST_F(ArmRequestsTest, DuressKey) {
   CatchReEntries({116});
-  GrantKey(2);
+  GrantKey(true);
   TKrnMsgHandlerRec silent = Request(3, kKey);
   silent.Cust_DeltaTime = 0x10;
   auto calls = RunAndTake(silent);
@@ -191,14 +194,16 @@ TEST_F(ArmRequestsTest, DuressKey) {
 }
 
 TEST_F(ArmRequestsTest, TechnicianKeyLeavesAServiceMark) {
-  SetPendingAnswer("xCheckPinCodeByTechnicsKey", 900, "44");
+  // The device's card names technician 44, who owns the key.
+  AddCard(kDeviceCard, [](TKrnCustRec& c) { c.CustTechnicId = 44; });
+  KeyInZone(2, 44, kKey, 0);
   for (const std::int32_t code : {3, 4}) {
     SCOPED_TRACE(code);
     TKrnMsgHandlerRec rec = Request(code, kKey);
     const auto calls = RunAndTake(rec);
     const auto marks = CallsOf(calls, "xMarkActions");
     ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(marks[0].Args, (std::vector<std::int64_t>{1, -1, 900, 44}));
+    EXPECT_EQ(marks[0].Args, (std::vector<std::int64_t>{1, -1, kDeviceCard, 44}));
     EXPECT_EQ(marks[0].Text, "<Отметка по ключу>");
     EXPECT_EQ(+rec.Cust_CurrentXoId, -12345);
     EXPECT_TRUE(EventCodes(calls).empty());
@@ -217,7 +222,10 @@ TEST_F(ArmRequestsTest, RefusedKeyWritesTheRefusalWithTheKeyInTenDigits) {
   EXPECT_EQ(events[0].Text, "1A2B3C4D5E");
   EXPECT_EQ(CallsOf(calls, "xUpdateDeviceState")[0].Args, (std::vector<std::int64_t>{kDevice, -1, 23, -1}));
 
-  SetPendingAnswer("xCheckZoneXOKey", 1, "12");
+  // Holder 12 of the card owns the key, which is allowed in no zone.
+  KeyInZone(3, 12, kKey, 0);
+  TKrnACustsXORec holder{kLoop1Card, 12, 1, 0};
+  ASSERT_TRUE(krnACustsXoCache.load()->AddACustsXo(holder));
   TKrnMsgHandlerRec disarm = Request(4, kKey);
   calls = RunAndTake(disarm);
   events = CallsOf(calls, "xLogEvent");
@@ -352,7 +360,9 @@ TEST_F(ArmRequestsTest, ContractRefusalsNotifyTheDevice) {
 TEST_F(ArmRequestsTest, ArmingOutsideTheKeyHoldersTime) {
   GrantKey();
   parNoAutoArmOutsideSchedule.store(true);
-  SetPendingAnswer("xCheckTimeZoneForArmNoTz", 1);
+  // Ten in the morning, and zone 8 holds no moment: no interval starts within the quarter hour.
+  KrnSetManualClock(EncodeDateTime(2026, 12, 14, 10, 0, 0, 0));
+  TimeZoneHolds(8, false);
   TkrnCustsCh cards;
   TKrnCustRec card{};
   card.ID_CUST = kLoop1Card;
@@ -364,6 +374,7 @@ TEST_F(ArmRequestsTest, ArmingOutsideTheKeyHoldersTime) {
   TKrnMsgHandlerRec rec = Request(3, kKey);
   const auto calls = RunAndTake(rec);
   kcusts.store(nullptr);
+  KrnUseSystemClock();
   const auto events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].Args, (std::vector<std::int64_t>{kLoop1, kAppObjId, 927, InternalEventMsgId, 0x204000, kLoop1Card, kHolder}));

@@ -100,7 +100,7 @@ TEST_F(DisarmedMessagesTest, DisarmByAnUnknownKeyHolderNumberIsAnAlarm) {
 
 TEST_F(DisarmedMessagesTest, DisarmOutsideTheDisarmTimeZone) {
   parAlarmOnDisarm.store(true);
-  SetPendingAnswer("xCheckTimeZone:12", 1);
+  TimeZoneHolds(12, false);
   TKrnMsgHandlerRec rec = Disarmed(2);
   rec.Cust_TZDisArmId = 12;
   const auto calls = RunAndTake(rec);

@@ -15,7 +15,10 @@
 
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/commands/cocked_events.h"
+#include "kernel/custcache/cust_xo_cache.h"
+#include "kernel/custcache/person_keys_cache.h"
 #include "kernel/custcache/tz_cache.h"
+#include "kernel/custcache/zone_key_cache.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbmodule/tests/written_events.h"
@@ -211,8 +214,12 @@ class InterpreterTest : public CacheTest {
     UseLocalEventIds();
     TakeCallsAndEvents();
     TakeQueuedKrnRequests();
-    // An empty customer cache: a test puts in the cards it needs.
+    // Empty customer, time-zone and key caches: a test puts in what it needs.
     InitKrnCustsCache(16, 1);
+    InitKrnTzCache(16);
+    InitKrnPersonsKeysCache(16);
+    InitKrnZoneXoKeyCache(16);
+    InitKrnACustsXOCache(16);
     ASSERT_TRUE(InitLocalAlarmsTable());
     TakeQueuedKrnQueries();
     TakePendingStateUpdates();
@@ -226,7 +233,10 @@ class InterpreterTest : public CacheTest {
     TakePendingStateUpdates();
     KrnCockedEvents.store(nullptr);
     ThruGSMMsgHandler.store(nullptr);
-    krnTzCache.store(nullptr);
+    DisposeKrnACustsXOCache();
+    DisposeKrnZoneXoKeyCache();
+    DisposeKrnPersonsKeysCache();
+    DisposeKrnTzCache();
     kc.store(nullptr);
     ClearPendingAnswers();
     KrnUseStateUpdQueue.store(true);
@@ -249,6 +259,37 @@ class InterpreterTest : public CacheTest {
   }
   void AddCard(std::int32_t Id) {
     AddCard(Id, [](TKrnCustRec&) {});
+  }
+
+  // Time zone Tz holds every moment of every day, or none (its one interval ends before it
+  // starts).
+  static void TimeZoneHolds(std::int32_t Tz, bool Always) {
+    TkrnTzCache& zones = *krnTzCache.load();
+    zones.DelTZ(Tz);
+    TKrnTzRec r;
+    r.ID_TZ = Tz;
+    r.NUM = 1;
+    r.STHOUR = Always ? 0 : 20;
+    r.ENDHOUR = Always ? 23 : 8;
+    r.ENDMINUTE = Always ? 59 : 0;
+    r.WEEKDAYS = 0x7F;
+    ASSERT_TRUE(zones.AddTZInterval(r));
+  }
+
+  // An active key of the holder with the code, allowed in the zone.
+  static void KeyInZone(std::int32_t KeyId, std::int32_t Holder, std::int64_t Code, std::int32_t Zone,
+                        bool Emergency = false) {
+    TKrnPersonKey key;
+    key.Id_Key = KeyId;
+    key.Id_Person = Holder;
+    key.PIN = Code;
+    key.IsEmergencyKey = Emergency ? 1 : 0;
+    key.isActive = true;
+    key.OWNER_TYPE = 1;
+    ASSERT_TRUE(krnPersonsKeysCache.load()->AddKey(key));
+    if (Zone <= 0) return;
+    TKrnZoneXoKeyRec sanction{Zone, KeyId, 0, Code, 0, 0};
+    ASSERT_TRUE(krnZoneXoKeyCache.load()->AddZoneXoKey(sanction));
   }
 
   TKrnCustRec CardOf(std::int32_t Id) {

@@ -110,12 +110,11 @@ class PassTest : public SupportRoutinesTest {
  protected:
   void SetUp() override {
     SupportRoutinesTest::SetUp();
-    levels = std::make_unique<TkrnTzCache>(16);
-    levels->UpdateAccLevel(kLevel, kAccessZone, 31);
-    levels->UpdateAccLevel(kLevel, kAccessZone, 32);
-    krnTzCache.store(levels.get());
-    SetPendingAnswer("xCheckTimeZone:31", 1);  // 31 does not hold the time
-    SetPendingAnswer("xCheckTimeZone:32", 0);  // 32 does
+    krnTzCache.load()->DeleteAccLevel(kLevel);
+    krnTzCache.load()->UpdateAccLevel(kLevel, kAccessZone, 31);
+    krnTzCache.load()->UpdateAccLevel(kLevel, kAccessZone, 32);
+    TimeZoneHolds(31, false);
+    TimeZoneHolds(32, true);
     Add(Node(kAccessZone).Type(200));
     key.isActive = true;
     key.ValidStartDT = Now() - 1;
@@ -146,7 +145,6 @@ class PassTest : public SupportRoutinesTest {
   PKrnConfigTreeNodeRec2 Zone() { return NodeOf(kAccessZone); }
   static constexpr std::int32_t kAccessZone = 700;
   static constexpr std::int32_t kLevel = 4;
-  std::unique_ptr<TkrnTzCache> levels;
   TKrnPersonKey key{};
 };
 
@@ -175,8 +173,8 @@ TEST_F(PassTest, Decisions) {
        },
        5, 0, false, 3, "Проход запрещён - " + KrnEventCodeToStr(44)},
       {"outside every time zone", [](PassTest& t) {
-         t.levels->DeleteAccLevel(kLevel);
-         t.levels->UpdateAccLevel(kLevel, kAccessZone, 31);
+         krnTzCache.load()->DeleteAccLevel(kLevel);
+         krnTzCache.load()->UpdateAccLevel(kLevel, kAccessZone, 31);
        }, 5, 0, false, 2,
        "Проход запрещён - Вне временной зоны"},
       {"admitted", [](PassTest&) {}, 5, 0, true, 0, "Проход разрешён"},
