@@ -12,7 +12,7 @@ std::int32_t Cmp3(const T& A, const T& B) {
 }
 
 bool KeyLess(const TRecNotifyByCust& A, const TRecNotifyByCust& B) { return CompareNotifyByKey(A, B) < 0; }
-bool IdLess(const TRecNotifyByCust& A, const TRecNotifyByCust& B) { return A.id < B.id; }
+bool IdLess(const TRecNotifyByCust& A, const TRecNotifyByCust& B) { return CompareNotifyById(A, B) < 0; }
 
 }  // namespace
 

@@ -463,11 +463,6 @@ std::int32_t TKrnGsmNotify::QueueCount() {
   return fQueue.Count();
 }
 
-std::int32_t TKrnGsmNotify::QueueCapacity() {
-  std::shared_lock lock(krnGsmNotifyAccessSynchronizer);
-  return std::min(fQueue.Capacity(), fQueue.KeyCapacity());
-}
-
 bool TKrnGsmNotify::QueueConsistent() {
   std::shared_lock lock(krnGsmNotifyAccessSynchronizer);
   return fQueue.Consistent() && fQueue.Capacity() == fQueue.KeyCapacity();

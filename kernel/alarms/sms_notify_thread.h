@@ -121,7 +121,6 @@ class TKrnGsmNotify : public TGlobalThread {
   std::optional<TRecNotifyByCust> GetNotifyById(std::uint32_t Id);
   TNotifyArray getNotifyByCustByDevIdPhone(std::int32_t Device, const std::string& Phone);
   std::int32_t QueueCount();
-  std::int32_t QueueCapacity();
   bool QueueConsistent();
   std::int32_t BufferCount();
   // Copies of the buffered records not moved yet.
@@ -134,7 +133,6 @@ class TKrnGsmNotify : public TGlobalThread {
                const TSenderBackwards& Backwards, std::int32_t SenderIndex, std::int32_t Limit,
                std::int32_t IdDevice, std::int32_t IdCust, std::int32_t IdXo, std::int32_t MergedCount);
   std::vector<TRecSenderSMS> Senders();
-  std::int32_t LastUseSender();
   void SetLastUseSender(std::int32_t Value);
 
   // Composition.

@@ -63,11 +63,6 @@ std::vector<TRecSenderSMS> TKrnGsmNotify::Senders() {
   return arrSender;
 }
 
-std::int32_t TKrnGsmNotify::LastUseSender() {
-  std::lock_guard lock(fSendersLock);
-  return lastUseSender;
-}
-
 void TKrnGsmNotify::SetLastUseSender(std::int32_t Value) {
   std::lock_guard lock(fSendersLock);
   lastUseSender = Value;

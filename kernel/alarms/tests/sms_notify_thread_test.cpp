@@ -268,6 +268,21 @@ TEST_F(SmsThread, StallLinesAtLevelOneWithoutError) {
   EXPECT_THAT(since.Text(), Not(HasSubstr("CheckAndLogProblemSendSMS")));
 }
 
+TEST_F(SmsThread, ChangedParametersLoggedOnceAMinute) {
+  GsmNotifyLogLevel = 1;
+  parSmsObjectNameKind = 3;
+  fSms->CheckParamValues();
+  const std::string line = "Параметр \"Наименование объекта для SMS-информирования\" изменен. Новое значение: "
+                           "\"3 (Наименование прибора)\". Старое значение: \"1 (Номер карточки)\".";
+  EXPECT_THAT(testing::NamedLog("smsInform"), Not(HasSubstr(line)));
+  KrnAdvanceClock(61000);
+  fSms->CheckParamValues();
+  EXPECT_EQ(testing::CountOf(testing::NamedLog("smsInform"), line), 1);
+  KrnAdvanceClock(61000);
+  fSms->CheckParamValues();
+  EXPECT_EQ(testing::CountOf(testing::NamedLog("smsInform"), line), 1);
+}
+
 TEST_F(SmsThread, LogPrefixCountsFromLevelTwo) {
   GsmNotifyLogLevel = 2;
   Phone(1, kZoneCard, "89120000001", MaskOf({14}));
@@ -293,7 +308,12 @@ TEST_F(SmsThread, ThreadRunsItsCycleAndStopsAtFree) {
   FreeGsmNotifySender();
   EXPECT_EQ(KrnGsmNotify.load(), nullptr);
   ASSERT_TRUE(InitGsmNotifySender(nullptr, *fMain));
-  EXPECT_NE(KrnGsmNotify.load(), nullptr);
+  ASSERT_NE(KrnGsmNotify.load(), nullptr);
+  // A stopped thread is replaced by a running one.
+  KrnGsmNotify.load()->Terminate();
+  EXPECT_TRUE(testing::WaitFor([] { return KrnGsmNotify.load()->Finished(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(InitGsmNotifySender(nullptr, *fMain));
+  EXPECT_FALSE(KrnGsmNotify.load()->Finished());
   FreeGsmNotifySender();
   KrnThreadsDBAllowed.store(dbAllowed);
 }
