@@ -138,6 +138,20 @@ TEST_F(SmsComposer, RadioTrackerSendsTheEventThenTheMapLink) {
   EXPECT_EQ(fSms->QueueCount(), 0);
 }
 
+TEST_F(SmsComposer, MissingCachesLeaveTextPiecesEmpty) {
+  parSmsKeyHolderInfo = true;
+  ASSERT_TRUE(Notify(1, 14, 7, 2));
+  Settle();
+  DoneKrnCustsCache();
+  DisposeKrnPersonsCache();
+  DisposeKrnTimeZonesCache();
+  Compose();
+  // No object line, no key-holder name, the server's time; the zone label still comes from the nodes.
+  EXPECT_THAT(Bodies(), ElementsAre("\nТревога (#02)\nЗ1"));
+  EXPECT_THAT(fGsm.Texts()[0], HasSubstr("--" + FormatDT("dd.mm.yy hh:nn", kT0)));
+  EXPECT_EQ(fSms->QueueCount(), 0);
+}
+
 TEST_F(SmsComposer, HeadYoungerThanFiveSecondsWaits) {
   ASSERT_TRUE(Notify(1, 14));
   Settle(4000);

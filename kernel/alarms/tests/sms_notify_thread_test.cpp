@@ -102,6 +102,18 @@ TEST_F(SmsThread, ZoneCardQueuedUnderItsDeviceForEachSubscribedPhone) {
   EXPECT_TRUE(fSms->QueueConsistent());
 }
 
+TEST_F(SmsThread, WithoutTheNodeCacheNothingIsQueued) {
+  GsmNotifyLogLevel = 1;
+  Phone(1, kZoneCard, "89120000001", MaskOf({14}));
+  ASSERT_TRUE(fSms->AddGsmNotify("CustStatus(Alarm)", kZoneCard, 14, "", -1, -1, "", ""));
+  kc.store(nullptr);
+  fSms->ProcessBufferNotify();
+  kc.store(fObjs.get());
+  EXPECT_EQ(fSms->QueueCount(), 0);
+  EXPECT_EQ(fSms->BufferCount(), 0);
+  EXPECT_THAT(testing::NamedLog("smsInform"), HasSubstr("для <кеш недоступен> в очередь уведомлений не добавлены"));
+}
+
 TEST_F(SmsThread, CardWithoutNodeOrDeviceIsRefused) {
   Card(300, 5, -1, "Без прибора");
   EXPECT_FALSE(fSms->AddGsmNotify("CustStatus", 300, 14, "", -1, -1, "", ""));
