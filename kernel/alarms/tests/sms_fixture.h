@@ -29,7 +29,7 @@
 namespace qardoa::krn::testing {
 
 // The GSM channel: every SMS record it was handed; refuses while Accept is false.
-class RecordingGsm : public TGSMMsgHandler {
+class RecordingSmsChannel : public TGSMMsgHandler {
  public:
   bool GSMCmdBuilder(TKrnEventHandlerRec& EvHR, std::int32_t) override {
     Records.push_back(EvHR);
@@ -203,7 +203,7 @@ class SmsTest : public DataModuleTest {
   std::unique_ptr<TkrnObjCh> fObjs;
   std::unique_ptr<TDM_44> fMain;
   std::unique_ptr<TKrnGsmNotify> fSms;
-  RecordingGsm fGsm;
+  RecordingSmsChannel fGsm;
   std::int32_t fSavedObj = 0;
   std::int32_t fSavedZone = 0;
   bool fSavedXo = false;
