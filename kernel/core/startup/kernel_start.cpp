@@ -9,6 +9,7 @@
 #include "framework/base/format.h"
 #include "framework/kernelsvc/qrdaux.h"
 #include "framework/system/qardoa_app.h"
+#include "kernel/alarms/sms_notify_thread.h"
 #include "kernel/core/car_list_stat.h"
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/kernel_settings.h"
@@ -220,6 +221,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   if (!Initdevices2(s, KrnMainDM.get())) return kStartOk;
   // pending: kernel worker threads
   if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
+  InitGsmNotifySender(KrnOwner, *KrnMainDM);
   KrnLogInfo("Инициализация потоков завершена");
   if (TimerInfo) TimerInfo->SetEnabled(true);
   KrnThreadsReady.store(true);
@@ -388,6 +390,7 @@ void StopKernel(bool StopServer) {
     if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
     threads.Clear(slot);
   }
+  FreeGsmNotifySender();
   DoneKrnCorraSender();
   DoneKrnUpdateHandler();
   DoneKrnMediatorThreads();
