@@ -118,7 +118,7 @@ void MissingArmingAlarm(TMHFrame& F, PKrnConfigTreeNodeRec2 Dev) {
   std::int32_t stored = -1, storedEx = -1;
   TDateTime storedAt = 0;
   if (xGetCustStatusInfo(dm, mhr.cust_id, stored, storedEx, storedAt) && stored == 3) {
-    if (alarmId != 0) xRemoveAlarm(dm, alarmId, true, 0, 0, false);
+    if (alarmId != 0) xRemoveAlarm(dm, alarmId, false, 0, 0, false);  // the alarm 607 stands in its place
     mhr.Cust_Status = 7;
     mhr.Cust_StatusEx = 27;
     mhr.EventCode = 607;

@@ -77,8 +77,8 @@ TMHEnd RunLoopStateBranch(TMHFrame& F, std::int32_t Code) {
   const TLoopStateBranch& b = *row;
   TKrnMsgHandlerRec& mhr = F.MHR;
   TDM_44& dm = F.DM;
-  const bool kept = mhr.EventCode != 0 &&
-                    std::find(std::begin(b.KeptEvents), std::end(b.KeptEvents), mhr.EventCode) != std::end(b.KeptEvents);
+  const std::int32_t set = mhr.EventCode;  // the channel's event code
+  const bool kept = set != 0 && std::find(std::begin(b.KeptEvents), std::end(b.KeptEvents), set) != std::end(b.KeptEvents);
   if (!kept) mhr.EventCode = b.EventCode;
   mhr.EventClass = b.EventClass;
   mhr.MHResult |= b.Mark;

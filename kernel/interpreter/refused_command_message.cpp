@@ -53,8 +53,10 @@ void ReportRefusal(TMHFrame& F, std::int32_t Dev) {
     return;
   }
   TCockedEventHandler* cocked = KrnCockedEvents.load();
-  if (cocked && cocked->FindAndDropCE_ByDevIdAndAEC(Dev, kCommandAnswerAwaited, true, mhr.QueryCmdCode))
-    SendDeviceCmdResultToClients(Dev, false, text, {});
+  std::int32_t awaited = 0;
+  if (!cocked || !cocked->FindAndDropCE_ByDevIdAndAEC(Dev, kCommandAnswerAwaited, true, awaited)) return;
+  mhr.QueryCmdCode = awaited;
+  SendDeviceCmdResultToClients(Dev, false, text, {});
 }
 
 }  // namespace
