@@ -31,9 +31,9 @@ TMHEnd NoteMaskEntry(TMHFrame& F) {
   return TMHEnd::Stop;
 }
 
-constexpr std::int32_t kPanel = 300;
-constexpr std::int32_t kSubDevice = 310;
-constexpr std::int32_t kMaster = 320;
+constexpr std::int32_t kMaskPanel = 300;
+constexpr std::int32_t kMaskSubDevice = 310;
+constexpr std::int32_t kMaskMaster = 320;
 
 class ArmedMaskTest : public ArmingTest {
  protected:
@@ -51,10 +51,10 @@ class ArmedMaskTest : public ArmingTest {
 
   // A panel with three armable loops; loop 3 of the given subtype.
   void AddPanel(std::int16_t Loop3Subtype) {
-    AddAll({Node(kPanel).Par(kComp).Type(157).Sub(5).Cust(600), Node(301).Par(kPanel).Type(162).Sub(1).La(1).Cust(601),
-            Node(302).Par(kPanel).Type(162).Sub(1).La(2).Cust(602),
-            Node(303).Par(kPanel).Type(162).Sub(Loop3Subtype).La(3).Cust(603)});
-    Activate({kPanel, 301, 302, 303});
+    AddAll({Node(kMaskPanel).Par(kComp).Type(157).Sub(5).Cust(600), Node(301).Par(kMaskPanel).Type(162).Sub(1).La(1).Cust(601),
+            Node(302).Par(kMaskPanel).Type(162).Sub(1).La(2).Cust(602),
+            Node(303).Par(kMaskPanel).Type(162).Sub(Loop3Subtype).La(3).Cust(603)});
+    Activate({kMaskPanel, 301, 302, 303});
   }
   void Activate(std::initializer_list<std::int32_t> Ids) {
     for (const std::int32_t id : Ids) NodeOf(id)->isActive = 1;
@@ -87,11 +87,11 @@ TEST_F(ArmedMaskTest, EachLoopIsReenteredByItsBit) {
     KrnCockedEvents.store(&cocked);
     MaskEntries().clear();
     AddPanel(c.loop3);
-    TKrnMsgHandlerRec rec = Mask(kPanel, 0b011);
+    TKrnMsgHandlerRec rec = Mask(kMaskPanel, 0b011);
     const auto calls = RunAndTake(rec);
-    EXPECT_EQ(MaskEntries(), (std::vector<TMaskEntry>{{1, 301, kPanel, 18, false},
-                                                      {1, 302, kPanel, 18, false},
-                                                      {c.code3, 303, kPanel, 18, false}}));
+    EXPECT_EQ(MaskEntries(), (std::vector<TMaskEntry>{{1, 301, kMaskPanel, 18, false},
+                                                      {1, 302, kMaskPanel, 18, false},
+                                                      {c.code3, 303, kMaskPanel, 18, false}}));
     EXPECT_TRUE(EventCodes(calls).empty());
     EXPECT_TRUE(rec.IsJustArmedLoopMask);
   }
@@ -100,26 +100,26 @@ TEST_F(ArmedMaskTest, EachLoopIsReenteredByItsBit) {
 TEST_F(ArmedMaskTest, LoopsOfASubDeviceUseBits4To11) {
   AddPanel(1);
   // The sub-device's loops come before loop 5 of the panel itself, which keeps bit 4.
-  AddAll({Node(kSubDevice).Par(kPanel).Type(157).Sub(3).La(4).Cust(610),
-          Node(311).Par(kSubDevice).Type(162).Sub(1).La(1).Cust(611),
-          Node(312).Par(kSubDevice).Type(162).Sub(1).La(2).Cust(612),
-          Node(319).Par(kPanel).Type(162).Sub(1).La(5).Cust(619)});
-  Activate({kSubDevice, 311, 312, 319});
-  TKrnMsgHandlerRec rec = Mask(kPanel, 0x10);
+  AddAll({Node(kMaskSubDevice).Par(kMaskPanel).Type(157).Sub(3).La(4).Cust(610),
+          Node(311).Par(kMaskSubDevice).Type(162).Sub(1).La(1).Cust(611),
+          Node(312).Par(kMaskSubDevice).Type(162).Sub(1).La(2).Cust(612),
+          Node(319).Par(kMaskPanel).Type(162).Sub(1).La(5).Cust(619)});
+  Activate({kMaskSubDevice, 311, 312, 319});
+  TKrnMsgHandlerRec rec = Mask(kMaskPanel, 0x10);
   RunAndTake(rec);
-  EXPECT_EQ(MaskEntries(), (std::vector<TMaskEntry>{{2, 301, kPanel, 18, false},
-                                                    {2, 302, kPanel, 18, false},
-                                                    {2, 303, kPanel, 18, false},
-                                                    {1, 311, kSubDevice, 18, true},
-                                                    {2, 312, kSubDevice, 18, true},
-                                                    {1, 319, kPanel, 18, false}}));
+  EXPECT_EQ(MaskEntries(), (std::vector<TMaskEntry>{{2, 301, kMaskPanel, 18, false},
+                                                    {2, 302, kMaskPanel, 18, false},
+                                                    {2, 303, kMaskPanel, 18, false},
+                                                    {1, 311, kMaskSubDevice, 18, true},
+                                                    {2, 312, kMaskSubDevice, 18, true},
+                                                    {1, 319, kMaskPanel, 18, false}}));
 }
 
 TEST_F(ArmedMaskTest, SlavesOfAMasterByTheirNumber) {
   // Slave 2 sits at address 1 and slave 3 at address 2; one at address 8 is outside the mask.
-  AddAll({Node(kMaster).Par(kComp).Type(157).Sub(310).Cust(620), Node(322).Par(kMaster).Type(157).Sub(5).La(1).Cust(622),
-          Node(323).Par(kMaster).Type(157).Sub(5).La(2).Cust(623), Node(329).Par(kMaster).Type(157).Sub(5).La(8).Cust(629)});
-  Activate({kMaster, 322, 323, 329});
+  AddAll({Node(kMaskMaster).Par(kComp).Type(157).Sub(310).Cust(620), Node(322).Par(kMaskMaster).Type(157).Sub(5).La(1).Cust(622),
+          Node(323).Par(kMaskMaster).Type(157).Sub(5).La(2).Cust(623), Node(329).Par(kMaskMaster).Type(157).Sub(5).La(8).Cust(629)});
+  Activate({kMaskMaster, 322, 323, 329});
   const struct {
     std::int32_t status;
     std::int32_t code2;
@@ -131,8 +131,8 @@ TEST_F(ArmedMaskTest, SlavesOfAMasterByTheirNumber) {
     AddCard(622, [&](TKrnCustRec& card) { card.CustStatus = c.status; });
     AddCard(623, [](TKrnCustRec& card) { card.CustStatus = 3; });
     MaskEntries().clear();
-    TKrnMsgHandlerRec rec = Mask(kMaster, 0b0100);
-    rec.Master_id = kMaster;
+    TKrnMsgHandlerRec rec = Mask(kMaskMaster, 0b0100);
+    rec.Master_id = kMaskMaster;
     RunAndTake(rec);
     EXPECT_EQ(MaskEntries(), (std::vector<TMaskEntry>{{c.code2, 322, 322, 18, false}, {1, 323, 323, 18, false}}));
   }
@@ -144,7 +144,7 @@ TEST_F(ArmedMaskTest, EmptyMaskAnsweringTheAutomaticPoll) {
   const struct {
     std::int32_t device;
     std::size_t alarmCalls;
-  } cases[] = {{330, 1}, {kPanel, 0}};
+  } cases[] = {{330, 1}, {kMaskPanel, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);
     cocked.DeviceDrops.clear();
@@ -167,25 +167,25 @@ TEST_F(ArmedMaskTest, ZonePollAfterADisarmedLoopOrSlave) {
   AddCard(601, [](TKrnCustRec& card) { card.CustStatus = 2; });
   AddCard(602, [](TKrnCustRec& card) { card.CustStatus = 3; });
   AddCard(603, [](TKrnCustRec& card) { card.CustStatus = 2; card.CustStatusEx = 6; });
-  TKrnMsgHandlerRec rec = Mask(kPanel, 0);
+  TKrnMsgHandlerRec rec = Mask(kMaskPanel, 0);
   const auto calls = RunAndTake(rec);
   const auto polls = CallsOf(calls, "KrnBuildAndRunCommand");
   ASSERT_EQ(polls.size(), 1u);
   EXPECT_EQ(polls[0].Args, (std::vector<std::int64_t>{601, 301, 5, 0, 0, 1, 0}));
   EXPECT_EQ(DM.CurrentXoId, -1);
 
-  AddAll({Node(kMaster).Par(kComp).Type(157).Sub(310).Cust(620), Node(322).Par(kMaster).Type(157).Sub(5).La(1).Cust(622)});
-  Activate({kMaster, 322});
+  AddAll({Node(kMaskMaster).Par(kComp).Type(157).Sub(310).Cust(620), Node(322).Par(kMaskMaster).Type(157).Sub(5).La(1).Cust(622)});
+  Activate({kMaskMaster, 322});
   AddCard(622, [](TKrnCustRec& card) { card.CustStatus = 2; });
-  TKrnMsgHandlerRec slaves = Mask(kMaster, 0);
-  slaves.Master_id = kMaster;
+  TKrnMsgHandlerRec slaves = Mask(kMaskMaster, 0);
+  slaves.Master_id = kMaskMaster;
   const auto slaveCalls = RunAndTake(slaves);
   const auto slavePolls = CallsOf(slaveCalls, "KrnBuildAndRunCommand");
   ASSERT_EQ(slavePolls.size(), 1u);
   EXPECT_EQ(slavePolls[0].Args, (std::vector<std::int64_t>{622, 322, 5, 0, 0, 1, 0}));
 
   parCheckResetOnArmMask.store(false);
-  rec = Mask(kPanel, 0);
+  rec = Mask(kMaskPanel, 0);
   EXPECT_TRUE(CallsOf(RunAndTake(rec), "KrnBuildAndRunCommand").empty());
 }
 

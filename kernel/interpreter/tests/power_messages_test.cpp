@@ -12,10 +12,10 @@ namespace {
 
 using TArgs = std::vector<std::int64_t>;
 
-constexpr std::int32_t kPanel = 600;  // a panel of the control-panel family
-constexpr std::int32_t kPanelCard = 650;
-constexpr std::int32_t kRadio = 610;  // a radio device of kind 169/13
-constexpr std::int32_t kRadioCard = 660;
+constexpr std::int32_t kPowerPanel = 600;  // a panel of the control-panel family
+constexpr std::int32_t kPowerPanelCard = 650;
+constexpr std::int32_t kPowerRadio = 610;  // a radio device of kind 169/13
+constexpr std::int32_t kPowerRadioCard = 660;
 
 TEST(PowerTexts, BatteryReasons) {
   using enum TAccumReason::TKind;
@@ -47,8 +47,8 @@ class PowerMessagesTest : public ArmingTest {
  protected:
   void SetUp() override {
     ArmingTest::SetUp();
-    AddAll({Node(kPanel).Par(kComp).Type(157).Sub(603).Cust(kPanelCard), Node(kRadio).Par(kComp).Type(169).Sub(13).Cust(kRadioCard)});
-    for (const std::int32_t id : {kPanel, kRadio}) NodeOf(id)->isActive = 1;
+    AddAll({Node(kPowerPanel).Par(kComp).Type(157).Sub(603).Cust(kPowerPanelCard), Node(kPowerRadio).Par(kComp).Type(169).Sub(13).Cust(kPowerRadioCard)});
+    for (const std::int32_t id : {kPowerPanel, kPowerRadio}) NodeOf(id)->isActive = 1;
     savedFlags = KrnOptionFlags.load();
   }
   void TearDown() override {
@@ -62,7 +62,7 @@ class PowerMessagesTest : public ArmingTest {
     return states;
   }
   static TKrnMsgHandlerRec Battery(std::uint32_t Mask) {
-    return MhrBuilder(31).Op(kPanel).Cust(kPanelCard).With([&](auto& r) { r.Mask = Mask; }).Build();
+    return MhrBuilder(31).Op(kPowerPanel).Cust(kPowerPanelCard).With([&](auto& r) { r.Mask = Mask; }).Build();
   }
   std::uint8_t Iss(std::int32_t Id) { return NodeOf(Id)->ObjInfo.LayoutA.IntOPSensors; }
 
@@ -91,8 +91,8 @@ TEST_F(PowerMessagesTest, BatteryReportOfADeviceWithAReasonByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NodeOf(kPanel)->ObjInfo.LayoutA.IntOPSensors = 0;
-    NodeOf(kPanel)->state_ex = 0;
+    NodeOf(kPowerPanel)->ObjInfo.LayoutA.IntOPSensors = 0;
+    NodeOf(kPowerPanel)->state_ex = 0;
     FreeLocalAlarmsTable();
     ASSERT_TRUE(InitLocalAlarmsTable());
     TKrnMsgHandlerRec rec = Battery(c.mask);
@@ -102,10 +102,10 @@ TEST_F(PowerMessagesTest, BatteryReportOfADeviceWithAReasonByte) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].Args[4], c.evClass);
     EXPECT_EQ(events[0].Text, c.text);
-    EXPECT_EQ(Iss(kPanel) & 0x04, c.fault ? 0x04 : 0);
+    EXPECT_EQ(Iss(kPowerPanel) & 0x04, c.fault ? 0x04 : 0);
     const auto alarms = StandingAlarms();
     if (c.fault) {
-      EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPanel, -1, 98, -1}}));
+      EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPowerPanel, -1, 98, -1}}));
       ASSERT_EQ(alarms.size(), 1u);
       EXPECT_EQ(alarms[0].id_Glass, 7);
       EXPECT_EQ(alarms[0].AlarmFact & 0xFF0000, 0x40000);
@@ -124,7 +124,7 @@ TEST_F(PowerMessagesTest, RepeatedBatteryFaultOfARadioDeviceWritesNothing) {
   for (const auto& run : runs) {
     SCOPED_TRACE(run.what);
     std::string info = "Датчик 3";
-    TKrnMsgHandlerRec rec = MhrBuilder(31).Op(kRadio).Cust(kRadioCard)
+    TKrnMsgHandlerRec rec = MhrBuilder(31).Op(kPowerRadio).Cust(kPowerRadioCard)
                                 .With([&](auto& r) { r.Mask = 255; r.AddInfo = &info; }).Build();
     const auto calls = RunAndTake(rec);
     EXPECT_EQ(EventCodes(calls), run.events);
@@ -134,23 +134,23 @@ TEST_F(PowerMessagesTest, RepeatedBatteryFaultOfARadioDeviceWritesNothing) {
 }
 
 TEST_F(PowerMessagesTest, MainsFailureAndReturnKeepStateFlagsAndAlarmInStep) {
-  TKrnMsgHandlerRec fail = MhrBuilder(29).Op(kPanel).Cust(kPanelCard).Build();
+  TKrnMsgHandlerRec fail = MhrBuilder(29).Op(kPowerPanel).Cust(kPowerPanelCard).Build();
   auto calls = RunAndTake(fail);
   EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{571}));
-  EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPanel, -1, 68, -1}}));
-  EXPECT_EQ(Iss(kPanel) & 0x81, 0x81);
+  EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPowerPanel, -1, 68, -1}}));
+  EXPECT_EQ(Iss(kPowerPanel) & 0x81, 0x81);
   const auto pushed = CallsOf(calls, "PushObjStateUpdate");
-  EXPECT_TRUE(std::any_of(pushed.begin(), pushed.end(), [](const TPendingCall& c) { return c.Args == TArgs{kPanel, 1}; }));
+  EXPECT_TRUE(std::any_of(pushed.begin(), pushed.end(), [](const TPendingCall& c) { return c.Args == TArgs{kPowerPanel, 1}; }));
   auto alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 1u);
   EXPECT_EQ(alarms[0].id_Glass, 7);
   EXPECT_EQ(alarms[0].AlarmFact & 0xFF0000, 0x10000);
 
-  TKrnMsgHandlerRec back = MhrBuilder(30).Op(kPanel).Cust(kPanelCard).Build();
+  TKrnMsgHandlerRec back = MhrBuilder(30).Op(kPowerPanel).Cust(kPowerPanelCard).Build();
   calls = RunAndTake(back);
   EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{572}));
-  EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPanel, -1, 0, -1}}));
-  EXPECT_EQ(Iss(kPanel) & 0x81, 0x80);
+  EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPowerPanel, -1, 0, -1}}));
+  EXPECT_EQ(Iss(kPowerPanel) & 0x81, 0x80);
   EXPECT_TRUE(StandingAlarms().empty());
 }
 
@@ -169,7 +169,7 @@ TEST_F(PowerMessagesTest, MessageOfNeitherDeviceNorCardIsOnlyNoted) {
 }
 
 TEST_F(PowerMessagesTest, StartAndSubstitutionTexts) {
-  TKrnMsgHandlerRec start = MhrBuilder(33).Op(kPanel).Cust(kPanelCard)
+  TKrnMsgHandlerRec start = MhrBuilder(33).Op(kPowerPanel).Cust(kPowerPanelCard)
                                 .With([](auto& r) { r.AER = reinterpret_cast<void*>(0x21); }).Build();
   auto calls = RunAndTake(start);
   auto events = CallsOf(calls, "xLogEvent");
@@ -178,14 +178,14 @@ TEST_F(PowerMessagesTest, StartAndSubstitutionTexts) {
   EXPECT_EQ(events[0].Text, "Включение питания; По команде ПЦН");
   EXPECT_EQ(+start.LoggedEventCount, 2);
 
-  TKrnMsgHandlerRec swapped = MhrBuilder(35).Op(kPanel).Cust(kPanelCard)
+  TKrnMsgHandlerRec swapped = MhrBuilder(35).Op(kPowerPanel).Cust(kPowerPanelCard)
                                   .With([](auto& r) { r.AER = reinterpret_cast<void*>(0x7000); }).Build();
   calls = RunAndTake(swapped);
   events = CallsOf(calls, "xLogEvent");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Args[2], 575);
   EXPECT_EQ(events[0].Text, "70");
-  EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPanel, 7, 28, 7}}));
+  EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPowerPanel, 7, 28, 7}}));
 }
 
 TEST_F(PowerMessagesTest, SynchronisationAlarmOfADisarmedDeviceFollowsTheOptionBit) {
@@ -200,7 +200,7 @@ TEST_F(PowerMessagesTest, SynchronisationAlarmOfADisarmedDeviceFollowsTheOptionB
     ASSERT_TRUE(InitLocalAlarmsTable());
     KrnOptionFlags.store(c.flags);
     SetPendingAnswer("xCheckIsArmed", c.armed);
-    TKrnMsgHandlerRec rec = MhrBuilder(34).Op(kPanel).Cust(kPanelCard).Build();
+    TKrnMsgHandlerRec rec = MhrBuilder(34).Op(kPowerPanel).Cust(kPowerPanelCard).Build();
     const auto calls = RunAndTake(rec);
     EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{574}));
     const auto alarms = StandingAlarms();

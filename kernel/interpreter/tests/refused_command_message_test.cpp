@@ -7,7 +7,7 @@
 namespace qardoa::krn::testing {
 namespace {
 
-void* Aer(std::uint32_t Value) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Value)); }
+void* RefusalAer(std::uint32_t Value) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Value)); }
 
 TEST(RefusalTexts, RadioModuleKindsAndDeviceErrorCodes) {
   const struct {
@@ -44,15 +44,15 @@ TEST_F(RefusedCommandTest, EventAndTextByDeviceKind) {
     std::string text;
   };
   const Case cases[] = {
-      {"radio module", MhrBuilder(28).Op(700).Cust(710).With([](auto& r) { r.AER = Aer(0x020305); }).Build(), 720,
+      {"radio module", MhrBuilder(28).Op(700).Cust(710).With([](auto& r) { r.AER = RefusalAer(0x020305); }).Build(), 720,
        "Неверная версия тега #5,д.б.>=2"},
       {"device of kind 30, object armed",
-       MhrBuilder(28).Op(kDevice).Cust(kDeviceCard).With([](auto& r) { r.QardoType = 30; r.AER = Aer(6); }).Build(),
+       MhrBuilder(28).Op(kDevice).Cust(kDeviceCard).With([](auto& r) { r.QardoType = 30; r.AER = RefusalAer(6); }).Build(),
        720, "Объект под охраной"},
       {"device of kind 30, unknown error",
-       MhrBuilder(28).Op(kDevice).Cust(kDeviceCard).With([](auto& r) { r.QardoType = 30; r.AER = Aer(9); }).Build(),
+       MhrBuilder(28).Op(kDevice).Cust(kDeviceCard).With([](auto& r) { r.QardoType = 30; r.AER = RefusalAer(9); }).Build(),
        720, ""},
-      {"another device", MhrBuilder(28).Op(kDevice).Cust(kDeviceCard).With([](auto& r) { r.AER = Aer(6); }).Build(),
+      {"another device", MhrBuilder(28).Op(kDevice).Cust(kDeviceCard).With([](auto& r) { r.AER = RefusalAer(6); }).Build(),
        519, ""},
   };
   for (const Case& c : cases) {
