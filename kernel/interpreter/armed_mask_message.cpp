@@ -184,11 +184,12 @@ TMHEnd pmArmedLoopMask(TMHFrame& F) {
     EmptyPollAnswer(F);
     return TMHEnd::Stop;
   }
-  TkrnObjCh* cache = kc.load();
   if (mhr.OPSubtype == 410) {
     // The panel answers for its first loop.
-    if (const PKrnConfigTreeNodeRec2 first = cache ? cache->Get_FirstChildByType(mhr.OP_id, kMaskLoopType, -1, F.DM.thrname)
-                                                   : nullptr) {
+    TkrnObjCh* cache = kc.load();
+    const PKrnConfigTreeNodeRec2 first =
+        cache ? cache->Get_FirstChildByType(mhr.OP_id, kMaskLoopType, -1, F.DM.thrname) : nullptr;
+    if (first) {
       mhr.ShleifId = first->id;
       mhr.zoneId = first->ZONE_ID;
       mhr.cust_id = first->cust_id;

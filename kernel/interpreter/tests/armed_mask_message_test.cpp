@@ -189,6 +189,17 @@ TEST_F(ArmedMaskTest, ZonePollAfterADisarmedLoopOrSlave) {
   EXPECT_TRUE(CallsOf(RunAndTake(rec), "KrnBuildAndRunCommand").empty());
 }
 
+TEST_F(ArmedMaskTest, PanelOfSubtype410AnswersForItsFirstLoop) {
+  AddAll({Node(340).Par(kComp).Type(157).Sub(410).Cust(640), Node(341).Par(340).Type(162).Sub(1).La(1).Cust(641)});
+  NodeOf(341)->ZONE_ID = 77;
+  TKrnMsgHandlerRec rec = Mask(340, 0x1);
+  RunAndTake(rec);
+  EXPECT_TRUE(MaskEntries().empty());
+  EXPECT_EQ(+rec.ShleifId, 341);
+  EXPECT_EQ(+rec.zoneId, 77);
+  EXPECT_EQ(+rec.cust_id, 641);
+}
+
 TEST_F(ArmedMaskTest, MissingDeviceDoesNothing) {
   TKrnMsgHandlerRec rec = Mask(4444, 0xFF);
   rec.OPType = 157;

@@ -71,6 +71,16 @@ TEST_F(ArmingFailedTest, NotArmedByOriginOfTheMessage) {
   }
 }
 
+TEST_F(ArmingFailedTest, UnconfirmedDisarmOfATechnicalLoopReachesTheStateMachineWithoutAnEvent) {
+  TKrnMsgHandlerRec rec = MhrBuilder(2).Op(kDevice).Loop(kLoop1, 1).Cust(kLoop1Card).CustState(2, 0)
+                              .With([](auto& r) { r.zoneId = 300; r.IsTCShleif = true; }).Build();
+  const auto calls = RunAndTake(rec);
+  EXPECT_TRUE(EventCodes(calls).empty());
+  EXPECT_TRUE(StatesOf(calls).empty());
+  EXPECT_EQ(ExaminedCodes(calls), (std::vector<std::int64_t>{8}));
+  EXPECT_EQ(+rec.EventCode, 314);
+}
+
 TEST_F(ArmingFailedTest, ArmingAttemptsUnderSupervision) {
   struct Case {
     const char* what;
