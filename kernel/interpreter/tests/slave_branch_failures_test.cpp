@@ -76,6 +76,10 @@ TEST_F(FailureTest, BranchFailureOfACardWithoutItsOwnDirectionIsReenteredAsArmin
     EXPECT_EQ(+rec.ShleifId, -1);
     EXPECT_EQ(+rec.cust_id, kDeviceCard);
   }
+  // The device start that takes its place writes its own event.
+  SetMsgDispatchTable(nullptr);
+  TKrnMsgHandlerRec rec = MhrBuilder(41).Op(kDevice).Loop(kLoop1, 1).Cust(kLoop1Card).Build();
+  EXPECT_EQ(EventCodes(RunAndTake(rec)), (std::vector<std::int64_t>{573}));
 }
 
 TEST_F(FailureTest, BranchFailureOnABranchCard) {
