@@ -79,4 +79,8 @@ void xSendAlarmToSystem112(TDM_44&, std::int32_t CustId, std::int32_t LoopId, st
   NotePendingCall("xSendAlarmToSystem112", {CustId, LoopId, AlarmId});
 }
 
+void xSetAlarmOnArmedZones(TDM_44&, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value) {
+  NotePendingCall("xSetAlarmOnArmedZones", {MHR.OP_id, MHR.cust_id, Flags, Value});
+}
+
 }  // namespace qardoa::krn

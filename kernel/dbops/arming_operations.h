@@ -52,4 +52,7 @@ bool xCheckTimeZoneForArmNoTz(TDM_44& DM, std::int32_t TzId, std::int32_t DeltaM
 void xSendAlarmToSystem112(TDM_44& DM, std::int32_t CustId, std::int32_t LoopId,
                            std::uint32_t AlarmId);
 
+// Raises alarms on the armed zones of the record's device.
+void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
+
 }  // namespace qardoa::krn
