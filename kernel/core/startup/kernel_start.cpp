@@ -16,6 +16,7 @@
 #include "kernel/core/startup/equipment_start.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
+#include "kernel/feeds/duty_officer_packets.h"
 #include "kernel/globals/client_send_switches.h"
 #include "kernel/globals/default_device_key.h"
 #include "kernel/globals/kernel_clock.h"
@@ -49,7 +50,7 @@ bool KrnCorraServerRunning = false;
 
 void FreeSharedAndLeave() {
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnLogInfo("Выходим...");
 }
 
@@ -91,7 +92,7 @@ void UndoAfterDBFailure(const TCfg& Settings) {
   KrnLogInfo("Освобождаем память локальных таблиц, кэшей, списков.");
   InitKrnCaches(false, Settings);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnMainDM.reset();
   KrnLogInfo("Выходим....");
 }
@@ -291,7 +292,7 @@ std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKer
   try {
     KrnThreadsDBAllowed.store(false);
     RunLibraryGates(Env);
-    if (!DMSharedObjectsExist()) CreateDMSharedObjects();
+    CreateDataModuleGlobals();
     ResetRunFlags(Owner);
     ClearThreadReferences();
 
@@ -411,7 +412,7 @@ void StopKernel(bool StopServer) {
   static const TCfg defaults;
   InitKrnCaches(false, defaults);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   DoneKernelTimers(false);
 }
 
