@@ -128,8 +128,12 @@ bool xSendLabelLabelsByNCNType2(TDM_44& DM, std::uint64_t Link, std::int32_t NCN
       for (const std::int32_t id : objects->Get_ObjectsIdsByType(NCNType, DM.fOwnerThreadName)) {
         TKrnConfigTreeNodeRec2 node{};
         if (!objects->Get_ObjectById2(id, &node, DM.fOwnerThreadName)) continue;
+        // The packed node's fields are copied out before they are formatted.
+        const std::int32_t la = node.LA;
+        const std::int32_t active = node.isActive;
+        const std::int32_t nodeId = node.id;
         doc.Entry(Format("<Labels><Label>%s</Label><NCN>%d</NCN><isactive>%d</isactive><id>%d</id></Labels>",
-                         XMLEscapeAngles(node.GetLABEL_()), node.LA, node.isActive, node.id));
+                         XMLEscapeAngles(node.GetLABEL_()), la, active, nodeId));
       }
     }
     doc.Close(tms);

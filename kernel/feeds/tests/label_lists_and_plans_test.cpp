@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kernel/feeds/app_action_templates.h"
 #include "kernel/feeds/tests/feeds_fixture.h"
+#include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn::testing {
 namespace {
@@ -127,6 +129,43 @@ TEST_F(LabelLists, OtherFieldCaptionsAndAClosedConnection) {
   xSendOtherFieldsNames(*dm, 5, &tms, true);
   EXPECT_EQ(tms, "<otherslabels></otherslabels>");
   EXPECT_THAT(fSender.Take(), IsEmpty());
+}
+
+TEST_F(LabelLists, CachedObjectsListWithoutTheDatabase) {
+  InitKrnCache(16);
+  for (std::int32_t id : {900021, 900022}) {
+    TKrnConfigTreeNodeRec2 node{};
+    node.id = id;
+    node.objType = 297;
+    node.LA = id - 900000;
+    node.isActive = static_cast<std::int16_t>(id == 900021 ? 1 : 0);
+    node.SetLABEL_(id == 900021 ? "x>y" : "z");
+    ASSERT_TRUE(kc.load()->AddObject(node, "test"));
+  }
+  ASSERT_TRUE(xSendLabelLabelsByNCNType2(*dm, 5, 297, nullptr, false));
+  EXPECT_THAT(XmlTexts(fSender.Take()),
+              ElementsAre("<ObjLabel><NCNTYPE>297</NCNTYPE>"
+                          "<Labels><Label>x&#062;y</Label><NCN>21</NCN><isactive>1</isactive><id>900021</id></Labels>"
+                          "<Labels><Label>z</Label><NCN>22</NCN><isactive>0</isactive><id>900022</id></Labels>"
+                          "</ObjLabel>",
+                          "<EndOfSendLabelObj/>"));
+  DoneKrnCache();
+}
+
+TEST_F(LabelLists, ActionTemplateIsStoredUnderTheApplicationObject) {
+  ExecSql("insert into OBJECTS (ID, PARID, NUMBER, LABEL, NCNTYPE, NCN) values (900144, 0, 0, 'АРМ', 144, 77)");
+  EXPECT_EQ(updateAppActionsXMLTemplate(*dm, "<A>1</A>", 77), "<A>1</A>");
+  EXPECT_EQ(updateAppActionsXMLTemplate(*dm, "<A>2 'кавычки'</A>", 77), "<A>2 'кавычки'</A>");
+  EXPECT_EQ(Count("select count(*) from OBJECTS_PROPERTIES where ID = 900144"), 1);
+  TFbAttachment att = Open();
+  TFbTransaction tra = att.StartTransaction();
+  TFbResultSet rows = tra.Open("select DATA from OBJECTS_PROPERTIES where ID = 900144");
+  EXPECT_EQ(rows.Field(0).AsString(), "<A>2 'кавычки'</A>");
+  rows.Close();
+  tra.Commit();
+  // Without the application's object nothing is stored.
+  EXPECT_EQ(updateAppActionsXMLTemplate(*dm, "<B/>", 78), "<B/>");
+  EXPECT_EQ(Count("select count(*) from OBJECTS_PROPERTIES where ID = -1"), 0);
 }
 
 class Plans : public LabelLists {
