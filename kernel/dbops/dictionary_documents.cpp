@@ -9,19 +9,19 @@
 
 namespace qardoa::krn {
 
-// pending: Vehicles, maps and miscellaneous database operations
+// pending: Database operations: alarms, reactions and customers
 std::string xGetXmlTecList(TDM_44&) {
   NotePendingCall("xGetXmlTecList", {});
   return PendingAnswer("xGetXmlTecList").Text;
 }
 
-// pending: Vehicles, maps and miscellaneous database operations
+// pending: Database operations: alarms, reactions and customers
 std::string xGetXmlPotsList(TDM_44&, std::int32_t Mode) {
   NotePendingCall("xGetXmlPotsList", {Mode});
   return PendingAnswer("xGetXmlPotsList").Text;
 }
 
-// pending: Vehicles, maps and miscellaneous database operations
+// pending: Database operations: alarms, reactions and customers
 bool xLoadPlanById(TDM_44& DM, std::int32_t Id, std::vector<std::uint8_t>& Image) {
   Image.clear();
   bool loaded = false;

@@ -10,13 +10,13 @@ namespace qardoa::krn {
 
 class TDM_44;
 
-// pending: Vehicles, maps and miscellaneous database operations
+// pending: Database operations: alarms, reactions and customers
 std::string xGetXmlTecList(TDM_44& DM);
-// pending: Vehicles, maps and miscellaneous database operations
+// pending: Database operations: alarms, reactions and customers
 std::string xGetXmlPotsList(TDM_44& DM, std::int32_t Mode);
 // The plan's image (PLANS.PLAN2D) into Image; false when the plan has none or the read
 // failed.
-// pending: Vehicles, maps and miscellaneous database operations
+// pending: Database operations: alarms, reactions and customers
 bool xLoadPlanById(TDM_44& DM, std::int32_t Id, std::vector<std::uint8_t>& Image);
 
 }  // namespace qardoa::krn
