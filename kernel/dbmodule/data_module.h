@@ -42,13 +42,6 @@ namespace qardoa::krn {
   P(GetDBListEventsForFilterHistory)
 #define KRN_STARTUP_LOAD_NONE(Name)
 
-// The data module's shared objects (lists, dictionary, the prepared-packet lock), created
-// once by the start and freed by the stop.
-// pending: kernel database module start-up load
-void CreateDMSharedObjects();
-void FreeDMSharedObjects();
-bool DMSharedObjectsExist();
-
 struct TAlarmRec;
 struct TLinkInfo;
 struct TKrnCustRec;

@@ -17,6 +17,7 @@
 #include "kernel/core/startup/equipment_start.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
+#include "kernel/feeds/duty_officer_packets.h"
 #include "kernel/globals/client_send_switches.h"
 #include "kernel/globals/default_device_key.h"
 #include "kernel/globals/kernel_clock.h"
@@ -50,7 +51,7 @@ bool KrnCorraServerRunning = false;
 
 void FreeSharedAndLeave() {
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnLogInfo("Выходим...");
 }
 
@@ -92,7 +93,7 @@ void UndoAfterDBFailure(const TCfg& Settings) {
   KrnLogInfo("Освобождаем память локальных таблиц, кэшей, списков.");
   InitKrnCaches(false, Settings);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnMainDM.reset();
   KrnLogInfo("Выходим....");
 }
@@ -293,7 +294,7 @@ std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKer
   try {
     KrnThreadsDBAllowed.store(false);
     RunLibraryGates(Env);
-    if (!DMSharedObjectsExist()) CreateDMSharedObjects();
+    CreateDataModuleGlobals();
     ResetRunFlags(Owner);
     ClearThreadReferences();
 
@@ -414,7 +415,7 @@ void StopKernel(bool StopServer) {
   static const TCfg defaults;
   InitKrnCaches(false, defaults);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   DoneKernelTimers(false);
 }
 
