@@ -318,5 +318,50 @@ TEST_F(ReactionLinks, TheCarValuesGoToTheWorkstationsWholeOrNotAtAll) {
   SetObjectParamsAnswer(70, {});
 }
 
+
+TEST_F(ReactionLinks, AWorkstationAskingForTheReactionStateGetsSnapshotStatesAndOrganisations) {
+  OpenApps({4});
+  CallCrew(500, kLCard);
+  const std::uint64_t link = std::uint64_t{ListedLinks().at(0).link};
+  EXPECT_TRUE(xGetReactCacheMS(fDm, link, 2));
+  std::vector<int> codes;
+  for (const TArrival& a : Arrivals()) codes.push_back(a.Code);
+  // No organisation is connected: the empty online list is not sent.
+  EXPECT_THAT(codes, ::testing::ElementsAre(16720, 16723));
+  FreeReactCaches();
+  EXPECT_FALSE(xGetReactCacheMS(fDm, link, 2));
+  EXPECT_TRUE(Arrivals().empty());
+}
+
+TEST_F(ReactionLinks, TheMobileObjectWebClientGetsTheOpenCrewLinksOnlyWhenThereAreAny) {
+  OpenApps({18});
+  auto msg = std::make_unique<TCorraNetMessage>();
+  msg->kod = 16516;
+  msg->len = 0;
+  msg->link = std::uint64_t{ListedLinks().at(0).link};
+  xMpoWebGetGzCh(fDm, *msg);
+  EXPECT_TRUE(OfCode(Arrivals(), 16516).empty());
+  CallCrew(500, kLCard);
+  xMpoWebGetGzCh(fDm, *msg);
+  EXPECT_EQ(OfCode(Arrivals(), 16516).size(), 1u);
+}
+
+TEST_F(ReactionLinks, APostStateGoesToTheDutyOfficersAndTheCrewPrograms) {
+  OpenApps({12, 29, 30});
+  auto msg = std::make_unique<TCorraNetMessage>();
+  msg->kod = 16514;
+  // Status "A" (a count of 1 and its byte), then the crew.
+  std::vector<std::uint8_t> body = Bytes({1});
+  body.push_back('A');
+  const std::vector<std::uint8_t> crew = Bytes({kLCrew});
+  body.insert(body.end(), crew.begin(), crew.end());
+  ASSERT_TRUE(msg->SetData(body));
+  xSetGzPoState(fDm, *msg);
+  const std::vector<TArrival> got = Arrivals();
+  EXPECT_EQ(OfCode(got, 16723).size(), 3u) << "every duty-officer application";
+  EXPECT_EQ(OfCode(got, 16518).size(), 2u) << "applications 29 and 30";
+  EXPECT_EQ(KrnCacheReactexec()->Get(kLCrew)->GetState(), "A");
+}
+
 }  // namespace
 }  // namespace qardoa::krn::testing

@@ -8,6 +8,7 @@
 
 #include "kernel/dbops/alarm_lookups.h"
 #include "kernel/dbops/tests/reaction_fixture.h"
+#include "kernel/dbops/write_info_db.h"
 #include "kernel/objcache/alarm_auto_end.h"
 
 namespace qardoa::krn {
@@ -226,6 +227,26 @@ TEST_F(ReactionOperations, AGoneAlarmAnswersWithTheNewestLiveAlarmAmongTheReacti
   EXPECT_EQ(attrs, 0x21);
   EXPECT_EQ(pot, 2);
   EXPECT_FALSE(xCheckReactAlarm(*fDm, 4242, kRCard, kRDevice, kRCrew, init, attrs, pot));
+}
+
+}  // namespace
+}  // namespace qardoa::krn
+
+namespace qardoa::krn {
+namespace {
+
+class WriteInfoDB : public testing::ReactionDbTest {};
+
+TEST_F(WriteInfoDB, LinesRunInOrderUpToTheFirstFailureAndWhatRanIsCommitted) {
+  EXPECT_FALSE(xFuncWriteInfoDB(*fDm, {}));
+  EXPECT_TRUE(xFuncWriteInfoDB(*fDm, {"insert into GZCUST(OBJ_ID, POSTATE) values (1, 'a')",
+                                      "  SELECT count(*) from GZCUST", "update GZCUST set POSTATE = 'b'"}));
+  EXPECT_EQ(Text("select POSTATE from GZCUST where OBJ_ID = 1"), "b");
+  EXPECT_FALSE(xFuncWriteInfoDB(*fDm, {"insert into GZCUST(OBJ_ID, POSTATE) values (2, 'c')",
+                                       "insert into NO_SUCH_TABLE values (1)",
+                                       "insert into GZCUST(OBJ_ID, POSTATE) values (3, 'd')"}));
+  EXPECT_EQ(Text("select list(OBJ_ID) from (select OBJ_ID from GZCUST order by OBJ_ID)"), "1,2");
+  EXPECT_THAT(testing::ErrorLog(), HasSubstr("NO_SUCH_TABLE"));
 }
 
 }  // namespace
