@@ -28,13 +28,6 @@ void SetKrnDevMsgHandlerList(std::vector<TKrnDEVMessageHandler*> List) {
 }
 
 // pending: device message intake
-bool TKrnDEVMessageHandler::AddRavixMsg(const TkrnDEVPacketHandler& Packet) {
-  NotePendingCall("AddRavixMsg", {Packet.MHR.ComDevId, Packet.MHR.OK_id, Packet.DataLen},
-                  BufToHexStrSep(Packet.Payload(), ' '));
-  return true;
-}
-
-// pending: device message intake
 bool TKrnNetnodeMessageHandler::AddNetnodeMsg(const TkrnNetnodePacketHandlerRec& Packet) {
   NotePendingCall("AddNetnodeMsg", {Packet.ComDevId, Packet.DataLen},
                   BufToHexStrSep(Packet.DataBytes(), ' '));

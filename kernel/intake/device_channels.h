@@ -7,22 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel/intake/dev_message_handler.h"
 #include "kernel/types/channel_packets.h"
 #include "kernel/types/command_records.h"
 
 namespace qardoa::krn {
 
-// pending: device message intake
-class TKrnDEVMessageHandler {
- public:
-  virtual ~TKrnDEVMessageHandler() = default;
-  // Copies the record into the thread's queue; false when it was not queued.
-  virtual bool AddRavixMsg(const TkrnDEVPacketHandler& Packet);
-  // The thread's queue length, read by the pump to balance the load.
-  std::atomic<std::int32_t> fRecordsInRavix{0};
-};
-
-// pending: device message intake
+// pending: intake
 class TKrnNetnodeMessageHandler {
  public:
   virtual ~TKrnNetnodeMessageHandler() = default;
