@@ -365,7 +365,7 @@ void TKrnDEVMessageHandler::UnknownMsgToLog(TKrnMsgHandlerRec& MHR, const std::u
       else if (MHR.zoneNum <= 0)
         text = "Зоны-источника нет в конфигурации";
       else
-        text = Format("Зона %d - нет в конфигурации", MHR.zoneNum);
+        text = Format("Зона %d - нет в конфигурации", std::int32_t(MHR.zoneNum));
     } else {
       MHR.EventCode = 520;
     }

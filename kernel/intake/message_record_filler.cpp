@@ -693,7 +693,7 @@ bool TKrnDEVMessageHandler::FillZoneInfo(TKrnMsgHandlerRec& MHR, bool logIfMissi
       MHR.EventClass = 0x42000;
       MHR.EventId = DM().xLogEvent(MHR.OP_id, UserIdOrKernel(MHR.ComDevId), MHR.EventCode, MHR.MsgId,
                                    MHR.EventClass, MHR.cust_id, -1,
-                                   Format("Зона %d - нет в конфигурации", MHR.ShleifNum));
+                                   Format("Зона %d - нет в конфигурации", std::int32_t(MHR.ShleifNum)));
     }
     return false;
   } catch (const std::exception& e) {
@@ -787,7 +787,7 @@ void xMHR_2_log(TKrnMsgHandlerRec& MHR, const std::string& text, TDM_44& DM, boo
     if (MHR.cust_id > 0 &&
         (MHR.EventCode == 489 || MHR.EventCode == 497 || MHR.EventCode == 498 || MHR.EventCode == 501) &&
         MHR.PINCode != 0 && MHR.Cust_CurrentXoId <= 0) {
-      eventText = Format("%.12X", MHR.PINCode);
+      eventText = Format("%.12X", std::int64_t(MHR.PINCode));
     }
     if (queued) {
       KrnQueueLogEvent(object, user, MHR.EventCode, MHR.MsgId, static_cast<std::int32_t>(MHR.EventClass),
