@@ -41,6 +41,20 @@ bool TKrnNetnodeMessageHandler::PrepareNetnodeAuxCmd(TKrnEventHandlerRec& Rec,
   return false;
 }
 
+// pending: intake
+bool TKrnNetnodeMessageHandler::PrepareNetnodeCmd(TKrnEventHandlerRec& Rec, std::vector<std::uint8_t>& Packet) {
+  NotePendingCall("PrepareNetnodeCmd", {Rec.ComDevId, Rec.OP_id, static_cast<std::int64_t>(Packet.size())});
+  return false;
+}
+
+// pending: intake
+bool TKrnNetnodeMessageHandler::DoSendNetnodeCmd(std::int32_t DevId, std::int32_t ComDevId,
+                                                 std::span<const std::uint8_t> Data, std::int32_t Tag,
+                                                 std::int32_t Mask) {
+  NotePendingCall("DoSendNetnodeCmd", {DevId, ComDevId, static_cast<std::int64_t>(Data.size()), Tag, Mask});
+  return false;
+}
+
 // pending: device message intake
 bool TKrnNetnodeMessageHandler::AddGPRSPacket(std::int32_t ObjId, const std::string& Packet, std::int32_t Flags,
                                               bool ConnChanged) {
