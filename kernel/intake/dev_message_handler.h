@@ -145,8 +145,9 @@ class TKrnDEVMessageHandler : public TGlobalThread {
                        const std::string& LostText, const char* AlarmText);
   void GeneralDeviceLog(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length,
                         std::int64_t ElapsedMs);
-  std::int32_t FillZoneObject(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length,
-                              std::int32_t L);
+  std::int32_t FillZoneObject(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length);
+  bool ResolveZorviZone(TKrnMsgHandlerRec& MHR);
+  void FindVekraSlave(TKrnMsgHandlerRec& MHR);
   void TimedStatistics(std::int32_t Remaining);
   void LogQueueReport(std::int32_t Count);
 

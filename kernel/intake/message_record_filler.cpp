@@ -207,7 +207,7 @@ std::int32_t TKrnDEVMessageHandler::FillNonPrepareMHR(TKrnMsgHandlerRec& MHR, co
   if (trace) TimedLog(Format("%.02x %.02x - %s", d[0], d[1], "FillNonPrepareMHR started"));
   std::int32_t result = -1;
   try {
-    result = FillZoneObject(MHR, data, length, 0);
+    result = FillZoneObject(MHR, data, length);
   } catch (const std::exception& e) {
     KrnLogError("TKrnDEVMessageHandler.FillNonPrepareMHR", e.what());
   }
@@ -226,8 +226,9 @@ std::int32_t TKrnDEVMessageHandler::FillNonPrepareMHR(TKrnMsgHandlerRec& MHR, co
 
 // Steps of FillNonPrepareMHR up to its closing check; the result.
 std::int32_t TKrnDEVMessageHandler::FillZoneObject(TKrnMsgHandlerRec& MHR, const std::uint8_t* data,
-                                                   std::int64_t length, std::int32_t L) {
+                                                   std::int64_t length) {
   const TMsgBytes d(data, length);
+  std::int32_t L = 0;  // the loop number the message names
   MHR.Cust_CurrentXoId = -1;
   MHR.IsBranchCard = false;
   MHR.AlarmViewParam = 0;
@@ -709,10 +710,15 @@ bool TKrnDEVMessageHandler::CheckOperatorCmdAnswer(TKrnMsgHandlerRec& MHR, bool 
   const bool autoAnswer = MHR.IsAutoStateReqAnswer;
   TCockedEventHandler* awaited = KrnCockedEvents.load();
   std::int32_t answer = 0;
-  if (awaited != nullptr) {
-    if (force) answer = awaited->GetPCComandByCustId3(Cache().Get_CustIdByObjId(MHR.OP_id), MHR.buf256.data(), kind);
-    if (answer <= 0 && MHR.ShleifId > 0)
-      answer = awaited->GetPCComandByCustId3(Cache().Get_CustIdByObjId(MHR.ShleifId), MHR.buf256.data(), kind);
+  try {
+    if (awaited != nullptr) {
+      if (force) answer = awaited->GetPCComandByCustId3(Cache().Get_CustIdByObjId(MHR.OP_id), MHR.buf256.data(), kind);
+      if (answer <= 0 && MHR.ShleifId > 0)
+        answer = awaited->GetPCComandByCustId3(Cache().Get_CustIdByObjId(MHR.ShleifId), MHR.buf256.data(), kind);
+    }
+  } catch (const std::exception& e) {
+    KrnLogError("TKrnDEVMessageHandler.CheckOperatorCmdAnswer", e.what());
+    answer = 0;
   }
   if (answer > 0) {
     MHR.QueryCmdCode = answer;
@@ -727,6 +733,15 @@ bool TKrnDEVMessageHandler::CheckOperatorCmdAnswer(TKrnMsgHandlerRec& MHR, bool 
 
 bool TKrnDEVMessageHandler::ResolveZorviModuleZone(TKrnMsgHandlerRec& MHR) {
   MHR.ShleifId = -1;
+  try {
+    return ResolveZorviZone(MHR);
+  } catch (const std::exception& e) {
+    KrnLogError("TKrnDEVMessageHandler.ResolveZorviModuleZone", e.what());
+    return false;
+  }
+}
+
+bool TKrnDEVMessageHandler::ResolveZorviZone(TKrnMsgHandlerRec& MHR) {
   const PKrnConfigTreeNodeRec2 z = NodeOf(MHR.OP_id);
   if (z == nullptr) return false;
   std::int32_t zoneId = -1;
@@ -746,6 +761,14 @@ bool TKrnDEVMessageHandler::ResolveZorviModuleZone(TKrnMsgHandlerRec& MHR) {
 }
 
 void TKrnDEVMessageHandler::FindVekraSubDevice(TKrnMsgHandlerRec& MHR) {
+  try {
+    FindVekraSlave(MHR);
+  } catch (const std::exception& e) {
+    KrnLogError("TKrnDEVMessageHandler.FindVekraSubDevice", e.what());
+  }
+}
+
+void TKrnDEVMessageHandler::FindVekraSlave(TKrnMsgHandlerRec& MHR) {
   if (isVekraA(MHR.OPType, MHR.OPSubtype)) {
     MHR.SlaveId = -1;
     for (const std::int32_t id : Cache().Get_ChildsIdsByObjID(MHR.OP_id, true, kThr)) {
