@@ -1,7 +1,7 @@
 // The filling of a message record from the object tree, for a sender and message bytes from
 // the input: the terminal lookup and the zone-object, loop and slave rules of every
 // connection kind and zone-object subtype in the tree.
-// Invariants: the result is one of the specified values; nothing is read beyond the given
+// Invariants: the result is one the filler gives; nothing is read beyond the given
 // length (the bytes are copied into a buffer of exactly that size) and nothing raises.
 #include <cstdint>
 #include <vector>

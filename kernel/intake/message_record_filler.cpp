@@ -101,6 +101,18 @@ std::int32_t CmdOriginOf(const TKrnMsgHandlerRec& MHR) {
 
 bool InRange(std::int32_t V, std::int32_t Lo, std::int32_t Hi) { return V >= Lo && V <= Hi; }
 
+// The zone object of the record's relative number, with its terminal and whether the zone is
+// configured (the record's fields are packed: the lookups fill locals).
+std::int32_t OpByRelNum(TKrnMsgHandlerRec& MHR, bool NewRanges) {
+  std::int32_t ut = MHR.UT_id;
+  bool unknown = MHR.UnknownZone;
+  const std::int32_t op = NewRanges ? Cache().Get_OpIdByRelNum_New(MHR.OK_id, MHR.RelNum, ut, unknown, kThr)
+                                    : Cache().Get_OPidByRelNum(MHR.OK_id, MHR.RelNum, ut, unknown, kThr);
+  MHR.UT_id = ut;
+  MHR.UnknownZone = unknown;
+  return op;
+}
+
 bool IsSlavePanelSubtype(std::int32_t S) {
   return (InRange(S, 300, 350) && !InRange(S, 307, 309)) || S == 352 || S == 353 || S == 355;
 }
@@ -352,7 +364,7 @@ std::int32_t TKrnDEVMessageHandler::FillZoneObject(TKrnMsgHandlerRec& MHR, const
     const std::int32_t q = MHR.QardoType;
     if (q == 19 || q == 21) {
       if (q == 21) MHR.UT_id = -1;
-      MHR.OP_id = Cache().Get_OpIdByRelNum_New(MHR.OK_id, MHR.RelNum, MHR.UT_id, MHR.UnknownZone, kThr);
+      MHR.OP_id = OpByRelNum(MHR, true);
       L = MHR.RelNum & 0xFF;
       if (q == 19) {
         const PKrnConfigTreeNodeRec2 op = NodeOf(MHR.OP_id);
@@ -392,8 +404,8 @@ std::int32_t TKrnDEVMessageHandler::FillZoneObject(TKrnMsgHandlerRec& MHR, const
       if (InRange(k, 200, 204)) k -= 200;
       MHR.UT_id = MHR.OP_id = -1;
       if (Cache().Get_ChildCount(t->id, kThr) == 0) {
-        MHR.OP_id = byte ? Cache().Get_OpIdByRelNum_New(MHR.OK_id, MHR.RelNum, MHR.UT_id, MHR.UnknownZone, kThr)
-                         : Cache().Get_OPidByRelNum(MHR.OK_id, MHR.RelNum, MHR.UT_id, MHR.UnknownZone, kThr);
+        MHR.OP_id = byte ? OpByRelNum(MHR, true)
+                         : OpByRelNum(MHR, false);
       } else {
         const PKrnConfigTreeNodeRec2 ut = ChildAt(t->id, k);
         if (ut != nullptr) {
@@ -412,7 +424,7 @@ std::int32_t TKrnDEVMessageHandler::FillZoneObject(TKrnMsgHandlerRec& MHR, const
     } else if (q == 5 || q == 8 || q == 14) {
       Cache().Get_RtOpIdByRelNum(MHR, kThr);
     } else {
-      MHR.OP_id = Cache().Get_OPidByRelNum(MHR.OK_id, MHR.RelNum, MHR.UT_id, MHR.UnknownZone, kThr);
+      MHR.OP_id = OpByRelNum(MHR, false);
       L = MHR.RelNum % 10;
     }
     MHR.zoneNum = L;
