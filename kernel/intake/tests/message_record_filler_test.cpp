@@ -149,6 +149,18 @@ TEST_F(RecordFiller, UnknownDevicesGiveMinusTwoOrThree) {
   }
 }
 
+TEST_F(RecordFiller, RelativeNumberWithoutARangeNamesNoZoneObject) {
+  for (const std::int32_t qardo : {0, 16, 19, 21}) {
+    TKrnMsgHandlerRec r{};
+    r.ComDevId = kComm;
+    r.OK_id = kComm;
+    r.QardoType = qardo;
+    EXPECT_EQ(Fill(r, {0x01, 0, 0, 0x17, 0x02, 0, 0}), -2) << qardo;
+    EXPECT_EQ(std::int32_t(r.MHExResult), -2) << qardo;
+    EXPECT_EQ(std::int32_t(r.RelNum), 0x0217) << qardo;
+  }
+}
+
 TEST_F(RecordFiller, NetworkNodeChannelReturnsAtOnce) {
   TKrnMsgHandlerRec r{};
   r.ComDevId = kComm;
