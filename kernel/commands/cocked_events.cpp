@@ -58,6 +58,9 @@ bool TCockedEventHandler::CheckHWFailWarning(TDM_44&, std::int32_t, bool) { retu
 std::int32_t TCockedEventHandler::GetPCComandByCustId2(std::int32_t, std::uint8_t*, bool, bool, bool) { return 0; }
 
 // pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::GetPCComandByCustId3(std::int32_t, std::uint8_t*, std::int32_t) { return 0; }
+
+// pending: Device commands and awaited events
 void TCockedEventHandler::RestartPCComandTimer(std::int32_t, std::int32_t) {}
 
 // pending: Device commands and awaited events

@@ -66,6 +66,9 @@ class TCockedEventHandler {
   // TagBuf.
   virtual std::int32_t GetPCComandByCustId2(std::int32_t CustId, std::uint8_t* TagBuf, bool DoDropGetStateCmd,
                                             bool DoSearchByCustId, bool DoDropFwUCmd);
+  // The code of the card's awaited command of the kind (0: any), > 0 when found; its tag
+  // bytes go to TagBuf.
+  virtual std::int32_t GetPCComandByCustId3(std::int32_t CustId, std::uint8_t* TagBuf, std::int32_t Kind);
   // Restarts the timer of the card's awaited command.
   virtual void RestartPCComandTimer(std::int32_t CustId, std::int32_t ObjId);
   // The awaited key-upload request of a controller.
