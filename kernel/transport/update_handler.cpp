@@ -229,6 +229,10 @@ void TKrnUpdateHandler::Reinit(std::int32_t Id) {
   } else if (type == 177 && subtype == 4) {
     Init_i_DominationV2(Id, dm);
   } else {
+    if (type == 156 && subtype == 34) {
+      const std::int32_t n = cache->UpdateConServOnOff(Id, (node.isActive & 1) != 0, dm != nullptr ? dm->fOwnerThreadName : NameThr());
+      KrnLogInfo("Количество устройств с обновленным списком каналов - " + std::to_string(n));
+    }
     KillDeviceBranch(Id, dm);
     InitDeviceBranch(Id, dm);
   }

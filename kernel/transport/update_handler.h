@@ -49,6 +49,8 @@ class TKrnUpdateHandler : public TGlobalThread {
   std::atomic<std::int32_t> LoopTimeout{10};
   // The binding log switch (CustCheckerBinds).
   std::atomic<bool> LogBinds{false};
+  // The database-change events of the change kinds (DBChangeToEvents).
+  std::atomic<bool> LogDbChanges{false};
   // Changes lost to a full ring since the last loss line.
   std::int32_t LostChanges() const noexcept { return fLost.load(); }
 
