@@ -85,15 +85,16 @@ void loadPhoneUpdFromXML(TKrnPhoneRec& P, const std::string& Item) {
 
 void loadDogUpdFromXML(TKrnDogRec& D, const std::string& Item) {
   try {
-    const auto date = [&](const char* Tag, TDateTime& Field) {
-      if (CardHas(Item, Tag)) Field = StrToDateTimeKrn(TrimBlanks(GetValueFromXML(Item, Tag)));
+    // The record is packed: its dates are read and written by value.
+    const auto date = [&](const char* Tag, TDateTime Old) {
+      return CardHas(Item, Tag) ? StrToDateTimeKrn(TrimBlanks(GetValueFromXML(Item, Tag))) : Old;
     };
     if (CardHas(Item, "DOG_NUM")) D.DOGNUM = CardInt(Item, "DOG_NUM");
-    date("START_DATE", D.CUSTSTARTDATE);
-    date("RESTART_DATE", D.CUSTRESTARTDATE);
-    date("EXPIRATION_DATE", D.CUSTEXPIRATIONDATE);
-    date("PAUSE_START", D.PAUSESTARTDATE);
-    date("PAUSE_FINISH", D.PAUSEFINISHDATE);
+    D.CUSTSTARTDATE = date("START_DATE", D.CUSTSTARTDATE);
+    D.CUSTRESTARTDATE = date("RESTART_DATE", D.CUSTRESTARTDATE);
+    D.CUSTEXPIRATIONDATE = date("EXPIRATION_DATE", D.CUSTEXPIRATIONDATE);
+    D.PAUSESTARTDATE = date("PAUSE_START", D.PAUSESTARTDATE);
+    D.PAUSEFINISHDATE = date("PAUSE_FINISH", D.PAUSEFINISHDATE);
     if (CardHas(Item, "IS_ACTIVE")) D.CONTRACTISACTIVE = static_cast<std::int16_t>(CardInt(Item, "IS_ACTIVE"));
     if (CardHas(Item, "IS_PAUSED")) D.CONTRACTISPAUSED = static_cast<std::int16_t>(CardInt(Item, "IS_PAUSED"));
     if (CardHas(Item, "LIT_DOG_NUM")) D.SetCUSTLITDOGNUM(GetValueFromXML(Item, "LIT_DOG_NUM"));
