@@ -159,6 +159,20 @@ TEST_F(UpdateHandlerTest, ReinitialisationByNodeKind) {
   Apply(-1, 1, "<id>70</id>");
   EXPECT_THAT(Ravix, ::testing::Contains(HasSubstr("create")));
   EXPECT_EQ(KrnReinitFromId.load(), -1);
+  // A connection server first brings its routing list up to date.
+  Add(80, 0, 156, 34);
+  Apply(-1, 1, "<id>80</id>");
+  EXPECT_TRUE(LogHas("app", "Количество устройств с обновленным списком каналов - "));
+}
+
+// With UpdateHWLoopTimeout 3 an idle pass waits six half-seconds before the next pass
+// (a lower bound only: the time is taken before the push that starts the idle wait).
+TEST_F(UpdateHandlerTest, IdlePassWaitsTheLoopTimeout) {
+  Start(3);
+  const auto pushed = std::chrono::steady_clock::now();
+  Apply(5, 8, "");
+  ASSERT_TRUE(WaitFor([&] { return Applier->ExecPosition() == 1; }, std::chrono::seconds(60)));
+  EXPECT_GE(std::chrono::steady_clock::now() - pushed, std::chrono::seconds(3));
 }
 
 // The idle wait of UpdateHWLoopTimeout seconds ends at once on a push and on a stop.
