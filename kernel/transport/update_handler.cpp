@@ -138,7 +138,9 @@ bool HardwareFieldsChanged(TKrnObjNode& Cur, const TKrnConfigTreeNodeRec2& Old) 
   if (type == 164 || type == 176)
     return !SameLink(Cur, Old) || !SameApn(Cur, Old) || !sameParent ||
            Cur.ObjInfo.GPSSettings.WorkMode != Old.ObjInfo.GPSSettings.WorkMode;
-  if (type == 177 && sub == 4) return !SameLink(Cur, Old);
+  // A Trelx module newly fitted counts; one taken away does not.
+  if (type == 177 && sub == 4)
+    return !SameLink(Cur, Old) || (Cur.ObjInfo.TrelxUse != Old.ObjInfo.TrelxUse && Cur.ObjInfo.TrelxUse);
   if (type == 184 && sub == 1) return !SameLink(Cur, Old) || Cur.ObjInfo.GetRemotePort() != Old.ObjInfo.GetRemotePort();
   if (type == 184 && sub == 101)
     return !sameActive || Cur.ObjInfo.GPSSettings.GetFIOOwner() != Old.ObjInfo.GPSSettings.GetFIOOwner();

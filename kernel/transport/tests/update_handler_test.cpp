@@ -213,7 +213,8 @@ TEST_F(UpdateHandlerTest, CanUpdateHWByIdComparesTheFieldsOfTheKind) {
       {"172 number", 172, 1, number, true},       {"176/4 owner", 176, 4, owner, true},
       {"176/4 port", 176, 4, port, false},        {"164 login", 164, 1, login, true},
       {"184/101 owner", 184, 101, owner, true},   {"184/101 port", 184, 101, port, false},
-      {"other kind", 158, 1, port, false},
+      {"other kind", 158, 1, port, false},        {"177/4 port", 177, 4, port, true},
+      {"177/4 Trelx removed", 177, 4, [](TKrnConfigTreeNodeRec2& n) { n.ObjInfo.TrelxUse = true; }, false},
   };
   std::int32_t id = 200;
   for (const TCase& c : cases) {
@@ -233,6 +234,11 @@ TEST_F(UpdateHandlerTest, CanUpdateHWByIdComparesTheFieldsOfTheKind) {
   NodeToRec(*NodeOf(301), same);
   EXPECT_TRUE(applier.CanUpdateHWById(301, same));
   EXPECT_FALSE(applier.CanUpdateHWById(999, same));
+  // A Trelx module newly fitted counts.
+  Add(320, 0, 177, 4).ObjInfo.TrelxUse = true;
+  NodeToRec(*NodeOf(320), same);
+  same.ObjInfo.TrelxUse = false;
+  EXPECT_TRUE(applier.CanUpdateHWById(320, same));
   // A tactic newly given to a 157 device marks it, and only then.
   Add(310, 0, 157, 1).ObjInfo.TACTIC = 5;
   TKrnConfigTreeNodeRec2 before{};
