@@ -98,6 +98,25 @@ TEST_F(DeviceChangesTest, DeletedAccessZoneIsTheObjectOfItsEvent) {
   EXPECT_THAT(AutoloadLog(), HasSubstr("AIdAccZone=50,"));
 }
 
+// Links reloaded from the database: the linked objects' channel counts go to the
+// workstations in one XML, a camera link's object to the web clients as well.
+TEST_F(DeviceChangesTest, AddedLinksAnnounceTheirObjectsOnce) {
+  Node(101, 0, 157, 5);
+  Node(102, 0, 157, 5);
+  Exec("insert into LINKS (ID, OBJID, PARID, CATEGORY, TYPE_) values (31, 101, -1, 5, 1)");
+  Exec("insert into LINKS (ID, OBJID, PARID, CATEGORY, TYPE_) values (32, 102, 50, 3, 0)");
+  Exec("insert into LINKS (ID, OBJID, PARID, CATEGORY, TYPE_) values (33, 101, 51, 3, 0)");
+  TakeSentClientXml();
+  Change(10, 5, "<ID>31</ID><ID>32</ID><ID>33</ID>");
+  std::vector<std::string> sent;
+  for (const TSentClientXml& x : TakeSentClientXml()) sent.push_back(std::to_string(x.AcCode) + " " + x.Xml);
+  const std::string xml = "<UPDATE_CNT_CHN_CONN><OBJINFO><OBJID>101</OBJID><CNT_CHN_CONN>0</CNT_CHN_CONN></OBJINFO>"
+                          "<OBJINFO><OBJID>102</OBJID><CNT_CHN_CONN>0</CNT_CHN_CONN></OBJINFO></UPDATE_CNT_CHN_CONN>";
+  EXPECT_THAT(sent, ElementsAre("4 " + xml, "24 " + xml, "25 " + xml, "29 " + xml, "30 " + xml));
+  EXPECT_THAT(Calls(TakePendingCalls(), "WardexNotyDevicesModify"), ElementsAre("101|KrnUpdateHandler"));
+  EXPECT_EQ(testing::CountOf(NewBindLines(), "-----> Добавляем запись в таблицу связей"), 3);
+}
+
 TEST_F(DeviceChangesTest, ReinitialisationRequestNeedsACachedDevice) {
   Node(60, 0, 159, 9);
   EXPECT_EQ(Change(-1, 1, "<id> 60 </id>"), 60);
