@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "kernel/commands/cocked_events.h"
+#include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/transport/access_uploads.h"
 #include "kernel/transport/tests/change_kinds_fixture.h"
 
 namespace qardoa::krn {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Calls;
@@ -149,6 +153,29 @@ TEST_F(AccessUploadsTest, PlainHolidayMessageAppliesOnlyItsFirstHoliday) {
   for (const TKeyZoneUploadCall& c : TakeKeyZoneUploadCalls()) uploads.push_back(c.Routine + " " + std::to_string(c.Id));
   EXPECT_THAT(uploads, ElementsAre("DeleteHolydayByIdFromAllDevices 3", "AddHolydayByIdToAllDevices 5",
                                    "AddHolydayByIdToAllDevices 6"));
+}
+
+// A pass into an access zone is written at once on the first 144/1 object of number 1, and
+// the keys' last passes into that zone are forgotten.
+TEST_F(AccessUploadsTest, ZonePassEventIsWrittenAndThePassHistoryCleared) {
+  testing::UseLocalEventIds();
+  Node(90, 0, 144, 1, 0, 1);
+  TKrnPersonKey k{};
+  k.Id_Key = 45;
+  k.Id_Person = 3;
+  k.PIN = 4500;
+  k.Curr_Zone_id = 7;
+  ASSERT_TRUE(krnPersonsKeysCache.load()->AddKey(k));
+  Change(47, 8, "<ID>7</ID><ID_USER>3</ID_USER><ZONE_ACCESS>Склад</ZONE_ACCESS>");
+  // Object, user and code, then (past the message id the data module gives) class, card,
+  // key holder and text.
+  EXPECT_THAT(Calls(testing::TakeTapeEvents(), "xLogEvent"),
+              ElementsAre(AllOf(StartsWith("90,3,61,"),
+                                EndsWith("," + std::to_string(0x40101000) + ",-1,-1|Зона доступа: Склад"))));
+  TKrnPersonKey now{};
+  ASSERT_TRUE(krnPersonsKeysCache.load()->Get_KeyById2(45, now));
+  EXPECT_NE(now.Curr_Zone_id, 7);
+  testing::DropLocalEventIds();
 }
 
 TEST_F(AccessUploadsTest, LoadedIntervalFieldsAreOnlyThoseGiven) {

@@ -133,13 +133,14 @@ class ChangeKindsTest : public DataModuleTest {
     return DoUpdateQardoObject(*Applier, Obj, Act, Text, Link, Mode, Dm.get());
   }
 
-  void Node(std::int32_t Id, std::int32_t ParId, std::int32_t Type, std::int16_t Subtype, std::uint8_t UseForSkd = 0) {
+  void Node(std::int32_t Id, std::int32_t ParId, std::int32_t Type, std::int16_t Subtype, std::uint8_t UseForSkd = 0,
+            std::int32_t La = -1) {
     TKrnConfigTreeNodeRec2 n{};
     n.id = Id;
     n.parID = ParId;
     n.objType = Type;
     n.ObjSubtype = Subtype;
-    n.LA = Id + 1000;
+    n.LA = La >= 0 ? La : Id + 1000;
     n.isActive = 1;
     n.ObjInfo.LayoutA.useForSKD = UseForSkd;
     n.SetLABEL_("Узел " + std::to_string(Id));
