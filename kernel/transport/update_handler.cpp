@@ -94,6 +94,7 @@ bool TKrnUpdateHandler::PushMSG(std::int32_t objCode, std::int32_t actCode, cons
 // once a minute, with the count since the last line.
 void TKrnUpdateHandler::CountLoss() {
   fLost.fetch_add(1);
+  fLostTotal.fetch_add(1);
   const std::int64_t now = SteadyMs();
   std::int64_t last = fLastLossLog.load();
   if (last != 0 && now - last < kLossLogSpacingMs) return;

@@ -53,6 +53,8 @@ class TKrnUpdateHandler : public TGlobalThread {
   std::atomic<bool> LogDbChanges{false};
   // Changes lost to a full ring since the last loss line.
   std::int32_t LostChanges() const noexcept { return fLost.load(); }
+  // Changes lost to a full ring since the start, for the memory report.
+  std::int64_t LostChangesTotal() const noexcept { return fLostTotal.load(); }
 
   // The data module's uploads the change kinds call, bound at creation.
   TAddTZbyNCNToAllDevicesProc AddTZbyNCNToAllDevices = &krn::AddTZbyNCNToAllDevices;
@@ -78,6 +80,7 @@ class TKrnUpdateHandler : public TGlobalThread {
   std::mutex fWakeLock;
   std::condition_variable fWake;
   std::atomic<std::int32_t> fLost{0};
+  std::atomic<std::int64_t> fLostTotal{0};
   std::atomic<std::int64_t> fLastLossLog{0};
 };
 

@@ -276,6 +276,7 @@ TEST_F(UpdateHandlerTest, FullRingRefusesAndLogsTheLossOnce) {
   const std::string err = hwtest::DatedLogText("err");
   EXPECT_EQ(CountOf(err, "Очередь изменений переполнена, изменения потеряны: 1"), 1);
   EXPECT_EQ(applier.LostChanges(), 1);
+  EXPECT_EQ(applier.LostChangesTotal(), 2);
 }
 
 }  // namespace
