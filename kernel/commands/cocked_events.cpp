@@ -1,5 +1,7 @@
 #include "kernel/commands/cocked_events.h"
 
+#include "kernel/globals/pending_calls.h"
+
 namespace qardoa::krn {
 
 std::atomic<TCockedEventHandler*> KrnCockedEvents{nullptr};
@@ -64,7 +66,11 @@ std::int32_t TCockedEventHandler::GetPCComandByCustId3(std::int32_t, std::uint8_
 void TCockedEventHandler::RestartPCComandTimer(std::int32_t, std::int32_t) {}
 
 // pending: Device commands and awaited events
-void TCockedEventHandler::UpdateVekraKeysReq(std::int32_t, std::int32_t) {}
+// Records the request and answers what a test set (true by default).
+bool TCockedEventHandler::UpdateVekraKeysReq(std::int32_t DevId, std::int32_t Mode) {
+  NotePendingCall("UpdateVekraKeysReq", {DevId, Mode});
+  return PendingAnswer("UpdateVekraKeysReq", 1).Value != 0;
+}
 
 // pending: Device commands and awaited events
 bool TCockedEventHandler::GetCockedEventParamsByCustId(std::int32_t, std::int32_t, std::int32_t& Left) {

@@ -71,8 +71,8 @@ class TCockedEventHandler {
   virtual std::int32_t GetPCComandByCustId3(std::int32_t CustId, std::uint8_t* TagBuf, std::int32_t Kind);
   // Restarts the timer of the card's awaited command.
   virtual void RestartPCComandTimer(std::int32_t CustId, std::int32_t ObjId);
-  // The awaited key-upload request of a controller.
-  virtual void UpdateVekraKeysReq(std::int32_t DevId, std::int32_t Mode);
+  // Starts (mode 0) the check of the keys a controller holds; false when it cannot start.
+  virtual bool UpdateVekraKeysReq(std::int32_t DevId, std::int32_t Mode);
 
   // Asks the list to send all its awaited events.
   std::atomic<bool> SendAllCookEv{false};

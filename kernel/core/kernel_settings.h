@@ -26,6 +26,7 @@
   X(Bool, ShowPinInEvent, false, "ShowPinInEvent", "Show PinCode In Event", "")                  \
   X(Bool, ReadAlarmLocal, true, "ReadAlarmLocal", "Read Alarm Local", "")                        \
   X(Int, UpdateHWLoopTimeout, 10, "UpdateHWLoopTimeout", "Loop UpdeteHW Seconds", "")            \
+  X(Int, ChangeListInflateLimit, 67108864, "ChangeListInflateLimit", "", "")                     \
   X(Int, CamResolution, 50, "CamResolution", "ResolutionCam", "")                                \
   X(Bool, UseOnlyOwnHw, false, "UseOnlyOwnHw", "InitOnlyOwnHw",                                  \
     "Инициализировать только свое оборудование")                                                 \

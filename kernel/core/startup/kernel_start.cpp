@@ -1,5 +1,6 @@
 #include "kernel/core/startup/kernel_start.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -35,6 +36,7 @@
 #include "kernel/hardware/request_queue.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/objcache/obj_cache.h"
+#include "kernel/transport/change_dispatch.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
 #include "kernel/transport/update_handler.h"
@@ -205,6 +207,8 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnDoLogClientAllowing.store(s.DoLogClientAllowing());
   IniTKrnCorraSender(KrnOwner);
   InitKrnUpdateHandler(*KrnMainDM, KrnOwner, s.UpdateHWLoopTimeout(), s.DoLogCustCheckerBinds());
+  SetChangeListInflateLimit(static_cast<std::uint32_t>(std::max(0, s.ChangeListInflateLimit())));
+  if (TKrnUpdateHandler* applier = KrnUpdateHandler.load()) applier->LogDbChanges.store(s.DoLogDBChangeToEvents());
   if (s.InitRAVIX()) InitKrnRAVIXExtractor(KrnOwner);
   KrnRunning.store(true);
   KrnQueueDBStatRequest(s.DoLogDBSnapshots());

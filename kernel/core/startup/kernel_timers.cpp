@@ -288,6 +288,10 @@ void TTimersForKernel::TimerInfoTimer(TkrnTimer*) {
       report += Format("Ravix.dll - cooбщений в очереди на обработку: %d, ожидающих: %d, команд: %d.",
                        RecordsInDevHandlers(), RavixLibraryMessages(), PacketSenderCommands()) +
                 "\r\n";
+      if (TKrnUpdateHandler* applier = KrnUpdateHandler.load())
+        report += Format("Обработчик изменений - сообщений в очереди: %d, потеряно при переполнении очереди: %d.",
+                         applier->GetGTMsgBufferCount(), applier->LostChangesTotal()) +
+                  "\r\n";
       KrnLogInfo("Отчёт о состоянии памяти ядра:\r\n" + report);
       KrnQueueDBStatRequest(Cfg().DoLogDBSnapshots());
     }
