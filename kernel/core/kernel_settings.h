@@ -26,6 +26,7 @@
   X(Bool, ShowPinInEvent, false, "ShowPinInEvent", "Show PinCode In Event", "")                  \
   X(Bool, ReadAlarmLocal, true, "ReadAlarmLocal", "Read Alarm Local", "")                        \
   X(Int, UpdateHWLoopTimeout, 10, "UpdateHWLoopTimeout", "Loop UpdeteHW Seconds", "")            \
+  X(Int, ChangeListInflateLimit, 67108864, "ChangeListInflateLimit", "", "")                     \
   X(Int, CamResolution, 50, "CamResolution", "ResolutionCam", "")                                \
   X(Bool, UseOnlyOwnHw, false, "UseOnlyOwnHw", "InitOnlyOwnHw",                                  \
     "Инициализировать только свое оборудование")                                                 \
@@ -67,7 +68,8 @@
   X(Int, CachePhonesStartVol, 120000, "CachePhonesStartVol", "Phones Cache Count",               \
     "Размер кэша телефонов")                                                                     \
   X(Int, CacheCarOpersStartVol, 1024, "CacheCarOpersStartVol", "Operators Cars Cache Count", "") \
-  X(Int, CacheNotifyGSMStartVol, 1024, "CacheNotifyGSMStartVol", "GSM Notify Cache Count", "")
+  X(Int, CacheNotifyGSMStartVol, 1024, "CacheNotifyGSMStartVol", "GSM Notify Cache Count", "")  \
+  X(Text, SmsMapService, "", "SmsMapService", "", "")
 
 // The group "mpo", mobile-object handling; UnknownMsgPath defaults to the program's cache
 // folder + "/msg", set when the settings are made.

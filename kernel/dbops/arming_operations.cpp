@@ -3,6 +3,7 @@
 #include "kernel/dbops/arming_operations.h"
 
 #include "kernel/globals/pending_calls.h"
+#include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn {
 
@@ -12,15 +13,8 @@ bool xMarkActions(TDM_44&, std::int32_t Action, std::int32_t MarkId, std::int32_
   return true;
 }
 
-bool IsGZAssignedByCustId(TDM_44&, std::int32_t CustId, std::string& Text) {
-  NotePendingCall("IsGZAssignedByCustId", {CustId});
-  const TPendingAnswer answer = PendingAnswer("IsGZAssignedByCustId");
-  Text = answer.Text;
-  return answer.Value != 0;
-}
-
-void xSendAlarmToSystem112(TDM_44&, std::int32_t CustId, std::int32_t LoopId, std::uint32_t AlarmId) {
-  NotePendingCall("xSendAlarmToSystem112", {CustId, LoopId, AlarmId});
+void xSetAlarmOnArmedZones(TDM_44&, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value) {
+  NotePendingCall("xSetAlarmOnArmedZones", {MHR.OP_id, MHR.cust_id, Flags, Value});
 }
 
 }  // namespace qardoa::krn

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "framework/base/date_time.h"
+#include "kernel/dbops/crew_operations.h"
+#include "kernel/dbops/emergency_handoff.h"
 
 namespace qardoa::krn {
 
 class TDM_44;
+struct TKrnMsgHandlerRec;
 
 // As xUpdateDeviceState, but an object in state 7 keeps its state unless ResetAlarm.
 bool xUpdateDeviceStateKeepAlarm(TDM_44& DM, std::int32_t ObjId, std::int32_t State,
@@ -26,10 +29,7 @@ void xUpdateAllDevicesStateByZoneIdKeepAlarm(TDM_44& DM, std::int32_t ZoneId, st
 // Action 1 adds a service mark of the key holder on the card; 2 and 3 edit and delete one.
 bool xMarkActions(TDM_44& DM, std::int32_t Action, std::int32_t MarkId, std::int32_t CardId,
                   std::int32_t XoId, const std::string& Text, TDateTime Moment);
-// Whether a rapid-response crew is assigned to the card; Text describes it.
-bool IsGZAssignedByCustId(TDM_44& DM, std::int32_t CustId, std::string& Text);
-// Passes the alarm to the emergency-service link.
-void xSendAlarmToSystem112(TDM_44& DM, std::int32_t CustId, std::int32_t LoopId,
-                           std::uint32_t AlarmId);
+// Raises alarms on the armed zones of the record's device.
+void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
 
 }  // namespace qardoa::krn

@@ -246,4 +246,20 @@ bool DeCompressCpStr(std::string& Text) {
   }
 }
 
+bool ZDecompressStrInPlace(std::string& S, std::uint32_t Cap) {
+  try {
+    std::string bytes;
+    if (!TryStrToCodepage(S, bytes, false) || bytes.size() <= 4) return false;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::uint32_t claim = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    if (claim > Cap) return false;
+    if (!DeCompressStr(bytes)) return false;
+    S = CodepageToStr(bytes, false);
+    return true;
+  } catch (const std::exception& E) {
+    KrnLogError("ZDecompressStrInPlace", E.what());
+    return false;
+  }
+}
+
 }  // namespace qardoa::krn

@@ -55,5 +55,8 @@ bool DeCompressMS(TKrnMemoryStream& Stream);
 bool DeCompressStr(std::string& Bytes);
 // Text whose characters are the frame's bytes in the kernel's code page.
 bool DeCompressCpStr(std::string& Text);
+// The same with a cap of its own: a frame claiming more than Cap bytes fails; S is left
+// as it was on any failure.
+bool ZDecompressStrInPlace(std::string& S, std::uint32_t Cap);
 
 }  // namespace qardoa::krn

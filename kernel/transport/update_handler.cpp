@@ -94,6 +94,7 @@ bool TKrnUpdateHandler::PushMSG(std::int32_t objCode, std::int32_t actCode, cons
 // once a minute, with the count since the last line.
 void TKrnUpdateHandler::CountLoss() {
   fLost.fetch_add(1);
+  fLostTotal.fetch_add(1);
   const std::int64_t now = SteadyMs();
   std::int64_t last = fLastLossLog.load();
   if (last != 0 && now - last < kLossLogSpacingMs) return;
@@ -138,7 +139,9 @@ bool HardwareFieldsChanged(TKrnObjNode& Cur, const TKrnConfigTreeNodeRec2& Old) 
   if (type == 164 || type == 176)
     return !SameLink(Cur, Old) || !SameApn(Cur, Old) || !sameParent ||
            Cur.ObjInfo.GPSSettings.WorkMode != Old.ObjInfo.GPSSettings.WorkMode;
-  if (type == 177 && sub == 4) return !SameLink(Cur, Old);
+  // A Trelx module newly fitted counts; one taken away does not.
+  if (type == 177 && sub == 4)
+    return !SameLink(Cur, Old) || (Cur.ObjInfo.TrelxUse != Old.ObjInfo.TrelxUse && Cur.ObjInfo.TrelxUse);
   if (type == 184 && sub == 1) return !SameLink(Cur, Old) || Cur.ObjInfo.GetRemotePort() != Old.ObjInfo.GetRemotePort();
   if (type == 184 && sub == 101)
     return !sameActive || Cur.ObjInfo.GPSSettings.GetFIOOwner() != Old.ObjInfo.GPSSettings.GetFIOOwner();
@@ -229,6 +232,10 @@ void TKrnUpdateHandler::Reinit(std::int32_t Id) {
   } else if (type == 177 && subtype == 4) {
     Init_i_DominationV2(Id, dm);
   } else {
+    if (type == 156 && subtype == 34) {
+      const std::int32_t n = cache->UpdateConServOnOff(Id, (node.isActive & 1) != 0, dm != nullptr ? dm->fOwnerThreadName : NameThr());
+      KrnLogInfo("Количество устройств с обновленным списком каналов - " + std::to_string(n));
+    }
     KillDeviceBranch(Id, dm);
     InitDeviceBranch(Id, dm);
   }

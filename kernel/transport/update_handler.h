@@ -49,8 +49,12 @@ class TKrnUpdateHandler : public TGlobalThread {
   std::atomic<std::int32_t> LoopTimeout{10};
   // The binding log switch (CustCheckerBinds).
   std::atomic<bool> LogBinds{false};
+  // The database-change events of the change kinds (DBChangeToEvents).
+  std::atomic<bool> LogDbChanges{false};
   // Changes lost to a full ring since the last loss line.
   std::int32_t LostChanges() const noexcept { return fLost.load(); }
+  // Changes lost to a full ring since the start, for the memory report.
+  std::int64_t LostChangesTotal() const noexcept { return fLostTotal.load(); }
 
   // The data module's uploads the change kinds call, bound at creation.
   TAddTZbyNCNToAllDevicesProc AddTZbyNCNToAllDevices = &krn::AddTZbyNCNToAllDevices;
@@ -76,6 +80,7 @@ class TKrnUpdateHandler : public TGlobalThread {
   std::mutex fWakeLock;
   std::condition_variable fWake;
   std::atomic<std::int32_t> fLost{0};
+  std::atomic<std::int64_t> fLostTotal{0};
   std::atomic<std::int64_t> fLastLossLog{0};
 };
 

@@ -15,4 +15,10 @@ void WardexNotyContractsModify(const std::string& ThreadName, const std::vector<
   NotePendingCall("WardexNotyContractsModify", {DogIds.begin(), DogIds.end()}, ThreadName);
 }
 
+// pending: web-client protocol
+void WardexNotyCustsModify(const std::string& ThreadName, const std::vector<std::int32_t>& CustIds) {
+  if (CustIds.empty()) return;
+  NotePendingCall("WardexNotyCustsModify", {CustIds.begin(), CustIds.end()}, ThreadName);
+}
+
 }  // namespace qardoa::krn

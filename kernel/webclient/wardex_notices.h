@@ -13,5 +13,8 @@ void WardexNotyDevicesModify(const std::string& ThreadName, const std::vector<st
 // pending: web-client protocol
 // The contracts DogIds changed; -1 stands for all of them.
 void WardexNotyContractsModify(const std::string& ThreadName, const std::vector<std::int32_t>& DogIds);
+// pending: web-client protocol
+// The cards CustIds changed; nothing for an empty list.
+void WardexNotyCustsModify(const std::string& ThreadName, const std::vector<std::int32_t>& CustIds);
 
 }  // namespace qardoa::krn

@@ -1,5 +1,6 @@
 #include "kernel/core/startup/kernel_start.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "framework/base/format.h"
 #include "framework/kernelsvc/qrdaux.h"
 #include "framework/system/qardoa_app.h"
+#include "kernel/alarms/sms_notify_thread.h"
 #include "kernel/core/car_list_stat.h"
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/kernel_settings.h"
@@ -17,6 +19,7 @@
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
 #include "kernel/dbops/time_zone_checks.h"
+#include "kernel/feeds/duty_officer_packets.h"
 #include "kernel/globals/client_send_switches.h"
 #include "kernel/globals/default_device_key.h"
 #include "kernel/globals/kernel_clock.h"
@@ -34,6 +37,7 @@
 #include "kernel/hardware/request_queue.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/objcache/obj_cache.h"
+#include "kernel/transport/change_dispatch.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
 #include "kernel/transport/update_handler.h"
@@ -50,7 +54,7 @@ bool KrnCorraServerRunning = false;
 
 void FreeSharedAndLeave() {
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnLogInfo("Выходим...");
 }
 
@@ -92,7 +96,7 @@ void UndoAfterDBFailure(const TCfg& Settings) {
   KrnLogInfo("Освобождаем память локальных таблиц, кэшей, списков.");
   InitKrnCaches(false, Settings);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnMainDM.reset();
   KrnLogInfo("Выходим....");
 }
@@ -206,6 +210,8 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnDoLogClientAllowing.store(s.DoLogClientAllowing());
   IniTKrnCorraSender(KrnOwner);
   InitKrnUpdateHandler(*KrnMainDM, KrnOwner, s.UpdateHWLoopTimeout(), s.DoLogCustCheckerBinds());
+  SetChangeListInflateLimit(static_cast<std::uint32_t>(std::max(0, s.ChangeListInflateLimit())));
+  if (TKrnUpdateHandler* applier = KrnUpdateHandler.load()) applier->LogDbChanges.store(s.DoLogDBChangeToEvents());
   if (s.InitRAVIX()) InitKrnRAVIXExtractor(KrnOwner);
   KrnRunning.store(true);
   KrnQueueDBStatRequest(s.DoLogDBSnapshots());
@@ -223,6 +229,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   if (!Initdevices2(s, KrnMainDM.get())) return kStartOk;
   // pending: kernel worker threads
   if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
+  InitGsmNotifySender(KrnOwner, *KrnMainDM);
   KrnLogInfo("Инициализация потоков завершена");
   // From here device port notices change states instead of being only logged.
   KrnIsWorking.store(true);
@@ -296,7 +303,7 @@ std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKer
   try {
     KrnThreadsDBAllowed.store(false);
     RunLibraryGates(Env);
-    if (!DMSharedObjectsExist()) CreateDMSharedObjects();
+    CreateDataModuleGlobals();
     ResetRunFlags(Owner);
     ClearThreadReferences();
 
@@ -396,6 +403,7 @@ void StopKernel(bool StopServer) {
     if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
     threads.Clear(slot);
   }
+  FreeGsmNotifySender();
   DoneKrnCorraSender();
   DoneKrnUpdateHandler();
   DoneKrnMediatorThreads();
@@ -419,7 +427,7 @@ void StopKernel(bool StopServer) {
   static const TCfg defaults;
   InitKrnCaches(false, defaults);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   DoneKernelTimers(false);
 }
 

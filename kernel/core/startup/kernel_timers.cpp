@@ -12,7 +12,7 @@
 #include "kernel/core/startup/thread_liveness.h"
 #include "kernel/core/stop_request.h"
 #include "kernel/core/exit_codes.h"
-#include "kernel/dbops/kernel_mem_report.h"
+#include "kernel/dbops/housekeeping_checks.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_clock.h"
@@ -288,6 +288,10 @@ void TTimersForKernel::TimerInfoTimer(TkrnTimer*) {
       report += Format("Ravix.dll - cooбщений в очереди на обработку: %d, ожидающих: %d, команд: %d.",
                        RecordsInDevHandlers(), RavixLibraryMessages(), PacketSenderCommands()) +
                 "\r\n";
+      if (TKrnUpdateHandler* applier = KrnUpdateHandler.load())
+        report += Format("Обработчик изменений - сообщений в очереди: %d, потеряно при переполнении очереди: %d.",
+                         applier->GetGTMsgBufferCount(), applier->LostChangesTotal()) +
+                  "\r\n";
       KrnLogInfo("Отчёт о состоянии памяти ядра:\r\n" + report);
       KrnQueueDBStatRequest(Cfg().DoLogDBSnapshots());
     }

@@ -13,7 +13,6 @@
 #include "kernel/globals/hardware_flags.h"
 #include "kernel/globals/pending_calls.h"
 #include "kernel/hardware/tests/hardware_test_kit.h"
-#include "kernel/transport/change_dispatch.h"
 #include "kernel/transport/update_handler.h"
 
 namespace qardoa::krn {
@@ -54,14 +53,13 @@ class UpdateHandlerTest : public hwtest::HardwareTest {
   void SetUp() override {
     HardwareTest::SetUp();
     KrnThreadsDBAllowed.store(false);
-    TakeAppliedChanges();
-    SetAppliedChangeResult(0);
+    TakePendingCalls();
     KrnReinitBusy.store(false);
     KrnReinitFromId.store(-1);
   }
   void TearDown() override {
     Applier.reset();
-    SetAppliedChangeResult(0);
+    ClearPendingAnswers();
     KrnReinitBusy.store(false);
     KrnThreadsDBAllowed.store(true);
     HardwareTest::TearDown();
@@ -73,59 +71,55 @@ class UpdateHandlerTest : public hwtest::HardwareTest {
     Applier->SetEnableExecWoDBConnect(true);
     return *Applier;
   }
-  // Pushes one change and waits until the applier took it.
-  std::vector<TAppliedChange> Apply(std::int32_t Obj, std::int32_t Act, const std::string& Text,
-                                    std::uint64_t Link = 0, std::int32_t Mode = 0) {
+  // Pushes one change and waits until the applier has applied it: the ring is empty and the
+  // position is the after-a-message mark (a taken message moves it off that mark first).
+  void Apply(std::int32_t Obj, std::int32_t Act, const std::string& Text, std::uint64_t Link = 0,
+             std::int32_t Mode = 0) {
     EXPECT_TRUE(Applier->PushMSG(Obj, Act, Text, Link, Mode));
-    std::vector<TAppliedChange> got;
-    EXPECT_TRUE(WaitFor([&] {
-      for (TAppliedChange& c : TakeAppliedChanges()) got.push_back(std::move(c));
-      return !got.empty() && Applier->ExecPosition() == 0x5555;
-    }));
-    return got;
+    EXPECT_TRUE(
+        WaitFor([&] { return Applier->GetGTMsgBufferCount() == 0 && Applier->ExecPosition() == 0x5555; }));
   }
 
   TThreadPtr<TKrnUpdateHandler> Applier;
 };
 
+// A device command request shows what reached the dispatch: an empty text gives a command
+// of defaults only, and the link travels with it.
 TEST_F(UpdateHandlerTest, ChangesReachTheDispatchAsPushedAndInOrder) {
   Start();
-  ASSERT_TRUE(Applier->PushMSG(1, 8, "", 77, 1));
-  ASSERT_TRUE(Applier->PushMSG(15, 8, "<ID>5</ID>", 0, 0));
-  std::vector<TAppliedChange> got;
+  ASSERT_TRUE(Applier->PushMSG(30, 8, "", 77, 1));
+  ASSERT_TRUE(Applier->PushMSG(30, 8, "<ID>5</ID><CMD>169</CMD>", 78, 0));
+  std::vector<std::string> got;
   ASSERT_TRUE(WaitFor([&] {
-    for (TAppliedChange& c : TakeAppliedChanges()) got.push_back(std::move(c));
+    for (const std::string& c : CallsOf(TakePendingCalls(), "WorkSendCommandByDevId")) got.push_back(c);
     return got.size() == 2;
   }));
-  EXPECT_EQ(got[0].objCode, 1);
-  EXPECT_EQ(got[0].actCode, 8);
-  EXPECT_EQ(got[0].Text, "");
-  EXPECT_EQ(got[0].link, 77u);
-  EXPECT_EQ(got[0].mode, 1);
-  EXPECT_EQ(got[1].objCode, 15);
-  EXPECT_EQ(got[1].Text, "<ID>5</ID>");
+  // Length, link, operator, then ID, CMD, TEC, PAR1-3 and the PAR4 length.
+  EXPECT_EQ(got[0], "24,77,-1,-1,-1,-1,-1,-1,-1,0");
+  EXPECT_EQ(got[1], "24,78,-1,5,169,-1,-1,-1,-1,0");
 }
 
 // No device, or a re-initialisation already running: nothing is started and nothing queued.
 TEST_F(UpdateHandlerTest, NoReinitialisationWithoutADeviceOrWhileOneRuns) {
   Add(40, 0, 159, 9, 0x0700000A, 0);
   Start();
-  for (const std::int32_t result : {0, -1}) {
-    SetAppliedChangeResult(result);
-    Apply(1, 8, "<ID>40</ID>");
-  }
+  Apply(5, 8, "<ID>40</ID>");
+  Apply(77, 1, "<id>40</id>");
   KrnReinitBusy.store(true);
-  SetAppliedChangeResult(40);
-  Apply(1, 8, "<ID>40</ID>");
+  Apply(-1, 1, "<id>40</id>");
+  EXPECT_THAT(HwEvents(40), ::testing::ElementsAre("Переинициализация устройства"));
   EXPECT_TRUE(HwEvents().empty());
   EXPECT_EQ(KrnReinitFromId.load(), -1);
   EXPECT_THAT(hwtest::DatedLogText("app"), Not(HasSubstr("Переинит железа")));
 }
 
+// A deleted device below a 172/9 branch asks for its own re-initialisation, and it is gone
+// from the cache by then.
 TEST_F(UpdateHandlerTest, UnknownDeviceIsLoggedAndItsEventStillQueued) {
+  Add(4240, 0, 172, 9);
+  Add(4242, 4240, 157, 5);
   Start();
-  SetAppliedChangeResult(4242);
-  Apply(-1, 1, "<id>4242</id>");
+  Apply(1, 7, "<ID>4242</ID>");
   EXPECT_TRUE(LogHas("app", "Вызвана переинициализация оборудования начиная с ID:4242 - неизвестное устройство!"));
   EXPECT_THAT(HwEvents(4242), ::testing::ElementsAre("Переинициализация"));
   EXPECT_FALSE(KrnReinitBusy.load());
@@ -149,33 +143,45 @@ TEST_F(UpdateHandlerTest, ReinitialisationByNodeKind) {
     Add(++id, 0, c.Type, c.Subtype);
     TakePendingCalls();
     Ravix.clear();
-    SetAppliedChangeResult(id);
     Apply(-1, 1, "<id>" + std::to_string(id) + "</id>");
     const std::vector<TPendingCall> calls = TakePendingCalls();
     if (*c.Call != 0) {
       EXPECT_EQ(CallsOf(calls, c.Call), (std::vector<std::string>{std::to_string(id) + ",1"}));
     }
     EXPECT_TRUE(Ravix.empty());
-    EXPECT_THAT(HwEvents(id), ::testing::ElementsAre("Переинициализация"));
+    EXPECT_THAT(HwEvents(id), ::testing::ElementsAre("Переинициализация устройства", "Переинициализация"));
     EXPECT_TRUE(LogHas("app", "Переинит железа начиная с ID:" + std::to_string(id) + "-Узел " +
                                            std::to_string(id)));
   }
   // A radio station on a device library port: its branch is killed and started again.
   Add(70, 0, 159, 9, 0x0700000A, 0);
   Ravix.clear();
-  SetAppliedChangeResult(70);
   Apply(-1, 1, "<id>70</id>");
   EXPECT_THAT(Ravix, ::testing::Contains(HasSubstr("create")));
   EXPECT_EQ(KrnReinitFromId.load(), -1);
+  // A connection server first brings its routing list up to date.
+  Add(80, 0, 156, 34);
+  Apply(-1, 1, "<id>80</id>");
+  EXPECT_TRUE(LogHas("app", "Количество устройств с обновленным списком каналов - "));
+}
+
+// With UpdateHWLoopTimeout 3 an idle pass waits six half-seconds before the next pass
+// (a lower bound only: the time is taken before the push that starts the idle wait).
+TEST_F(UpdateHandlerTest, IdlePassWaitsTheLoopTimeout) {
+  Start(3);
+  const auto pushed = std::chrono::steady_clock::now();
+  Apply(5, 8, "");
+  ASSERT_TRUE(WaitFor([&] { return Applier->ExecPosition() == 1; }, std::chrono::seconds(60)));
+  EXPECT_GE(std::chrono::steady_clock::now() - pushed, std::chrono::seconds(3));
 }
 
 // The idle wait of UpdateHWLoopTimeout seconds ends at once on a push and on a stop.
 TEST_F(UpdateHandlerTest, IdleWaitEndsOnAPushAndOnAStop) {
   Start(1000);
-  Apply(1, 8, "<ID>1</ID>");
+  Apply(5, 8, "<ID>1</ID>");
   // Now idle for up to 1000 s: a push is applied at once all the same.
   const auto pushed = std::chrono::steady_clock::now();
-  Apply(1, 8, "<ID>2</ID>");
+  Apply(5, 8, "<ID>2</ID>");
   EXPECT_LT(std::chrono::steady_clock::now() - pushed, std::chrono::seconds(5));
   const auto stopped = std::chrono::steady_clock::now();
   Applier.reset();
@@ -207,7 +213,8 @@ TEST_F(UpdateHandlerTest, CanUpdateHWByIdComparesTheFieldsOfTheKind) {
       {"172 number", 172, 1, number, true},       {"176/4 owner", 176, 4, owner, true},
       {"176/4 port", 176, 4, port, false},        {"164 login", 164, 1, login, true},
       {"184/101 owner", 184, 101, owner, true},   {"184/101 port", 184, 101, port, false},
-      {"other kind", 158, 1, port, false},
+      {"other kind", 158, 1, port, false},        {"177/4 port", 177, 4, port, true},
+      {"177/4 Trelx removed", 177, 4, [](TKrnConfigTreeNodeRec2& n) { n.ObjInfo.TrelxUse = true; }, false},
   };
   std::int32_t id = 200;
   for (const TCase& c : cases) {
@@ -227,6 +234,11 @@ TEST_F(UpdateHandlerTest, CanUpdateHWByIdComparesTheFieldsOfTheKind) {
   NodeToRec(*NodeOf(301), same);
   EXPECT_TRUE(applier.CanUpdateHWById(301, same));
   EXPECT_FALSE(applier.CanUpdateHWById(999, same));
+  // A Trelx module newly fitted counts.
+  Add(320, 0, 177, 4).ObjInfo.TrelxUse = true;
+  NodeToRec(*NodeOf(320), same);
+  same.ObjInfo.TrelxUse = false;
+  EXPECT_TRUE(applier.CanUpdateHWById(320, same));
   // A tactic newly given to a 157 device marks it, and only then.
   Add(310, 0, 157, 1).ObjInfo.TACTIC = 5;
   TKrnConfigTreeNodeRec2 before{};
@@ -264,6 +276,7 @@ TEST_F(UpdateHandlerTest, FullRingRefusesAndLogsTheLossOnce) {
   const std::string err = hwtest::DatedLogText("err");
   EXPECT_EQ(CountOf(err, "Очередь изменений переполнена, изменения потеряны: 1"), 1);
   EXPECT_EQ(applier.LostChanges(), 1);
+  EXPECT_EQ(applier.LostChangesTotal(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Dictionary documents of the data module that the duty-officer packet and the plan list
+// take: the technical code list, the alarm pot list and a plan's image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qardoa::krn {
+
+class TDM_44;
+
+// pending: Database operations: alarms, reactions and customers
+std::string xGetXmlTecList(TDM_44& DM);
+// pending: Database operations: alarms, reactions and customers
+std::string xGetXmlPotsList(TDM_44& DM, std::int32_t Mode);
+
+}  // namespace qardoa::krn
