@@ -35,6 +35,7 @@
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
+#include "kernel/transport/deferred_sql.h"
 #include "kernel/transport/update_handler.h"
 #include "kernel/types/link_registry.h"
 
@@ -190,6 +191,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnLogInfo("Разрешили потокам подключение к БД.....");
   // pending: kernel worker threads
   KrnLogInfo("Запуск обработчика SQL-запросов....");
+  InitKrnSQLQueryHandler(*KrnMainDM, KrnOwner);
   KrnLogInfo("Завершили проверку файла SQL-запросов....");
   KrnMainDM->xCalcSHA1ForPhotoXO("StartKernel");
   KrnMainDM->FillCacheCarsByOperators("StartKernel");
@@ -392,6 +394,7 @@ void StopKernel(bool StopServer) {
   DoneKrnUpdateHandler();
   DoneKrnMediatorThreads();
   DoneKrnQueryHandler();
+  DoneKrnSQLQueryHandler();
   KrnActive.store(false);
   // Nothing below may be freed while a thread asked to end still uses it.
   threads.Join(std::chrono::milliseconds(kThreadJoinLimitMs));
