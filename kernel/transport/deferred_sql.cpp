@@ -27,7 +27,7 @@ std::atomic<std::int32_t> SQLQueueCount{0};
 
 namespace {
 
-constexpr const char* kName = "TKrnSQLQueryHandler";
+constexpr const char* kSqlThreadName = "TKrnSQLQueryHandler";
 constexpr const char* kExecName = "TKrnSQLQueryHandler.Execute";
 constexpr std::size_t kReadBufferSize = 16 * 1024 * 1024;
 constexpr std::size_t kRefillBelow = 7680;
@@ -39,7 +39,7 @@ struct TSqlSlot {
   std::vector<TQueuedKrnQuery> Held;
 };
 
-TSqlSlot& Slot() {
+TSqlSlot& SqlSlot() {
   static TSqlSlot slot;
   return slot;
 }
@@ -65,7 +65,7 @@ std::int32_t NextLoopsToCommit(std::int32_t Current, double Seconds, std::int32_
 
 TKrnSQLQueryHandler::TKrnSQLQueryHandler(const TDM_44& MainDatabase, void* AOwner, std::string SpoolFolder,
                                          TModuleFactory Factory)
-    : TGlobalThread(MainDatabase, AOwner, kName, std::move(Factory)),
+    : TGlobalThread(MainDatabase, AOwner, kSqlThreadName, std::move(Factory)),
       fSpoolFile((SpoolFolder.empty() ? QardoApp::CacheDir("Last_Down") : SpoolFolder) + "/Queries.sav") {}
 
 TKrnSQLQueryHandler::~TKrnSQLQueryHandler() {
@@ -578,19 +578,19 @@ void TKrnSQLQueryHandler::SpoolLeftovers() {
 }
 
 TKrnSQLQueryHandler* KrnSQLQueryHandler() {
-  std::shared_lock lock(Slot().Lock);
-  return Slot().Handler.get();
+  std::shared_lock lock(SqlSlot().Lock);
+  return SqlSlot().Handler.get();
 }
 
 void InitKrnSQLQueryHandler(const TDM_44& MainDatabase, void* AOwner, std::string SpoolFolder,
                             TGlobalThread::TModuleFactory Factory) {
   try {
-    std::unique_lock lock(Slot().Lock);
-    if (Slot().Handler) return;
-    Slot().Handler =
+    std::unique_lock lock(SqlSlot().Lock);
+    if (SqlSlot().Handler) return;
+    SqlSlot().Handler =
         TThread::Create<TKrnSQLQueryHandler>(MainDatabase, AOwner, std::move(SpoolFolder), std::move(Factory));
-    for (TQueuedKrnQuery& q : std::exchange(Slot().Held, {}))
-      Slot().Handler->AddQuery(std::move(q.Sql), std::move(q.Values));
+    for (TQueuedKrnQuery& q : std::exchange(SqlSlot().Held, {}))
+      SqlSlot().Handler->AddQuery(std::move(q.Sql), std::move(q.Values));
   } catch (const std::exception& E) {
     KrnLogError("InitKrnSQLQueryHandler", E.what());
   }
@@ -599,9 +599,9 @@ void InitKrnSQLQueryHandler(const TDM_44& MainDatabase, void* AOwner, std::strin
 void DoneKrnSQLQueryHandler() {
   TThreadPtr<TKrnSQLQueryHandler> handler;
   {
-    std::unique_lock lock(Slot().Lock);
-    if (Slot().Handler) Slot().Handler->SetQueueingEnabled(false);
-    handler = std::move(Slot().Handler);
+    std::unique_lock lock(SqlSlot().Lock);
+    if (SqlSlot().Handler) SqlSlot().Handler->SetQueueingEnabled(false);
+    handler = std::move(SqlSlot().Handler);
   }
 }
 
@@ -609,17 +609,17 @@ bool KrnQueueQuery(std::string Sql, std::vector<TFbValue> Values) {
   try {
     if (KrnStopping.load()) return false;
     {
-      std::shared_lock lock(Slot().Lock);
-      if (Slot().Handler) return Slot().Handler->AddQuery(std::move(Sql), std::move(Values));
+      std::shared_lock lock(SqlSlot().Lock);
+      if (SqlSlot().Handler) return SqlSlot().Handler->AddQuery(std::move(Sql), std::move(Values));
     }
     if (KrnRunning.load() && KrnMainDM) InitKrnSQLQueryHandler(*KrnMainDM, nullptr);
-    std::unique_lock lock(Slot().Lock);
-    if (Slot().Handler) {
-      TKrnSQLQueryHandler& handler = *Slot().Handler;
+    std::unique_lock lock(SqlSlot().Lock);
+    if (SqlSlot().Handler) {
+      TKrnSQLQueryHandler& handler = *SqlSlot().Handler;
       return handler.AddQuery(std::move(Sql), std::move(Values));
     }
     if (Sql.empty()) return false;
-    Slot().Held.push_back({std::move(Sql), std::move(Values)});
+    SqlSlot().Held.push_back({std::move(Sql), std::move(Values)});
     return true;
   } catch (const std::exception& E) {
     KrnLogError("KrnQueueQuery(String)", E.what());
@@ -628,8 +628,8 @@ bool KrnQueueQuery(std::string Sql, std::vector<TFbValue> Values) {
 }
 
 std::vector<TQueuedKrnQuery> TakeQueuedKrnQueries() {
-  std::unique_lock lock(Slot().Lock);
-  return std::exchange(Slot().Held, {});
+  std::unique_lock lock(SqlSlot().Lock);
+  return std::exchange(SqlSlot().Held, {});
 }
 
 }  // namespace qardoa::krn

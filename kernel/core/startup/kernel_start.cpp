@@ -35,7 +35,9 @@
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
+#include "kernel/transport/cust_info_filler.h"
 #include "kernel/transport/deferred_sql.h"
+#include "kernel/transport/obj_conf_updates.h"
 #include "kernel/transport/update_handler.h"
 #include "kernel/types/link_registry.h"
 
@@ -205,6 +207,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnDoLogClientAllowing.store(s.DoLogClientAllowing());
   IniTKrnCorraSender(KrnOwner);
   InitKrnUpdateHandler(*KrnMainDM, KrnOwner, s.UpdateHWLoopTimeout(), s.DoLogCustCheckerBinds());
+  RunCustInfoFiller(*KrnMainDM, s.CacheCustsInfoFillerDelay());
   if (s.InitRAVIX()) InitKrnRAVIXExtractor(KrnOwner);
   KrnRunning.store(true);
   KrnQueueDBStatRequest(s.DoLogDBSnapshots());
@@ -394,6 +397,8 @@ void StopKernel(bool StopServer) {
   DoneKrnUpdateHandler();
   DoneKrnMediatorThreads();
   DoneKrnQueryHandler();
+  DoneObjConfUpdater();
+  DoneCustInfoFiller();
   DoneKrnSQLQueryHandler();
   KrnActive.store(false);
   // Nothing below may be freed while a thread asked to end still uses it.

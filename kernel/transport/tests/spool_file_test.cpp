@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,8 @@ const TDamageCase kDamageCases[] = {
      {"S1", "S2", "S4", "S5"},
      false},
 };
+
+void PrintTo(const TDamageCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class SpoolDamage : public ::testing::TestWithParam<TDamageCase> {};
 
