@@ -18,6 +18,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/kernel_start_state.h"
 #include "kernel/transport/spool_reader.h"
 #include "kernel/transport/spool_writer.h"
 
@@ -68,14 +69,9 @@ TKrnSQLQueryHandler::TKrnSQLQueryHandler(const TDM_44& MainDatabase, void* AOwne
     : TGlobalThread(MainDatabase, AOwner, kSqlThreadName, std::move(Factory)),
       fSpoolFile((SpoolFolder.empty() ? QardoApp::CacheDir("Last_Down") : SpoolFolder) + "/Queries.sav") {}
 
-TKrnSQLQueryHandler::~TKrnSQLQueryHandler() {
-  try {
-    void* item = nullptr;
-    while (GetGTMsgFromBuffer(item)) delete static_cast<TSqlQueryRec*>(item);
-  } catch (const std::exception& E) {
-    KrnLogError("TKrnSQLQueryHandler.Destroy", E.what());
-  }
-}
+// The thread has ended here; a handler stopped before its loop ran keeps its ring in the
+// spool file.
+TKrnSQLQueryHandler::~TKrnSQLQueryHandler() { SpoolLeftovers(); }
 
 void TKrnSQLQueryHandler::TerminatedSet() {
   TGlobalThread::TerminatedSet();
@@ -135,12 +131,9 @@ void TKrnSQLQueryHandler::Wait(std::int32_t Ms) {
 }
 
 void TKrnSQLQueryHandler::Execute() {
+  // The mode and the first-entry flag start with the object: producers may have set them
+  // before this thread ran.
   SetExecPosition(0);
-  fSQLQH_mode.store(0);
-  fPrevSQLQH_mode = 0;
-  fIsFirstEntry.store(true);
-  fLowEventGenValue = 2147483647;
-  fHighEventGenValue = 0;
   fLongDelay.store(200);
   fShortDelay.store(10);
   while (!Terminated()) {
@@ -151,7 +144,24 @@ void TKrnSQLQueryHandler::Execute() {
       Wait(fLongDelay.load());
     }
   }
+  DrainAtStop();
   SpoolLeftovers();
+}
+
+// The database is still there when the kernel stops: what waits runs now, and only what
+// cannot run goes to the spool file.
+void TKrnSQLQueryHandler::DrainAtStop() {
+  try {
+    fDraining = true;
+    for (;;) {
+      const std::int64_t before = fQueryLoopCount.load();
+      RunBatch();
+      if (fQueryLoopCount.load() == before) break;
+    }
+  } catch (const std::exception& E) {
+    KrnLogError(kExecName, E.what());
+  }
+  fDraining = false;
 }
 
 bool TKrnSQLQueryHandler::Cycle() {
@@ -471,7 +481,7 @@ void TKrnSQLQueryHandler::RunBatch() {
   bool lost = false;
   for (;;) {
     SetExecPosition(18);
-    if (!replaying && taken >= fLoopsToCommit.load()) break;
+    if (!replaying && !fDraining && taken >= fLoopsToCommit.load()) break;
     if (KrnDBLost.load()) break;
     TSqlQueryRec q;
     if (!GetQueryEx(q)) break;
@@ -498,7 +508,7 @@ void TKrnSQLQueryHandler::RunBatch() {
     ++taken;
     fQueryLoopCount.fetch_add(1);
     ++fLoopsToReconnect2;
-    if (Terminated() || KrnStopping.load()) {
+    if (!fDraining && (Terminated() || KrnStopping.load())) {
       SetExecPosition(22);
       break;
     }
@@ -612,7 +622,7 @@ bool KrnQueueQuery(std::string Sql, std::vector<TFbValue> Values) {
       std::shared_lock lock(SqlSlot().Lock);
       if (SqlSlot().Handler) return SqlSlot().Handler->AddQuery(std::move(Sql), std::move(Values));
     }
-    if (KrnRunning.load() && KrnMainDM) InitKrnSQLQueryHandler(*KrnMainDM, nullptr);
+    if (KrnThreadsReady.load() && KrnMainDM) InitKrnSQLQueryHandler(*KrnMainDM, nullptr);
     std::unique_lock lock(SqlSlot().Lock);
     if (SqlSlot().Handler) {
       TKrnSQLQueryHandler& handler = *SqlSlot().Handler;

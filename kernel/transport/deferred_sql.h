@@ -21,7 +21,8 @@
 namespace qardoa::krn {
 
 // Queues Sql with Values bound to its "?" in order; false when it was refused (the kernel
-// stops its threads, an empty text, a spool append that failed).
+// stops its threads, an empty text, a spool append that failed). Until the kernel start has
+// created the thread, statements are held and handed to it, in order, when it starts.
 bool KrnQueueQuery(std::string Sql, std::vector<TFbValue> Values = {});
 
 // Statements waiting in the thread's ring, written by the thread every cycle.
@@ -88,6 +89,7 @@ class TKrnSQLQueryHandler : public TGlobalThread {
   void ZeroCommittedNow();
   void TrackEventId(const std::string& Text);
   void FinishEventGen();
+  void DrainAtStop();
   void SpoolLeftovers();
   void SetMode(std::int32_t Set, std::int32_t Clear);
   void Wait(std::int32_t Ms);
@@ -111,6 +113,7 @@ class TKrnSQLQueryHandler : public TGlobalThread {
   std::int32_t fPrevSQLQH_mode = 0;
   std::atomic<std::int64_t> fQueryLoopCount{0};
   bool fEnabledWoDB = false;
+  bool fDraining = false;
 
   // The replay list, and the batch that a lost connection handed back: it runs first.
   std::deque<TSqlQueryRec> fFileQueries;

@@ -12,6 +12,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/kernel_start_state.h"
 #include "kernel/integrations/brenq_link.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/corra_sender.h"
@@ -276,8 +277,10 @@ void TKrnThrObjConfUpdater::Execute() {
 bool PushObjConfUpdateReq(std::int32_t ObjId, std::int32_t CustId) {
   try {
     std::lock_guard lock(UpdaterSlot().Lock);
-    if (!UpdaterSlot().Updater && KrnRunning.load() && !KrnStopping.load())
+    if (!UpdaterSlot().Updater && KrnThreadsReady.load() && !KrnStopping.load()) {
       UpdaterSlot().Updater = TThread::Create<TKrnThrObjConfUpdater>(nullptr);
+      for (const auto& [obj, cust] : std::exchange(UpdaterSlot().Held, {})) UpdaterSlot().Updater->PushUpdateReq(cust, obj);
+    }
     if (UpdaterSlot().Updater) return UpdaterSlot().Updater->PushUpdateReq(CustId, ObjId);
     if (UpdaterSlot().Refused) return false;
     UpdaterSlot().Held.emplace_back(ObjId, CustId);

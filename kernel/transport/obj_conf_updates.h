@@ -25,8 +25,8 @@ struct TObjConfUpdateReq {
 };
 static_assert(sizeof(TObjConfUpdateReq) == 8);
 
-// Queues one request (the thread is created on the first call once the kernel runs);
-// false when the ring refuses it.
+// Queues one request; false when the ring refuses it. The thread is created by the first
+// call once the kernel's threads are up; requests made before are held and handed to it.
 //   card id, -1: a card changed;      card id, object id: an object of a card changed;
 //   -1, object id: an object changed; -5, object id: an object was deleted;
 //   -6, object id: for web clients only; -7, object id: a web dictionary entry;

@@ -305,6 +305,38 @@ TEST_F(DeferredSql, ReplayedRecordsAreZeroedOnceTheyCommitted) {
   EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(SpoolFile()); }));
 }
 
+TEST_F(DeferredSql, StatementsWaitingAtTheStopRunBeforeTheThreadEnds) {
+  TWatchedHandler& h = StartHeldAt(Insert(1));
+  ASSERT_TRUE(h.AddQuery(Insert(1)));
+  ASSERT_TRUE(WaitUntil([&] { return fLatch->Held(); }));
+  for (int id = 2; id <= 300; ++id) ASSERT_TRUE(h.AddQuery(Insert(id)));
+  KrnStopping.store(true);
+  fLatch->Release();
+  fHandler.reset();
+  EXPECT_EQ(Count("select count(*) from events"), 300);
+  EXPECT_FALSE(std::filesystem::exists(SpoolFile()));
+}
+
+TEST_F(DeferredSql, WithoutADatabaseAtTheStopWaitingStatementsGoToTheFileForTheNextStart) {
+  fLatch = std::make_unique<TLatch>();
+  TWatchedHandler& h = Start([this](TDM_44& M, const TSqlQueryRec& Q) { fLatch->Hold(M, Q, Insert(1)); });
+  ASSERT_TRUE(h.AddQuery(Insert(1)));
+  ASSERT_TRUE(WaitUntil([&] { return fLatch->Held(); }));
+  ASSERT_TRUE(h.AddQuery(Insert(2)));
+  ASSERT_TRUE(h.AddQuery(Insert(3)));
+  KrnDBLost.store(true);
+  KrnStopping.store(true);
+  fLatch->Release();
+  fHandler.reset();
+  const TSpoolScan spooled = ScanSpoolChunk(test::ReadFile(SpoolFile()), true);
+  ASSERT_EQ(spooled.Queries.size(), 2u);
+  EXPECT_EQ(spooled.Queries[0].QueryTxt, Insert(2));
+  KrnDBLost.store(false);
+  KrnStopping.store(false);
+  Start();
+  EXPECT_THAT(RunOrder(3), ElementsAre(1, 2, 3));
+}
+
 TEST_F(DeferredSql, RenewsItsConnectionAfterTheSetNumberOfStatements) {
   TWatchedHandler& h = Start();
   h.SetCyclicExecQueryCount(100);
