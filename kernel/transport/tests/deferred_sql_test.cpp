@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,27 @@ TEST_F(DeferredSql, WithoutADatabaseAtTheStopWaitingStatementsGoToTheFileForTheN
   KrnStopping.store(false);
   Start();
   EXPECT_THAT(RunOrder(3), ElementsAre(1, 2, 3));
+}
+
+// A full ring sends what follows to the file; the ring runs first, then the file.
+TEST_F(DeferredSql, AFullRingSpoolsTheRestAndEverythingRunsInOrder) {
+  const auto numbered = [](int Id) {
+    return Format("insert into events(ID,CODE)values(%d,gen_id(EVENTS_GEN,1))", Id);
+  };
+  TWatchedHandler& h = StartHeldAt(numbered(1));
+  ASSERT_TRUE(h.AddQuery(numbered(1)));
+  ASSERT_TRUE(WaitUntil([&] { return fLatch->Held(); }));
+  const int total = kGTMsgBufferSlots + 20;
+  for (int id = 2; id <= total; ++id) ASSERT_TRUE(h.AddQuery(numbered(id)));
+  EXPECT_TRUE(h.QueryBufOverflow());
+  EXPECT_TRUE(std::filesystem::exists(SpoolFile()));
+  EXPECT_TRUE(LogHas(Format("В очереди %d SQL запросов! Начинаем сохранять запросы в файл.", kGTMsgBufferSlots - 1)));
+  fLatch->Release();
+  std::vector<std::int64_t> expected(total);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(RunOrder(total), expected);
+  ASSERT_TRUE(WaitUntil([&] { return h.Mode() == 0; }));
+  EXPECT_FALSE(std::filesystem::exists(SpoolFile()));
 }
 
 TEST_F(DeferredSql, RenewsItsConnectionAfterTheSetNumberOfStatements) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/custcache/customer_cache.h"
+#include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/obj_cache.h"
@@ -35,6 +36,7 @@ struct TSentPacket {
 class ObjConfUpdater : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing::TestLogFolder();
     KrnSetManualClock(EncodeDateTime(2026, 5, 4, 10, 0, 0, 0));
     fStart = KrnNow();
     fObjects = std::make_unique<TkrnObjCh>(2000, TObjCacheParts{});
@@ -176,6 +178,16 @@ TEST_F(ObjConfUpdater, AnObjectTheCacheLacksIsSkippedAndOnlyWebObjectsStayOffThe
   const auto devices = Calls("WardexAPI_1.SendObjectsModify");
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].Args, (std::vector<std::int64_t>{-112, 1002, 1005, 1006}));
+}
+
+TEST_F(ObjConfUpdater, IdsAFullListDropsAreCountedInOneLine) {
+  const std::string before = testing::MainLogText("err");
+  for (std::int32_t id = 1; id <= 20000; ++id) ASSERT_TRUE(fUpdater->PushUpdateReq(id, -1));
+  Run(21);  // collected
+  for (std::int32_t id = 20001; id <= 32770; ++id) ASSERT_TRUE(fUpdater->PushUpdateReq(id, -1));
+  Run(10);
+  const std::string added = testing::MainLogText("err").substr(before.size());
+  EXPECT_EQ(testing::CountOf(added, "Списки изменений переполнены, пропущено идентификаторов: 2"), 1) << added;
 }
 
 TEST_F(ObjConfUpdater, HandsTheFirstIdsToASendRoutineAndEmptiesTheListWhenAsked) {
