@@ -85,6 +85,7 @@ void TKrnDelayedCustInfoFiller::Execute() {
 
 bool TKrnDelayedCustInfoFiller::LoadOnce() {
   auto lock = LockModule();
+  if (Module() == nullptr) return false;
   TDM_44& dm = *Module();
   SetExecPosition(5);
   InitWebServiceDevices(&dm);

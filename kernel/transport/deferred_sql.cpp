@@ -210,9 +210,10 @@ bool TKrnSQLQueryHandler::OnlineStep() {
   SetExecPosition(1);
   {
     auto lock = LockModule();
-    TDM_44& dm = *Module();
-    if (dm.Default_TA.Active()) dm.Default_TA.Commit();
-    if (Mode() != fPrevSQLQH_mode) dm.GetDBStatSnapshot(dm.xROQuery, 0, nullptr);
+    TDM_44* dm = Module();
+    if (dm == nullptr) return true;
+    if (dm->Default_TA.Active()) dm->Default_TA.Commit();
+    if (Mode() != fPrevSQLQH_mode) dm->GetDBStatSnapshot(dm->xROQuery, 0, nullptr);
   }
   SetExecPosition(2);
   if ((Mode() & (kSqlModeSpooling | kSqlModeReplaying)) == 0 && fIsFirstEntry.load()) {
