@@ -34,4 +34,9 @@ void BrenqApiQueueEvent(std::string_view, std::int32_t ObjId, std::int32_t CustI
   NotePendingCall("BrenqApiQueueEvent", {ObjId, CustId, Code, EvClass}, std::string(AddInfo));
 }
 
+// pending: access-control, workstation, database-manager and replicator links
+void BrenqSendUpdatedCusts(const std::string& Source, const std::vector<std::int32_t>& Ids) {
+  NotePendingCall("BrenqSendUpdatedCusts", {Ids.begin(), Ids.end()}, Source);
+}
+
 }  // namespace qardoa::krn

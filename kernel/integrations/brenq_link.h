@@ -28,4 +28,9 @@ void BrenqApiQueueEvent(std::string_view ThreadName, std::int32_t ObjId, std::in
                         std::int32_t Code, std::uint32_t EvClass, std::string_view AddInfo,
                         double EventTime);
 
+// Queues the changed card ids for the card update of the outside workstation system
+// ("api-upd_custs") when the link is active. Noted in the pending journal until the link
+// exists.
+void BrenqSendUpdatedCusts(const std::string& Source, const std::vector<std::int32_t>& Ids);
+
 }  // namespace qardoa::krn

@@ -2,6 +2,10 @@
 // pending: web-client protocol
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "kernel/types/id_lists.h"
 
 namespace qardoa::krn {
@@ -9,8 +13,12 @@ namespace qardoa::krn {
 class WardexAPI_1 {
  public:
   // Tells the web clients that the cards of these time zones changed their bias.
-  // pending: web-client protocol
   static void SendMassTimeZoneModify(const Tabc& TimeZoneIds);
+  // Tell the connected web clients that these cards, objects or dictionary entries (of
+  // dictionary Kind) changed.
+  static void SendCustsModify(const std::string& Source, const std::vector<std::int32_t>& Ids);
+  static void SendObjectsModify(const std::string& Source, const std::vector<std::int32_t>& Ids);
+  static void SendDictModify(const std::string& Source, std::int32_t Kind, const std::vector<std::int32_t>& Ids);
 };
 
 }  // namespace qardoa::krn

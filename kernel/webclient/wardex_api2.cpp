@@ -13,6 +13,21 @@ void WardexAPI_2::NotyState(const std::string& Source, const void* Packet) {
 void WardexAPI_2::NotyModinfo(std::int32_t Value) { NotePendingCall("WardexAPI_2.NotyModinfo", {Value}); }
 
 // pending: web-client protocol
+void WardexAPI_2::NotyCust(const std::string& Source, const std::vector<std::int32_t>& Ids) {
+  NotePendingCall("WardexAPI_2.NotyCust", {Ids.begin(), Ids.end()}, Source);
+}
+
+// pending: web-client protocol
+void WardexAPI_2::NotyDevice(const std::string& Source, const std::vector<std::int32_t>& Ids) {
+  NotePendingCall("WardexAPI_2.NotyDevice", {Ids.begin(), Ids.end()}, Source);
+}
+
+// pending: web-client protocol
+void WardexAPI_2::NotyDict(const std::string& Source, const std::vector<std::int32_t>& Ids) {
+  NotePendingCall("WardexAPI_2.NotyDict", {Ids.begin(), Ids.end()}, Source);
+}
+
+// pending: web-client protocol
 void WardexNotyObjParam(std::string_view ThreadName, std::int32_t ObjId, std::int32_t ParamCode,
                         std::int32_t Value) {
   NotePendingCall("WardexNotyObjParam", {ObjId, ParamCode, Value}, std::string(ThreadName));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qardoa::krn {
 
@@ -16,6 +17,11 @@ class WardexAPI_2 {
   // Tells the connected web clients of a mode-information value. pending: web-client
   // protocol
   static void NotyModinfo(std::int32_t Value);
+  // Tell the connected web clients that these cards, devices or dictionary entries
+  // changed. pending: web-client protocol
+  static void NotyCust(const std::string& Source, const std::vector<std::int32_t>& Ids);
+  static void NotyDevice(const std::string& Source, const std::vector<std::int32_t>& Ids);
+  static void NotyDict(const std::string& Source, const std::vector<std::int32_t>& Ids);
 };
 
 // Passes a changed object parameter to the web clients (code 6000: the ISS byte of a

@@ -40,6 +40,9 @@
 #include "kernel/transport/change_dispatch.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
+#include "kernel/transport/cust_info_filler.h"
+#include "kernel/transport/deferred_sql.h"
+#include "kernel/transport/obj_conf_updates.h"
 #include "kernel/transport/update_handler.h"
 #include "kernel/types/link_registry.h"
 
@@ -197,6 +200,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   KrnLogInfo("Разрешили потокам подключение к БД.....");
   // pending: kernel worker threads
   KrnLogInfo("Запуск обработчика SQL-запросов....");
+  InitKrnSQLQueryHandler(*KrnMainDM, KrnOwner);
   KrnLogInfo("Завершили проверку файла SQL-запросов....");
   KrnMainDM->xCalcSHA1ForPhotoXO("StartKernel");
   KrnMainDM->FillCacheCarsByOperators("StartKernel");
@@ -212,6 +216,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   InitKrnUpdateHandler(*KrnMainDM, KrnOwner, s.UpdateHWLoopTimeout(), s.DoLogCustCheckerBinds());
   SetChangeListInflateLimit(static_cast<std::uint32_t>(std::max(0, s.ChangeListInflateLimit())));
   if (TKrnUpdateHandler* applier = KrnUpdateHandler.load()) applier->LogDbChanges.store(s.DoLogDBChangeToEvents());
+  RunCustInfoFiller(*KrnMainDM, s.CacheCustsInfoFillerDelay());
   if (s.InitRAVIX()) InitKrnRAVIXExtractor(KrnOwner);
   KrnRunning.store(true);
   KrnQueueDBStatRequest(s.DoLogDBSnapshots());
@@ -408,6 +413,9 @@ void StopKernel(bool StopServer) {
   DoneKrnUpdateHandler();
   DoneKrnMediatorThreads();
   DoneKrnQueryHandler();
+  DoneObjConfUpdater();
+  DoneCustInfoFiller();
+  DoneKrnSQLQueryHandler();
   KrnActive.store(false);
   // Nothing below may be freed while a thread asked to end still uses it.
   threads.Join(std::chrono::milliseconds(kThreadJoinLimitMs));
