@@ -10,6 +10,7 @@
 #include "kernel/channels/mixor_handler.h"
 #include "kernel/commands/cocked_events.h"
 #include "kernel/dbmodule/data_module.h"
+#include "kernel/dbops/access_checks.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/globals/dated_logs.h"
@@ -335,9 +336,9 @@ std::int32_t TKrnDEVMessageHandler::xRTMMsgParser_Level2(TKrnMsgHandlerRec& MHR,
     if (decision.CmdCode != 0) MHR.cmdCode = decision.CmdCode;
     if (decision.KeyCheck) {
       MHR.PINCode = d[1];
-      std::string access;
+      std::int32_t rights = -1;
       bool duress = false;
-      xIsZoneAccessGranted2(DM(), MHR, access, duress, 0);
+      xIsZoneAccessGranted2(DM(), MHR, rights, duress, false);
     }
     last = InterpretOrLog(MHR, data, size);
     return MHR.MHResult;

@@ -12,6 +12,7 @@
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/arming_operations.h"
 #include "kernel/dbops/card_info.h"
+#include "kernel/dbops/holder_lookups.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/intake/card_state_machine.h"

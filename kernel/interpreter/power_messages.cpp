@@ -7,7 +7,7 @@
 #include "framework/base/format.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/alarm_records.h"
-#include "kernel/dbops/customer_operations.h"
+#include "kernel/dbops/branch_arm_check.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_start_values.h"

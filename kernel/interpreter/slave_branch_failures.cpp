@@ -13,7 +13,7 @@
 #include "kernel/dbops/alarm_lookups.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/arming_operations.h"
-#include "kernel/dbops/zone_and_card_lookups.h"
+#include "kernel/dbops/holder_lookups.h"
 #include "kernel/globals/branch_event_level.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/hex_texts.h"
@@ -117,7 +117,7 @@ void ResponderBehindMaster(TMHFrame& F) {
     copy.ShleifId = node->id;
     copy.cust_id = node->cust_id;
     std::int32_t zone = 0;
-    copy.cust_num = xGetCardNumByCardId(node->cust_id, zone);
+    copy.cust_num = xGetCardNumByCardId(F.DM, node->cust_id, zone);
     copy.OP_id = node->id;
     copy.OPType = node->objType;
     copy.OPSubtype = node->ObjSubtype;
@@ -133,7 +133,7 @@ void NoReplyPendingCommands(TMHFrame& F, PKrnConfigTreeNodeRec2 Dev) {
   if (Dev && Dev->ObjSubtype == 358) {
     for (const std::int32_t card : cache->Get_ChildsCustIdsByObjID(mhr.OP_id)) {
       std::int32_t zone = 0;
-      const std::int32_t num = xGetCardNumByCardId(card, zone);
+      const std::int32_t num = xGetCardNumByCardId(F.DM, card, zone);
       const PKrnConfigTreeNodeRec2 node = cache->Get_ObjectByCustId(card, F.DM.thrname);
       // Only the cards after the one the message names.
       if (!node || card == mhr.cust_id || mhr.cust_num >= num) continue;

@@ -105,8 +105,11 @@ TEST_F(CustInfoFiller, WithAQuietDeviceQueueLoadsAfterHalfTheDelayAndFillsTheCar
   EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const TPendingCall& c) { return c.Name == "InitWebServiceDevices"; }));
 }
 
+// A device-channel thread that is never started: only its queue count is read.
+class TIdleDevThread : public TKrnDEVMessageHandler {};
+
 TEST_F(CustInfoFiller, WithABusyDeviceQueueWaitsTheWholeDelay) {
-  TKrnDEVMessageHandler busy;
+  TIdleDevThread busy;
   busy.fRecordsInRavix.store(4);
   SetKrnDevMsgHandlerList({&busy});
   TKrnDelayedCustInfoFiller& f = Start(-1);
