@@ -10,6 +10,7 @@
 #include "kernel/alarms/reaction_executor_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/reaction_action_recording.h"
+#include "kernel/dbops/reaction_operations.h"
 #include "kernel/feeds/feed_rows.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/dated_logs.h"
@@ -210,7 +211,7 @@ void xImportAlarmGZ(TDM_44& DM) {
         DM.CommitTransaction(DM.xROQuery);
         std::stable_sort(list.begin(), list.end(), ConvLessByCustAndTime);
 
-        const TReactDbRoutines r = ReactDbRoutines(DM);
+        const TReactCallbacks r = LiveReactCallbacks(DM);
         const TAlarmreactDBFunc_Archive noArchive = [](std::int32_t&, std::uint32_t, std::int32_t) { return false; };
         const TAlarmreactEventFunc stub = ReactStubOk;
         const TAlarmreactInfAlarmFunc infoOk = [](bool, std::uint32_t, TDateTime&, std::int32_t&, std::int32_t) {
@@ -230,13 +231,13 @@ void xImportAlarmGZ(TDM_44& DM) {
           TArrProgActionReact changes;
           TArrAlarmreactUpd infos;
           const TDateTime callUtc = KrnLocalToUTC(call.CallDt);
-          if (cache->Add(changes, infos, r.AddAlarm, r.AddAction, noArchive, stub, infoOk, r.SetActionEventId,
+          if (cache->Add(changes, infos, r.Add, r.Action, noArchive, stub, infoOk, r.SetEvId,
                          callUtc, offset, alarm.id, 0, call.Card, call.Crew, -1, alarm.IdObj, callUtc))
             ++converted;
           for (std::size_t i = static_cast<std::size_t>(e) + 1;
                i < list.size() && list[i].idCust == call.Card && list[i].code != kConvCrewCalled; ++i) {
             const TRecGzEvent& act = list[i];
-            cache->SetAction(changes, infos, r.AddAction, noArchive, stub, KrnLocalToUTC(act.dt), r.SetActionEventId,
+            cache->SetAction(changes, infos, r.Action, noArchive, stub, KrnLocalToUTC(act.dt), r.SetEvId,
                              alarm.id, 0, call.Crew, static_cast<TAlarmreactExecAction>(act.code), nullptr, -1,
                              act.code == kConvCrewArrived ? std::string() : act.info, offset, 0);
           }

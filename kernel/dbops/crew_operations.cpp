@@ -15,6 +15,7 @@
 #include "kernel/dbops/crew_bodies.h"
 #include "kernel/dbops/reaction_distribution.h"
 #include "kernel/dbops/reaction_operations.h"
+#include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_values.h"

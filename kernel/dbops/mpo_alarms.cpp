@@ -1,6 +1,5 @@
 #include "kernel/dbops/mpo_alarms.h"
 
-#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -25,32 +24,9 @@ std::string MpoPlace(const TDM_44& DM, std::string_view Name) {
   return "Трэд(" + DM.thrname + ") Функция(TDM_44." + std::string(Name) + ")";
 }
 
-template <class T>
-void PutWire(TMpoAlarmWireBytes& Out, std::size_t Offset, T Value) {
-  std::memcpy(Out.data() + Offset, &Value, sizeof(T));
-}
-
 TkrnLocalMpoAlarmTable* MpoTable() { return LocalMpoAlarmTable(); }
 
 }  // namespace
-
-TMpoAlarmWireBytes MpoAlarmWireBytes(const TmpoAlarmRec& Alarm) {
-  TMpoAlarmWireBytes out{};
-  PutWire(out, 0, Alarm.objId);
-  PutWire(out, 4, Alarm.AlarmDate);
-  PutWire(out, 12, Alarm.AlarmFact);
-  PutWire(out, 16, Alarm.AlarmStatus);
-  PutWire(out, 20, static_cast<std::int32_t>(Alarm.id));
-  PutWire(out, 24, Alarm.Id_Glass);
-  PutWire(out, 28, Alarm.OperActionId);
-  PutWire(out, 32, std::uint32_t{0});
-  PutWire(out, 36, Alarm.AlarmDate);
-  out[44] = 0;
-  const std::uint8_t length = std::min<std::uint8_t>(Alarm.fINFO.Bytes[0], 64);
-  out[45] = length;
-  std::memcpy(out.data() + 46, Alarm.fINFO.Bytes.data() + 1, length);
-  return out;
-}
 
 std::uint32_t xMPO_GetAlarmIdByIdObj(TDM_44&, std::int32_t ID_OBJ, std::int32_t GlassId) {
   try {

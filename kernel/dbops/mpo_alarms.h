@@ -1,15 +1,9 @@
 // The data module's mobile-object alarms: kept in the mobile-object alarm table and in
 // MPO_ALARMS, at most one per pot and object. Each write changes the table first, hands
-// the record to the mobile-object alarm thread, then queues its statement.
-//
-// Wire record (110 bytes, little-endian), a message carries a plain sequence of them:
-//   0 i32 id_obj, 4 f64 AlarmDate (local), 12 i32 AlarmFact, 16 i32 AlarmStatus,
-//   20 i32 ID_Alarm, 24 i32 Id_Glass, 28 i32 operaction, 32 u32 OperAppLink (0),
-//   36 f64 EventsDate (= AlarmDate), 44 u8 Deleted (0), 45 INFO (length byte + 64 bytes
-//   of the kernel's code page, zero past the length).
+// the record to the mobile-object alarm thread, then queues its statement. Alarms go to
+// workstations as MpoAlarmWireBytes (alarm_records.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,10 +12,6 @@
 #include "kernel/types/alarm_records.h"
 
 namespace qardoa::krn {
-
-inline constexpr std::size_t kMpoAlarmWireSize = 110;
-using TMpoAlarmWireBytes = std::array<std::uint8_t, kMpoAlarmWireSize>;
-TMpoAlarmWireBytes MpoAlarmWireBytes(const TmpoAlarmRec& Alarm);
 
 // The first alarm of the object in the pot, 0 when none.
 std::uint32_t xMPO_GetAlarmIdByIdObj(TDM_44& DM, std::int32_t ID_OBJ, std::int32_t GlassId);

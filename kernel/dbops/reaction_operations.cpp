@@ -4,7 +4,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "framework/base/format.h"
@@ -13,9 +12,10 @@
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/card_info.h"
 #include "kernel/dbops/card_state_writes.h"
+#include "kernel/dbops/crew_alarm_conversion.h"
 #include "kernel/dbops/mpo_alarms.h"
+#include "kernel/dbops/reaction_action_recording.h"
 #include "kernel/dbops/reaction_distribution.h"
-#include "kernel/dbops/reaction_set_action.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_values.h"
@@ -326,8 +326,7 @@ TReactCallbacks FillReactCallbacks() {
   };
   cb.Archive = [](std::int32_t&, std::uint32_t, std::int32_t) { return false; };
   cb.SetEvId = [](std::int32_t, std::uint32_t) { return false; };
-  cb.Event = [](std::uint32_t&, std::int32_t, std::int32_t, std::int32_t, std::uint16_t, std::int32_t,
-                const std::string&, std::uint32_t&, bool, std::uint32_t) { return true; };
+  cb.Event = &ReactStubOk;
   cb.InfAlarm = [](bool, std::uint32_t, TDateTime&, std::int32_t&, std::int32_t) { return true; };
   cb.AutoEnd = &xReactAutoEndAlarm;
   return cb;
@@ -364,7 +363,8 @@ bool TDM_44::xFillReactionGZch(const std::string&, bool WriteToKrnLog) {
       const TReactCallbacks cb = FillReactCallbacks();
       TArrProgActionReact tree;
       TArrAlarmreactUpd upd;
-      std::set<std::pair<std::int32_t, std::uint32_t>> pairs;
+      // (client, alarm) in the order of the query, for IsReactAlarmLoaded.
+      std::vector<std::pair<std::int64_t, std::int64_t>> loaded;
       Exec_Query(X2,
                  "select ALARMID, CLIENTID, CUSTID, DATEEVENT, DATEEVENT_OFFSET, OBJID from REACTION_GZ_ALARM "
                  "order by CLIENTID, ALARMID",
@@ -377,7 +377,7 @@ bool TDM_44::xFillReactionGZch(const std::string&, bool WriteToKrnLog) {
                    X2.Field(4).IsNull() ? 0 : X2.Field(4).AsInteger(), alarm, 0,
                    X2.Field(2).IsNull() ? -1 : X2.Field(2).AsInteger(), exec, -1,
                    X2.Field(5).IsNull() ? -1 : X2.Field(5).AsInteger(), 0);
-        pairs.emplace(exec, alarm);
+        loaded.emplace_back(exec, alarm);
       }
       if (WriteToKrnLog) {
         KrnLogInfo(Format(" Добавлено записей(тревоги) - %d.", cache->GetCount()));
@@ -401,7 +401,7 @@ bool TDM_44::xFillReactionGZch(const std::string&, bool WriteToKrnLog) {
         actions.push_back(std::move(a));
       }
       for (const TFillAction& a : actions) {
-        if (pairs.count({a.exec, a.alarm}) == 0) continue;
+        if (!IsReactAlarmLoaded(loaded, a.exec, a.alarm)) continue;
         cache->SetAction(tree, upd, cb.Action, cb.Archive, cb.Event, a.dt, cb.SetEvId, a.alarm, a.event, a.exec,
                          a.code, cb.AutoEnd, a.oper, a.comment, a.offset, 0);
       }

@@ -1,5 +1,9 @@
 #include "kernel/types/alarm_records.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace qardoa::krn {
 
 TKrnMpoAlarmRec MpoAlarmToWire(const TmpoAlarmRec& Alarm) {
@@ -18,8 +22,19 @@ TKrnMpoAlarmRec MpoAlarmToWire(const TmpoAlarmRec& Alarm) {
   wire.operaction = Alarm.OperActionId;
   wire.OperAppLink = 0;
   wire.Deleted = false;
-  wire.fINFO = Alarm.fINFO;
+  // Only the text's own bytes: a record may hold anything past its length.
+  const std::uint8_t length = std::min<std::uint8_t>(Alarm.fINFO.Bytes[0], 64);
+  wire.fINFO.Bytes[0] = length;
+  std::copy_n(Alarm.fINFO.Bytes.begin() + 1, length, wire.fINFO.Bytes.begin() + 1);
   return wire;
+}
+
+TMpoAlarmWireBytes MpoAlarmWireBytes(const TmpoAlarmRec& Alarm) {
+  static_assert(std::endian::native == std::endian::little, "the wire record is the packed record's bytes");
+  const TKrnMpoAlarmRec wire = MpoAlarmToWire(Alarm);
+  TMpoAlarmWireBytes out{};
+  std::memcpy(out.data(), &wire, out.size());
+  return out;
 }
 
 }  // namespace qardoa::krn

@@ -127,7 +127,12 @@ struct TmpoAlarmRec {
 static_assert(sizeof(TmpoAlarmRec) == 97);
 static_assert(offsetof(TmpoAlarmRec, OperActionId) == 28);
 
-// A mobile-object alarm as it goes to workstations.
+// A mobile-object alarm as it goes to workstations; a message carries a plain sequence of
+// them, little-endian:
+//   0 i32 id_obj, 4 f64 AlarmDate (local), 12 i32 AlarmFact, 16 i32 AlarmStatus,
+//   20 i32 ID_Alarm, 24 i32 Id_Glass, 28 i32 operaction, 32 u32 OperAppLink (0),
+//   36 f64 EventsDate (= AlarmDate), 44 u8 Deleted, 45 INFO (length byte + 64 bytes of the
+//   kernel's code page, zero past the length).
 struct TKrnMpoAlarmRec {
   std::int32_t id_obj = 0;
   TDateTime AlarmDate = 0;
@@ -149,6 +154,10 @@ static_assert(offsetof(TKrnMpoAlarmRec, Deleted) == 44);
 // The workstation form of a mobile-object alarm: a removal carries only the ids and
 // Deleted; any other entry its times, codes and text.
 TKrnMpoAlarmRec MpoAlarmToWire(const TmpoAlarmRec& Alarm);
+inline constexpr std::size_t kMpoAlarmWireSize = sizeof(TKrnMpoAlarmRec);
+using TMpoAlarmWireBytes = std::array<std::uint8_t, kMpoAlarmWireSize>;
+// The bytes of MpoAlarmToWire's record.
+TMpoAlarmWireBytes MpoAlarmWireBytes(const TmpoAlarmRec& Alarm);
 
 struct TMpoAlarmStruct {
   std::uint32_t AlarmId = 0;

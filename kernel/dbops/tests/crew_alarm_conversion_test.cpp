@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,28 @@ class CrewAlarmConversion : public DataModuleTest {
     if (!dm) dm = Module("convthr");
     xImportAlarmGZ(*dm);
   }
-  static std::vector<TWrite> Writes(const std::vector<TPendingCall>& Calls) {
+  // The action rows written, in order; Times gets their times in milliseconds.
+  std::vector<TWrite> Writes(std::vector<std::int64_t>* Times = nullptr) const {
+    TFbAttachment att = Open();
+    TFbTransaction tra = att.StartTransaction();
+    TFbResultSet rows = tra.Open(
+        "select ALARMID, ACTIONCODE, COMMENT, DT from REACTION_GZ_ALARM_ACTION where CLIENTID = 50 order by ACTIONID");
     std::vector<TWrite> out;
-    for (const TPendingCall& c : Calls)
-      if (c.Name == "ReactActionWriter") out.push_back({c.Args.at(0), c.Args.at(3), c.Text});
+    for (; !rows.Eof(); rows.Next()) {
+      out.push_back({rows.Field(0).AsInt64(), rows.Field(1).AsInt64(),
+                     rows.Field(2).IsNull() ? std::string() : rows.Field(2).AsString()});
+      if (Times != nullptr) Times->push_back(std::llround(rows.Field(3).AsDateTime() * 86'400'000.0));
+    }
+    return out;
+  }
+  // The converted alarms' rows: alarm, card and state.
+  std::string AlarmRows() const {
+    TFbAttachment att = Open();
+    TFbTransaction tra = att.StartTransaction();
+    TFbResultSet rows = tra.Open("select ALARMID, CUSTID, STATE from REACTION_GZ_ALARM where CLIENTID = 50 order by ALARMID");
+    std::string out;
+    for (; !rows.Eof(); rows.Next())
+      out += rows.Field(0).AsString() + ":" + rows.Field(1).AsString() + ":" + rows.Field(2).AsString() + ";";
     return out;
   }
 
@@ -95,14 +114,16 @@ TEST_F(CrewAlarmConversion, MarkerPresentRunsOnlyTheCount) {
   const std::string trace = ConvSqlLogText().substr(before.size());
   EXPECT_EQ(CountOf(trace, "UPDATE_FLAGS"), 1);
   EXPECT_EQ(CountOf(trace, "GZALARMS"), 0);
-  EXPECT_THAT(TakePendingCalls(), IsEmpty());
+  EXPECT_THAT(Writes(), IsEmpty());
+  EXPECT_EQ(AlarmRows(), "");
   EXPECT_EQ(Marker(), 5);
 }
 
 TEST_F(CrewAlarmConversion, EmptyStoreStillWritesTheMarker) {
   Run();
   EXPECT_EQ(Marker(), 0);
-  EXPECT_THAT(Writes(TakePendingCalls()), IsEmpty());
+  EXPECT_THAT(Writes(), IsEmpty());
+  EXPECT_EQ(AlarmRows(), "");
 }
 
 TEST_F(CrewAlarmConversion, CallsFindTheirCrewEventsReadOncePerCard) {
@@ -120,9 +141,11 @@ TEST_F(CrewAlarmConversion, CallsFindTheirCrewEventsReadOncePerCard) {
   EXPECT_EQ(CountOf(trace, "GET_DATA_ALARMS_GZ_CONV("), 1);
   EXPECT_THAT(trace, HasSubstr("GET_DATA_ALARMS_GZ_CONV('10.12.2025 00:00:00'"));
   // The second call finds only another crew's call and falls back to the card's first.
-  EXPECT_THAT(Writes(TakePendingCalls()),
-              ElementsAre(TWrite{1002, 780, ""}, TWrite{1002, 921, "принял"}, TWrite{1002, 783, ""},
-                          TWrite{1001, 780, ""}));
+  EXPECT_THAT(Writes(), ElementsAre(TWrite{1002, 780, ""}, TWrite{1002, 921, "принял"}, TWrite{1002, 783, ""},
+                                    TWrite{1001, 780, ""}));
+  EXPECT_EQ(AlarmRows(), "1001:9:0;1002:9:0;");
+  // No client hears of the conversion and nothing is archived.
+  EXPECT_EQ(Count("select count(*) from REACTION_JOURNAL"), 0);
   EXPECT_EQ(Marker(), 2);
   EXPECT_THAT(MainLogText("app"), HasSubstr("Конвертация тревог ГЗ завершена. Сконвертировано тревог = 2.\n"));
 }
@@ -132,12 +155,7 @@ TEST_F(CrewAlarmConversion, CardWithoutEventsGetsASyntheticCall) {
   TakeQueuedKrnQueries();
   Run();
   std::vector<std::int64_t> times;
-  std::vector<TWrite> writes;
-  for (const TPendingCall& c : TakePendingCalls()) {
-    if (c.Name != "ReactActionWriter") continue;
-    writes.push_back({c.Args.at(0), c.Args.at(3), c.Text});
-    times.push_back(c.Args.at(4));
-  }
+  const std::vector<TWrite> writes = Writes(&times);
   ASSERT_EQ(writes.size(), 3u);
   const std::int64_t eventId = writes[0].Alarm;
   EXPECT_GT(eventId, 0);
@@ -152,6 +170,7 @@ TEST_F(CrewAlarmConversion, CardWithoutEventsGetsASyntheticCall) {
              q.Sql.find(",771,") != std::string::npos && q.Values.size() == 1 && q.Values[0].AsText() == "Экипаж-2";
   }
   EXPECT_TRUE(logged);
+  EXPECT_EQ(AlarmRows(), std::to_string(eventId) + ":12:0;");
   EXPECT_EQ(Marker(), 1);
   EXPECT_THAT(test::ReadFile(GetDatedLogFileName("ConvAlarmGZ", "log", -1)),
               HasSubstr("в БД не найдено событие \"Вызов ГЗ\""));

@@ -6,11 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/alarms/reaction_alarm_cache.h"
-#include "kernel/alarms/reaction_executor_cache.h"
-#include "kernel/dbmodule/tests/dbmodule_test_support.h"
-#include "kernel/globals/kernel_start_values.h"
-#include "kernel/globals/pending_calls.h"
+#include "kernel/dbops/tests/reaction_fixture.h"
 #include "kernel/hardware/request_queue.h"
 
 namespace qardoa::krn {
@@ -18,13 +14,14 @@ namespace {
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using testing::DataModuleTest;
+using testing::kRCar;
+using testing::kRCard;
+using testing::kRCrew;
+using testing::kRDevice;
+using testing::kROrg;
 
-constexpr std::int32_t kCrew = 5;       // executor of type 280
-constexpr std::int32_t kOrg = 6;        // executor of type 360
-constexpr std::int32_t kCard = 9;
-constexpr std::int32_t kDevice = 3;
-constexpr std::uint32_t kNewAlarm = 700;  // the id the alarm-update hook gives a new alarm
+constexpr std::int32_t kCarlessCrew = 8;  // a crew whose string table names no car
+constexpr std::uint32_t kNew = 0;          // in a case's writes: the alarm the call raised
 
 // One call of xSetActionReact.
 struct TReactCall {
@@ -36,7 +33,7 @@ struct TReactCall {
   std::int32_t OperId;
 };
 
-// A recorded action write: alarm, executor, code.
+// An action row written: alarm, executor, code.
 struct TWrite {
   std::int64_t Alarm;
   std::int64_t Exec;
@@ -44,67 +41,77 @@ struct TWrite {
   bool operator==(const TWrite&) const = default;
 };
 
+void PrintTo(const TWrite& W, std::ostream* Os) { *Os << "{" << W.Alarm << ", " << W.Exec << ", " << W.Code << "}"; }
+
 struct TReactCase {
   const char* Name;
-  std::vector<TReactCall> Before;  // run first, their writes not checked
+  std::vector<TReactCall> Before;  // run first, their rows not checked
   TReactCall Call;
-  std::int32_t Car;  // what the crew's car lookup answers
   bool Result;
   std::vector<TWrite> Writes;
   std::string Assignment;  // "" none, else a part of the queued 2015 event
 };
 
-class ReactionActions : public DataModuleTest, public ::testing::WithParamInterface<TReactCase> {
+class ReactionActionsDb : public testing::ReactionDbTest {
  protected:
   void SetUp() override {
-    DataModuleTest::SetUp();
-    CreateReactCaches();
-    ASSERT_TRUE(KrnCacheReactexec()->Add(280, kCrew, 1, "Экипаж-2"));
-    ASSERT_TRUE(KrnCacheReactexec()->Add(360, kOrg, 1, "ЧОП"));
-    SetPendingAnswer("xReactSmartUpdateAlarm", kNewAlarm);
+    ReactionDbTest::SetUp();
+    KrnCacheReactexec()->Add(kExecTypeCrew, kCarlessCrew, 1, "Экипаж 8");
+    // The organisation names the car too: only a called crew's car gets the event.
+    fObjects->Strings_AddString(kROrg, 1, "<ID_GPRS>CAR-70</ID_GPRS>");
     SetKrnRequestRecording(true);
     TakeQueuedKrnRequests();
-    TakePendingCalls();
-    KrnAppObjId.store(4444);
-    dm = Module("react");
   }
   void TearDown() override {
-    dm.reset();
-    FreeReactCaches();
     SetKrnRequestRecording(false);
     TakeQueuedKrnRequests();
-    ClearPendingAnswers();
-    TakePendingCalls();
-    DataModuleTest::TearDown();
+    ReactionDbTest::TearDown();
   }
 
   bool Run(const TReactCall& C) {
     TArrProgActionReact a;
     TArrAlarmreactUpd b;
     std::uint32_t eventId = 0;
-    return xSetActionReact(*dm, a, b, C.Action, C.AlarmId, C.ExecId, C.CustId, C.DeviceId, C.OperId, eventId,
+    return xSetActionReact(*fDm, a, b, C.Action, C.AlarmId, C.ExecId, C.CustId, C.DeviceId, C.OperId, eventId,
                            "комментарий", 2);
   }
 
-  static std::vector<TWrite> Writes(const std::vector<TPendingCall>& Calls) {
-    std::vector<TWrite> out;
-    for (const TPendingCall& c : Calls)
-      if (c.Name == "ReactActionWriter") out.push_back({c.Args.at(0), c.Args.at(1), c.Args.at(3)});
-    return out;
+  std::int64_t LastActionId() const {
+    return Count("select coalesce(max(ACTIONID), 0) from REACTION_GZ_ALARM_ACTION");
   }
 
-  std::unique_ptr<TDM_44> dm;
+  // The action rows written after row After, in order.
+  std::vector<TWrite> WritesAfter(std::int64_t After) const {
+    TFbAttachment att = Open();
+    TFbTransaction tra = att.StartTransaction();
+    TFbResultSet rows = tra.Open(
+        "select ALARMID, CLIENTID, ACTIONCODE from REACTION_GZ_ALARM_ACTION where ACTIONID > " +
+        std::to_string(After) + " order by ACTIONID");
+    std::vector<TWrite> out;
+    for (; !rows.Eof(); rows.Next())
+      out.push_back({rows.Field(0).AsInt64(), rows.Field(1).AsInt64(), rows.Field(2).AsInt64()});
+    return out;
+  }
 };
+
+class ReactionActions : public ReactionActionsDb, public ::testing::WithParamInterface<TReactCase> {};
 
 TEST_P(ReactionActions, RouteByActionCode) {
   const TReactCase& c = GetParam();
   for (const TReactCall& before : c.Before) ASSERT_TRUE(Run(before));
-  TakePendingCalls();
+  const std::int64_t last = LastActionId();
+  const std::int32_t alarmsBefore = KrnCacheAlarmreact()->GetCount();
   TakeQueuedKrnRequests();
-  SetPendingAnswer("xGetCarIdByGzId", c.Car);
   EXPECT_EQ(Run(c.Call), c.Result);
-  const std::vector<TPendingCall> calls = TakePendingCalls();
-  EXPECT_THAT(Writes(calls), ElementsAreArray(c.Writes));
+  std::vector<TWrite> expected = c.Writes;
+  if (KrnCacheAlarmreact()->GetCount() > alarmsBefore) {
+    const std::uint32_t raised = KrnCacheAlarmreact()->GetAlarmIdByCustIdAndDeviceIdAndExecId(
+        c.Call.CustId, c.Call.DeviceId, c.Call.ExecId, true);
+    ASSERT_NE(raised, 0u);
+    for (TWrite& w : expected)
+      if (w.Alarm == kNew) w.Alarm = raised;
+  }
+  EXPECT_THAT(WritesAfter(last), ElementsAreArray(expected));
   std::vector<std::string> assignments;
   for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests())
     if (r.Text.find("<CODE>2015</CODE>") != std::string::npos) assignments.push_back(r.Text);
@@ -113,68 +120,76 @@ TEST_P(ReactionActions, RouteByActionCode) {
   } else {
     ASSERT_EQ(assignments.size(), 1u);
     EXPECT_THAT(assignments[0], HasSubstr(c.Assignment));
-    EXPECT_THAT(assignments[0], HasSubstr("<OBJ_ID>77</OBJ_ID>"));
-    EXPECT_THAT(assignments[0], HasSubstr("<CustId>9</CustId>"));
+    EXPECT_THAT(assignments[0], HasSubstr("<OBJ_ID>" + std::to_string(kRCar) + "</OBJ_ID>"));
+    EXPECT_THAT(assignments[0], HasSubstr("<CustId>" + std::to_string(kRCard) + "</CustId>"));
   }
 }
 
-const TReactCall kCall701{780, 701, kCrew, kCard, kDevice, -1};
+const TReactCall kCall701{780, 701, kCarlessCrew, kRCard, kRDevice, -1};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReactionActions,
     ::testing::Values(
-        TReactCase{"CancelWithoutAlarmRunsNothing", {}, {2016, 0, kCrew, kCard, kDevice, -1}, -1, false, {}, ""},
+        TReactCase{"CancelWithoutAlarmRunsNothing", {}, {2016, 0, kRCrew, kRCard, kRDevice, -1}, false, {}, ""},
         TReactCase{"ArrivalWithoutAlarmCallsFirst",
                    {},
-                   {783, 0, kCrew, kCard, kDevice, -1},
-                   -1,
+                   {783, 0, kCarlessCrew, kRCard, kRDevice, -1},
                    true,
-                   {{kNewAlarm, kCrew, 780}, {kNewAlarm, kCrew, 783}},
+                   {{kNew, kCarlessCrew, 780}, {kNew, kCarlessCrew, 783}},
                    ""},
         TReactCase{"ArrivalOfACalledCrewIsOnlyTheArrival",
                    {kCall701},
-                   {783, 701, kCrew, kCard, kDevice, -1},
-                   -1,
+                   {783, 701, kCarlessCrew, kRCard, kRDevice, -1},
                    true,
-                   {{701, kCrew, 783}},
+                   {{701, kCarlessCrew, 783}},
                    ""},
         TReactCase{"DecisionOnGuardIsRecordedAgainAsDecision",
-                   {kCall701, {1000, 701, kOrg, kCard, kDevice, -1}},
-                   {756, 701, kCrew, -1, -1, 8},
-                   -1,
+                   {kCall701, {1000, 701, kROrg, kRCard, kRDevice, -1}},
+                   {756, 701, kCarlessCrew, -1, -1, 8},
                    true,
-                   {{701, kCrew, 756}, {701, kOrg, 1007}},
+                   {{701, kCarlessCrew, 756}, {701, kROrg, 1007}},
                    ""},
         TReactCase{"AssignmentToReactionQueuesNoCarEvent",
                    {},
-                   {1000, 702, kOrg, kCard, kDevice, -1},
-                   77,
+                   {1000, 702, kROrg, kRCard, kRDevice, -1},
                    true,
-                   {{702, kOrg, 1000}},
+                   {{702, kROrg, 1000}},
                    ""},
-        TReactCase{"CrewWithoutCar", {}, {780, 703, kCrew, kCard, kDevice, -1}, -1, true, {{703, kCrew, 780}}, ""},
+        TReactCase{"CrewWithoutCar", {}, {780, 703, kCarlessCrew, kRCard, kRDevice, -1}, true, {{703, kCarlessCrew, 780}}, ""},
         TReactCase{"CrewCarByTheKernel",
                    {},
-                   {780, 704, kCrew, kCard, kDevice, -1},
-                   77,
+                   {780, 704, kRCrew, kRCard, kRDevice, -1},
                    true,
-                   {{704, kCrew, 780}},
-                   "<USER_ID>4444</USER_ID><CODE>2015</CODE><MSG_ID>195944109</MSG_ID><Ev_Class>0</Ev_Class>"},
+                   {{704, kRCrew, 780}},
+                   "<USER_ID>900</USER_ID><CODE>2015</CODE><MSG_ID>195944109</MSG_ID><Ev_Class>0</Ev_Class>"},
         TReactCase{"CrewCarByAnOperator",
                    {},
-                   {780, 705, kCrew, kCard, kDevice, 9},
-                   77,
+                   {780, 705, kRCrew, kRCard, kRDevice, 9},
                    true,
-                   {{705, kCrew, 780}},
+                   {{705, kRCrew, 780}},
                    "<USER_ID>9</USER_ID><CODE>2015</CODE><MSG_ID>195944109</MSG_ID><Ev_Class>1074790400</Ev_Class>"}),
     [](const ::testing::TestParamInfo<TReactCase>& I) { return std::string(I.param.Name); });
+
+// A call writes the reaction's alarm row and ties its action row to the action's event.
+TEST_F(ReactionActionsDb, ACallWritesTheAlarmRowAndTheActionsEvent) {
+  ASSERT_TRUE(Run({780, 0, kRCrew, kRCard, kRDevice, 7}));
+  const std::uint32_t alarm = KrnCacheAlarmreact()->GetAlarmIdByCustIdAndDeviceIdAndExecId(kRCard, kRDevice, kRCrew,
+                                                                                           true);
+  ASSERT_NE(alarm, 0u);
+  EXPECT_EQ(Text("select ALARMID || ':' || CLIENTID || ':' || CUSTID || ':' || OBJID || ':' || STATE from "
+                 "REACTION_GZ_ALARM"),
+            std::to_string(alarm) + ":" + std::to_string(kRCrew) + ":" + std::to_string(kRCard) + ":" +
+                std::to_string(kRDevice) + ":0");
+  EXPECT_EQ(Text("select IDOPERATOR || ':' || ACTIONCODE from REACTION_GZ_ALARM_ACTION"), "7:780");
+  EXPECT_NE(Text("select coalesce(EVENTID, 0) from REACTION_GZ_ALARM_ACTION"), "0");
+}
 
 TEST(ReactionActionsWithoutCache, AnswerFalse) {
   TArrProgActionReact a;
   TArrAlarmreactUpd b;
   std::uint32_t eventId = 0;
   TDM_44 dm("", "", "", "none");
-  EXPECT_FALSE(xSetActionReact(dm, a, b, 780, 1, kCrew, kCard, kDevice, -1, eventId, "", 2));
+  EXPECT_FALSE(xSetActionReact(dm, a, b, 780, 1, kRCrew, kRCard, kRDevice, -1, eventId, "", 2));
 }
 
 }  // namespace

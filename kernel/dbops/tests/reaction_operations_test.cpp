@@ -175,6 +175,28 @@ TEST_F(ReactionOperations, ACallWithoutAnAlarmRaisesTheOperativeAlarmOfTheCard) 
   EXPECT_EQ(rec.AlarmStatus, 780);
 }
 
+TEST_F(ReactionOperations, TheFillEndsWithTheOneTimeConversionOfStoredCrewAlarms) {
+  Sql("insert into LABELS (ID, NCNTYPE, NCN, ISACTIVE, LABEL) values (5, 280, 2, 1, 'Экипаж 5')");
+  Sql("insert into GZALARMS (ID, GZ_ALARM, GZ_CALLDT, GZ_ID, GZ_OMMIT, GZ_ARRAIVE) values "
+      "(1, 30, '2025-12-08 10:00:00', 5, 0, 0)");
+  Sql("insert into EVENTS (ID, DATE_TIME, EV_CLASS, CODE, OBJ_ID, USER_ID, MSG_ID, ADD_INFO, CARDID, XO_ID) values "
+      "(1001, '2025-12-08 10:00:01', 0, 780, 40, 0, 0, 'Экипаж 5', 30, -1)");
+  ASSERT_TRUE(fDm->xFillReactionGZch("test", false));
+  const auto exec = Exec(kRCrew, 1001);
+  ASSERT_TRUE(exec.has_value()) << "the converted alarm is in the cache";
+  EXPECT_THAT(Codes(*exec), ElementsAre(780));
+  EXPECT_EQ(Text("select ALARMID from REACTION_GZ_ALARM"), "1001");
+  EXPECT_EQ(Text("select UPDATEFLAG from UPDATE_FLAGS where VERSION_NUM = 371899"), "1");
+  // The next start loads the converted alarm and converts nothing again.
+  FreeReactCaches();
+  CreateReactCaches();
+  KrnCacheReactexec()->Add(kExecTypeCrew, kRCrew, 1, "Экипаж 5");
+  ASSERT_TRUE(fDm->xFillReactionGZch("test", false));
+  EXPECT_TRUE(Exec(kRCrew, 1001).has_value());
+  EXPECT_EQ(Rows("REACTION_GZ_ALARM"), 1);
+  EXPECT_EQ(Rows("REACTION_GZ_ALARM_ACTION"), 1);
+}
+
 TEST_F(ReactionOperations, ADropToStateSevenIsRefused) {
   StoredReaction(kAlarm, kRCrew, {780});
   ASSERT_TRUE(fDm->xFillReactionGZch("test", false));

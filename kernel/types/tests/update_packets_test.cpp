@@ -123,6 +123,15 @@ TEST(UpdatePackets, MobileAlarmsToWorkstations) {
   EXPECT_EQ(TDateTime{wire.EventsDate}, 45000.25);
   EXPECT_EQ(std::int32_t{wire.operaction}, 17);
   EXPECT_EQ(alarm.fINFO.Get(), "скорость");
+  EXPECT_EQ(wire.fINFO.Get(), "скорость");
+
+  // Whatever a record holds past its text does not travel.
+  alarm.SetINFO("ab");
+  alarm.fINFO.Bytes[10] = 0x5A;
+  const TMpoAlarmWireBytes bytes = MpoAlarmWireBytes(alarm);
+  EXPECT_EQ(bytes[45], 2);
+  EXPECT_EQ(bytes[46], 'a');
+  for (std::size_t i = 48; i < kMpoAlarmWireSize; ++i) EXPECT_EQ(bytes[i], 0) << i;
 
   alarm.OperActionId = 0x1234AA63;
   EXPECT_TRUE(alarm.IsRemovalMarker());
