@@ -271,16 +271,7 @@ bool TkrnTzCache::IsOurInterval(TDateTime YourDate, const TTimeInterval& Interva
   return KrnGuarded("TkrnTzCache.xIsOurInterval", false, [&] {
     if (Interval.i_StatusHoliday == 1 && Interval.i_IsHoliday1) return true;
     if (Interval.i_StatusHoliday == 2 && Interval.i_IsHoliday2) return true;
-    switch (DecodeDateTime(YourDate).DayOfWeek) {
-      case 1: return Interval.i_IsSunday;
-      case 2: return Interval.i_IsMonday;
-      case 3: return Interval.i_IsTuesday;
-      case 4: return Interval.i_IsWednesday;
-      case 5: return Interval.i_IsThursday;
-      case 6: return Interval.i_IsFriday;
-      case 7: return Interval.i_IsSaturday;
-      default: return false;
-    }
+    return WeekdayFlag(Interval, DecodeDateTime(YourDate).DayOfWeek);
   });
 }
 

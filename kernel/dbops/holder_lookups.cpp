@@ -17,18 +17,9 @@ bool xIsOurInterval(TDM_44& DM, TDateTime YourDate, const TTimeInterval& Interva
   try {
     const std::int32_t day =
         Interval.i_StatusHoliday > 0 ? Interval.i_StatusHoliday + 7 : DecodeDateTime(YourDate).DayOfWeek;
-    switch (day) {
-      case 1: return Interval.i_IsSunday;
-      case 2: return Interval.i_IsMonday;
-      case 3: return Interval.i_IsTuesday;
-      case 4: return Interval.i_IsWednesday;
-      case 5: return Interval.i_IsThursday;
-      case 6: return Interval.i_IsFriday;
-      case 7: return Interval.i_IsSaturday;
-      case 8: return Interval.i_IsHoliday1;
-      case 9: return Interval.i_IsHoliday2;
-      default: return false;
-    }
+    if (day == 8) return Interval.i_IsHoliday1;
+    if (day == 9) return Interval.i_IsHoliday2;
+    return WeekdayFlag(Interval, day);
   } catch (const std::exception& E) {
     KrnLogError(DM.ThreadPlace("xIsOurInterval"), E.what());
   }

@@ -1,6 +1,8 @@
 #include "kernel/transport/key_changes.h"
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,14 @@
 namespace qardoa::krn {
 
 namespace {
+
+// "Обработка <object> <action>, сообщение " and the text, for the actions the object logs.
+void LogChangeCase(const char* Object, std::initializer_list<std::int32_t> Logged, const TChangeMsg& M) {
+  static const char* const kActions[] = {"qrdActAdd", "qrdActMassAdd", "qrdActDel",
+                                         "qrdActMassDel", "qrdActUpd", "qrdActMassUpd"};
+  if (M.actCode < 4 || M.actCode > 9 || std::find(Logged.begin(), Logged.end(), M.actCode) == Logged.end()) return;
+  XoKeyCaseLog(std::string("Обработка ") + Object + " " + kActions[M.actCode - 4] + ", сообщение ", M.Text);
+}
 
 constexpr const char* kZoneKeyWhere = "TKrnUpdateHandler.DoUpdateQardoObject qrdObjZoneXoKey";
 
@@ -134,17 +144,7 @@ void KeyHolderAdd(TChangeMsg& M, TkrnPersonsCache& Persons) {
 }  // namespace
 
 void ApplyKeyHolderChange(TChangeMsg& M) {
-  static const char* const kPrefix[] = {nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        "Обработка qrdObjXo qrdActAdd, сообщение ",
-                                        "Обработка qrdObjXo qrdActMassAdd, сообщение ",
-                                        nullptr,
-                                        nullptr,
-                                        "Обработка qrdObjXo qrdActUpd, сообщение ",
-                                        "Обработка qrdObjXo qrdActMassUpd, сообщение "};
-  if (M.actCode >= 0 && M.actCode <= 9 && kPrefix[M.actCode] != nullptr) XoKeyCaseLog(kPrefix[M.actCode], M.Text);
+  LogChangeCase("qrdObjXo", {4, 5, 8, 9}, M);
   TkrnPersonsCache* persons = kpersons.load();
   if (persons == nullptr) return;
   std::string item;
@@ -290,13 +290,7 @@ void KeyMassUpdate(TChangeMsg& M, TkrnPersonsKeysCache& Keys) {
 }  // namespace
 
 void ApplyKeyChange(TChangeMsg& M) {
-  switch (M.actCode) {
-    case 4: XoKeyCaseLog("Обработка qrdObjKey qrdActAdd, сообщение ", M.Text); break;
-    case 6: XoKeyCaseLog("Обработка qrdObjKey qrdActDel, сообщение ", M.Text); break;
-    case 7: XoKeyCaseLog("Обработка qrdObjKey qrdActMassDel, сообщение ", M.Text); break;
-    case 9: XoKeyCaseLog("Обработка qrdObjKey qrdActMassUpd, сообщение ", M.Text); break;
-    default: break;
-  }
+  LogChangeCase("qrdObjKey", {4, 6, 7, 9}, M);
   TkrnPersonsKeysCache* keys = krnPersonsKeysCache.load();
   if (M.actCode == 6) {
     const std::int32_t keyId = GetValueFromXML(M.Text, "ID_KEY", -1);
@@ -391,14 +385,7 @@ void SanctionDelete(TChangeMsg& M, const std::string& Xml, TkrnZoneXoKeyCache& S
 }  // namespace
 
 void ApplyZoneKeyChange(TChangeMsg& M) {
-  switch (M.actCode) {
-    case 4: XoKeyCaseLog("Обработка qrdObjZoneXoKey qrdActAdd, сообщение ", M.Text); break;
-    case 5: XoKeyCaseLog("Обработка qrdObjZoneXoKey qrdActMassAdd, сообщение ", M.Text); break;
-    case 6: XoKeyCaseLog("Обработка qrdObjZoneXoKey qrdActDel, сообщение ", M.Text); break;
-    case 7: XoKeyCaseLog("Обработка qrdObjZoneXoKey qrdActMassDel, сообщение ", M.Text); break;
-    case 9: XoKeyCaseLog("Обработка qrdObjZoneXoKey qrdActMassUpd, сообщение ", M.Text); break;
-    default: break;
-  }
+  LogChangeCase("qrdObjZoneXoKey", {4, 5, 6, 7, 9}, M);
   TkrnZoneXoKeyCache* sanctions = krnZoneXoKeyCache.load();
   TkrnPersonsKeysCache* keys = krnPersonsKeysCache.load();
   if (sanctions == nullptr || keys == nullptr) {
@@ -450,13 +437,7 @@ TKrnACustsXORec BindingOf(const std::string& Xml) {
 }  // namespace
 
 void ApplyCardBindingChange(TChangeMsg& M) {
-  switch (M.actCode) {
-    case 4: XoKeyCaseLog("Обработка qrdObjAnotherCustXO qrdActAdd, сообщение ", M.Text); break;
-    case 6: XoKeyCaseLog("Обработка qrdObjAnotherCustXO qrdActDel, сообщение ", M.Text); break;
-    case 8: XoKeyCaseLog("Обработка qrdObjAnotherCustXO qrdActUpd, сообщение ", M.Text); break;
-    case 9: XoKeyCaseLog("Обработка qrdObjAnotherCustXO qrdActMassUpd, сообщение ", M.Text); break;
-    default: break;
-  }
+  LogChangeCase("qrdObjAnotherCustXO", {4, 6, 8, 9}, M);
   TkrnACustsXoCache* bindings = krnACustsXoCache.load();
   if (bindings == nullptr) return;
   std::string item;

@@ -263,6 +263,20 @@ struct TTimeInterval {
   std::int32_t i_StatusHoliday = 0;
 };
 
+// The interval's flag of a weekday, 1 Sunday to 7 Saturday; false for any other number.
+inline bool WeekdayFlag(const TTimeInterval& Interval, std::int32_t DayOfWeek) noexcept {
+  switch (DayOfWeek) {
+    case 1: return Interval.i_IsSunday;
+    case 2: return Interval.i_IsMonday;
+    case 3: return Interval.i_IsTuesday;
+    case 4: return Interval.i_IsWednesday;
+    case 5: return Interval.i_IsThursday;
+    case 6: return Interval.i_IsFriday;
+    case 7: return Interval.i_IsSaturday;
+    default: return false;
+  }
+}
+
 struct TTimeIntervalDT {
   TDateTime startDT = 0;
   TDateTime endDT = 0;

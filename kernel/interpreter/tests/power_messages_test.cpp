@@ -194,12 +194,15 @@ TEST_F(PowerMessagesTest, SynchronisationAlarmOfADisarmedDeviceFollowsTheOptionB
     std::int64_t armed;
     bool alarm;
   } cases[] = {{0, 0, true}, {1, 0, false}, {1, 1, true}};
+  // The panel is armed through the card of its loop.
+  Add(Node(601).Par(kPowerPanel).Type(162).Sub(1).La(1).Cust(651));
+  NodeOf(601)->isActive = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags * 10 + c.armed);
     FreeLocalAlarmsTable();
     ASSERT_TRUE(InitLocalAlarmsTable());
     KrnOptionFlags.store(c.flags);
-    SetPendingAnswer("xCheckIsArmed", c.armed);
+    AddCard(651, [&](TKrnCustRec& card) { card.CustStatus = c.armed != 0 ? 2 : 3; });
     TKrnMsgHandlerRec rec = MhrBuilder(34).Op(kPowerPanel).Cust(kPowerPanelCard).Build();
     const auto calls = RunAndTake(rec);
     EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{574}));
