@@ -118,6 +118,29 @@ TEST_F(Supervision, AContactIdObjectOfAnArmedOrDisarmedCardGetsItsTimeoutAlarm) 
   }
 }
 
+TEST_F(Supervision, AMobileTerminalIsReportedUnlessItsDataLinkIsUpOrItsCardAlreadyHasTheAlarm) {
+  KrnOptionFlags = KrnOptionFlags.load() | 0x10u;  // silence alarms in the operative pot
+  Card(9, 3);
+  TKrnObjNode& t = Node(90, 6, 157, 413, 5, 9);
+  t.ObjInfo.CheckPeriod = 1;
+  t.state_hwchanged = NowIs() - Minutes(61);
+  // A data connection in mode 2 speaks for itself.
+  t.Socket.dt = NowIs();
+  t.ObjInfo.LayoutA.GPRS_ConMode = 2;
+  Slots->MobileTerminalTest();
+  EXPECT_THAT(Events(TakeCallsAndEvents()), IsEmpty());
+  NodeOf(90)->Socket.dt = 0;
+  Slots->MobileTerminalTest();
+  EXPECT_THAT(Events(TakeCallsAndEvents()), ElementsAre("90,11,737,195944109,2113536,9,-1|1 час."));
+  EXPECT_EQ(CardStates(9), "7,45");
+  EXPECT_NE(xGetAlarmIdByCustID(DM, 9, 2), 0u);
+  EXPECT_NEAR(Slots->fDTStartTestingMobTC, NowIs() + Minutes(30), Seconds(0.001));
+  // The card in alarm with its silence alarm standing: nothing more.
+  NodeOf(90)->state_hwchanged = NowIs() - Minutes(61);
+  Slots->MobileTerminalTest();
+  EXPECT_THAT(Events(TakeCallsAndEvents()), IsEmpty());
+}
+
 // A Yxol unit (80) below a base (81) that polls every 2 hours.
 TEST_F(Supervision, AYxolUnitIsPolledAfterTwoQuietHoursButNotOnceItsStateIsSixHoursOld) {
   TKrnGPSMessageHandler gps;
