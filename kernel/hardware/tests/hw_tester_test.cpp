@@ -178,7 +178,9 @@ TEST_F(SmsWatchdog, AThreadIsRestartedByTheAgeOfItsSenderList) {
     const auto calls = TakePendingCalls();
     EXPECT_EQ(CallsOf(calls, "InitGsmNotifySender").size(), c.Restarted ? 1u : 0u) << c.Secs;
     EXPECT_EQ(KrnGsmNotify.load() != old, c.Restarted) << c.Secs;
-    if (c.Restarted) EXPECT_EQ(KrnGsmNotify.load()->componentForInit, &fOwner);
+    if (c.Restarted) {
+      EXPECT_EQ(KrnGsmNotify.load()->componentForInit, &fOwner);
+    }
     EXPECT_NEAR(Slots->fDTStartCheckWorkThreadGsmNotify, NowIs() + Seconds(180), Seconds(0.001));
     ASSERT_TRUE(DoneGsmNotifySender(0));
   }

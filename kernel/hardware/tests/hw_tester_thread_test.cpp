@@ -150,14 +150,16 @@ TEST_F(HWTesterThread, NothingRunsWhileTheKernelStartsAndThePassesFollowOnceItHa
 TEST_F(HWTesterThread, AFailingPassRestartsAtOnceOnlyOnce) {
   KrnSetManualClock(EncodeDateTime(2026, 12, 17, 10, 0, 0, 0));
   const TDateTime start = KrnNow();
+  const auto logged = [] { return CountOf(MainLogText("err"), "TThrHWTester.Execute(ExecPosition="); };
+  const int before = logged();
   TkrnObjCh* cache = kc.exchange(nullptr);  // every pass fails in its first walk
   fTester = InitThrHWTester(nullptr, {});
   ASSERT_TRUE(fTester);
-  ASSERT_TRUE(WaitFor([] { return CountOf(MainLogText("err"), "TThrHWTester.Execute(ExecPosition=") >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return logged() - before >= 3; }));
   fTester->Terminate();
   fTester->WaitFor();
   kc.store(cache);
-  const int failures = CountOf(MainLogText("err"), "TThrHWTester.Execute(ExecPosition=");
+  const int failures = logged() - before;
   EXPECT_EQ(MilliSecondsBetween(start, KrnNow()), static_cast<std::int64_t>(failures - 1) * 1000);
 }
 
