@@ -145,12 +145,12 @@ void StartHWTester(const TCfg& Settings) {
     if (const PKrnConfigTreeNodeRec2 comp = cache->Get_ObjectById(KrnCompId.load(), {})) KrnCompLA = comp->LA;
   TKrnThreadRegistry& threads = KrnThreads();
   if (threads.Has("TThrHWTester")) return;
-  THWTesterSettings tester_settings = HWTesterSettings(Settings);
+  THWTesterSettings testerSettings = HWTesterSettings(Settings);
   if (const TConfig* config = QardoApp::Config()) {
-    tester_settings.LogLimitSize = config->LogLimitSize();
-    tester_settings.LogLimitAge = config->LogLimitAge();
+    testerSettings.LogLimitSize = config->LogLimitSize();
+    testerSettings.LogLimitAge = config->LogLimitAge();
   }
-  TThreadPtr<TThrHWTester> tester = InitThrHWTester(KrnOwner, tester_settings);
+  TThreadPtr<TThrHWTester> tester = InitThrHWTester(KrnOwner, testerSettings);
   if (!tester) return;
   TGTforGlobal* queue = tester.get();
   threads.Put("TThrHWTester", std::move(tester), queue);

@@ -91,6 +91,13 @@ TEST_F(HWTesterOnDatabase, AnExpiredTestModeEndsWithItsStatementsEventAndNotices
     if (c.Name == "xLogEvent") events.push_back(std::to_string(c.Args[0]) + "," + std::to_string(c.Args[2]) + "," +
                                                 std::to_string(c.Args[5]) + "|" + c.Text);
   EXPECT_THAT(events, ElementsAre("40,214,7|Закончился период действия"));
+  std::vector<std::string> actions;
+  for (const TPendingCall& c : calls)
+    if (c.Name == "xAddInUserActionLog") actions.push_back(c.Text);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].rfind("Пульт|Режим работы|", 0), 0u);
+  EXPECT_EQ(actions[0].find('"'), std::string::npos);
+  EXPECT_NE(actions[0].find("|Закончился период действия"), std::string::npos);
   std::vector<std::string> notices;
   for (const TSentClientXml& x : TakeSentClientXml())
     if (x.Xml.find("SetStatusModeTest") != std::string::npos) notices.push_back(std::to_string(x.AcCode) + ":" + x.Xml);
