@@ -255,7 +255,7 @@ bool TKrnCacheAlarmreact::TryToFindLatestAlarm(std::uint32_t InitAlarmId, Tabu& 
     for (auto e = alarm->execs.rbegin(); e != alarm->execs.rend(); ++e) {
       if (!ReactTypeKnown(e->typeExec)) continue;
       for (auto a = e->actions.rbegin(); a != e->actions.rend(); ++a)
-        if (a->idEvent != 0) EventIds.push_back(a->idEvent);
+        if (a->idEvent != 0) EventIds.push_back(std::uint32_t{a->idEvent});  // a copy: the action record is packed
     }
     return !EventIds.empty();
   });

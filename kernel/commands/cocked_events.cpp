@@ -58,9 +58,35 @@ bool TCockedEventHandler::CheckHWFailWarning(TDM_44&, std::int32_t, bool) { retu
 std::int32_t TCockedEventHandler::GetPCComandByCustId2(std::int32_t, std::uint8_t*, bool, bool, bool) { return 0; }
 
 // pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::GetPCComandByCustId3(std::int32_t, std::uint8_t*, std::int32_t) { return 0; }
+
+// pending: Device commands and awaited events
 void TCockedEventHandler::RestartPCComandTimer(std::int32_t, std::int32_t) {}
 
 // pending: Device commands and awaited events
 void TCockedEventHandler::UpdateVekraKeysReq(std::int32_t, std::int32_t) {}
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::GetCockedEventParamsByCustId(std::int32_t, std::int32_t, std::int32_t& Left) {
+  Left = 0;
+  return false;
+}
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::RestartCockedEventByCustId(std::int32_t, std::int32_t, bool) { return false; }
+
+// pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::DropCockedEventById_DevAndAeCode(std::int32_t, std::int32_t, std::int32_t) {
+  return 0;
+}
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::FindAndDropCE_ByDevIdAndAEC(std::int32_t, std::int32_t, bool, std::int32_t& CmdCode) {
+  CmdCode = 0;
+  return false;
+}
+
+// pending: Device commands and awaited events
+void TCockedEventHandler::DropCockedEventByCustId2(std::int32_t) {}
 
 }  // namespace qardoa::krn

@@ -43,6 +43,20 @@ class TCockedEventHandler {
   // The arming-control timer.
   virtual bool IsArmReqTimerEnabled();
   virtual void SetArmReqTimerEnabled(bool On);
+  // True when the card has an awaited event of the code; Left := its count of tries left.
+  virtual bool GetCockedEventParamsByCustId(std::int32_t CustId, std::int32_t aeCode, std::int32_t& Left);
+  // Restarts the timers of the card's awaited events of the code; CountDown uses up one try;
+  // true when one was found.
+  virtual bool RestartCockedEventByCustId(std::int32_t CustId, std::int32_t aeCode, bool CountDown);
+  // Marks the device's awaited event of the code as answered with Result; 1 when found.
+  virtual std::int32_t DropCockedEventById_DevAndAeCode(std::int32_t DevId, std::int32_t aeCode,
+                                                        std::int32_t Result);
+  // Finds the device's awaited event of the code, drops it (DropIt) and gives its command
+  // code; true when one was found.
+  virtual bool FindAndDropCE_ByDevIdAndAEC(std::int32_t DevId, std::int32_t aeCode, bool DropIt,
+                                           std::int32_t& CmdCode);
+  // Drops all awaited events of the card.
+  virtual void DropCockedEventByCustId2(std::int32_t CustId);
   // The automatic removal of operator requests.
   virtual void SetAutoDropReqsTimerEnabled(bool On);
   // A hardware-fault warning of the object: DropIt drops its awaited fault event, otherwise
@@ -52,6 +66,9 @@ class TCockedEventHandler {
   // TagBuf.
   virtual std::int32_t GetPCComandByCustId2(std::int32_t CustId, std::uint8_t* TagBuf, bool DoDropGetStateCmd,
                                             bool DoSearchByCustId, bool DoDropFwUCmd);
+  // The code of the card's awaited command of the kind (0: any), > 0 when found; its tag
+  // bytes go to TagBuf.
+  virtual std::int32_t GetPCComandByCustId3(std::int32_t CustId, std::uint8_t* TagBuf, std::int32_t Kind);
   // Restarts the timer of the card's awaited command.
   virtual void RestartPCComandTimer(std::int32_t CustId, std::int32_t ObjId);
   // The awaited key-upload request of a controller.

@@ -67,7 +67,8 @@
   X(Int, CachePhonesStartVol, 120000, "CachePhonesStartVol", "Phones Cache Count",               \
     "Размер кэша телефонов")                                                                     \
   X(Int, CacheCarOpersStartVol, 1024, "CacheCarOpersStartVol", "Operators Cars Cache Count", "") \
-  X(Int, CacheNotifyGSMStartVol, 1024, "CacheNotifyGSMStartVol", "GSM Notify Cache Count", "")
+  X(Int, CacheNotifyGSMStartVol, 1024, "CacheNotifyGSMStartVol", "GSM Notify Cache Count", "")  \
+  X(Text, SmsMapService, "", "SmsMapService", "", "")
 
 // The group "mpo", mobile-object handling; UnknownMsgPath defaults to the program's cache
 // folder + "/msg", set when the settings are made.

@@ -21,7 +21,6 @@ namespace qardoa::krn {
 
 namespace {
 
-constexpr std::string_view kMainModuleName = "mdm";
 constexpr std::int32_t kClientsAcCode = 99;
 
 TFbTransactionOptions DmTransactionOptions(bool ReadOnly,
@@ -605,45 +604,6 @@ bool TDM_44::xExecWritingQuery(const std::string& SQLstr) {
 
 // ---------------------------------------------------------------------------------------
 // Neighbours
-
-// pending: Database operations: alarms, reactions and customers
-bool TDM_44::TestConnectActive() {
-  try {
-    if (offline.load()) return false;
-    while (KrnDBLost.load() && thrname != kMainModuleName) {
-      if (KrnStopping.load()) return false;
-      KrnWaitForFlags([] { return !KrnDBLost.load() || KrnStopping.load(); },
-                      std::chrono::milliseconds(500));
-    }
-    if (DbConnected() && !KrnDBLost.load()) {
-      const TDateTime now = Now();
-      if (now - fLastDTSendXMLInfo > 10.0 / 86400.0) {
-        fLastDTSendXMLInfo = now;
-        SendXmlDataToClientsByAcCode2(
-            Format("<ThreadPointers><Name>%s</Name><CreatePointer>%d</CreatePointer>"
-                   "<DisposePointer>%d</DisposePointer><Create>%d</Create><free>%d</free>"
-                   "</ThreadPointers>",
-                   XMLEscapeAngles(thrname) + "_FDM", fCreatedPointer, fDisposePointer,
-                   fCreated, fFree),
-            kClientsAcCode, 0);
-      }
-      return true;
-    }
-    KrnLogError("Трэд(" + thrname + ")", "НЕТ СОЕДИНЕНИЯ С БД");
-    return false;
-  } catch (const std::exception& E) {
-    KrnLogError(ThreadPlace("TestConnectActive"), E.what());
-    return false;
-  }
-}
-
-// pending: Database operations: alarms, reactions and customers
-std::int64_t TDM_44::GetAttachmentId() {
-  if (fAttachmentID < 1 && DbConnected())
-    fAttachmentID = xGetIntValueTemplateFunc("select current_connection from rdb$database",
-                                             "GetAttachmentId", "GetAttachmentId");
-  return fAttachmentID;
-}
 
 // pending: Vehicles, maps and miscellaneous database operations
 bool TDM_44::xDoDBReconnect(std::int32_t ErrThreshold) {

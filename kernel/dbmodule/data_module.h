@@ -35,19 +35,12 @@ namespace qardoa::krn {
   R(xKrnFillInLocalRequestsTable) R(xKrnFillInMemPersonsAndKeys)                            \
   R(xKrnLoadDeviceConnectivityTable) R(xInitTacticsParams) R(xKrnFillInMemCusts3)           \
   R(xKrnFillInCustNotificationStatus) R(xKrnFillInMemACustsXO) R(xKrnFillInLocalAlarmsTable) \
-  P(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) R(xKrnFillInOpsTypes)        \
-  P(xGetXmlPotsList) R(xKrnFillInCarRegions) R(xKrnFillInWayPoints) P(xFillReactionGZch)    \
+  R(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) R(xKrnFillInOpsTypes)        \
+  P(xGetXmlPotsList) R(xKrnFillInCarRegions) R(xKrnFillInWayPoints) R(xFillReactionGZch)    \
   R(xKrnFillInTempDevConInfoTab) R(xKrnFillTimeZones) R(xKrnFillInInfoModesWork)           \
   P(xFillArmedInOutRezTimeFromDB) P(section_Load) P(InitUsersRight)                         \
   P(GetDBListEventsForFilterHistory)
 #define KRN_STARTUP_LOAD_NONE(Name)
-
-// The data module's shared objects (lists, dictionary, the prepared-packet lock), created
-// once by the start and freed by the stop.
-// pending: kernel database module start-up load
-void CreateDMSharedObjects();
-void FreeDMSharedObjects();
-bool DMSharedObjectsExist();
 
 struct TAlarmRec;
 struct TLinkInfo;
@@ -277,6 +270,11 @@ class TDM_44 {
   // did not run.
   bool xKrnFillInCarRegions(const std::string& PreviosFunction, bool WriteToKrnLog = true);
   bool xKrnFillInWayPoints(const std::string& PreviosFunction, bool WriteToKrnLog = true);
+  // The reaction caches from the reaction tables, replayed without writing back; lives with
+  // the reaction operations in dbops.
+  bool xFillReactionGZch(const std::string& PreviosFunction, bool WriteToKrnLog = true);
+  // The mobile-object alarm table from MPO_ALARMS; lives with the mobile-object alarms in dbops.
+  bool xMPO_FillAlarmsTable(const std::string& PreviosFunction);
   // Set by this start's card and object loads when they read to the end; the alarm and
   // timer loads delete rows of missing cards and objects only then.
   bool fCustsLoaded = false;

@@ -2,28 +2,30 @@
 
 #include <mutex>
 
+#include "kernel/dbops/housekeeping_checks.h"
+
 namespace qardoa::krn {
 
 namespace {
 
 std::mutex KrnDBSettingsLock;
-TKrnDBSettings KrnDBSettings{"", "SYSDBA", "", "localhost"};
+TKrnDBSettings StoredDBSettings{"", "SYSDBA", "", "localhost"};
 
 }  // namespace
 
 void SetKrnDBSettings(const TKrnDBSettings& Settings) {
   std::lock_guard lock(KrnDBSettingsLock);
-  KrnDBSettings = Settings;
+  StoredDBSettings = Settings;
 }
 
-// pending: Database operations: alarms, reactions and customers
-void LoadDBSettingsFromConfig(std::string& Path, std::string& User, std::string& Password,
-                              std::string& Server, bool) {
+TKrnDBSettings KrnDBSettings() {
   std::lock_guard lock(KrnDBSettingsLock);
-  Path = KrnDBSettings.Path;
-  User = KrnDBSettings.User;
-  Password = KrnDBSettings.Password;
-  Server = KrnDBSettings.Server;
+  return StoredDBSettings;
+}
+
+void LoadDBSettingsFromConfig(std::string& Path, std::string& User, std::string& Password,
+                              std::string& Server, bool Flag) {
+  LoadDBSettingsAndParams(Path, User, Password, Server, Flag);
 }
 
 }  // namespace qardoa::krn

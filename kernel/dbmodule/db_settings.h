@@ -15,7 +15,10 @@ struct TKrnDBSettings {
 // Set by the kernel start-up from its settings.
 void SetKrnDBSettings(const TKrnDBSettings& Settings);
 
-// The database path, user, password and server of the kernel settings; Flag has no effect.
+// The settings as the kernel start set them.
+TKrnDBSettings KrnDBSettings();
+
+// The name the framework services use for LoadDBSettingsAndParams; it forwards there.
 void LoadDBSettingsFromConfig(std::string& Path, std::string& User, std::string& Password,
                               std::string& Server, bool Flag);
 

@@ -10,16 +10,6 @@
 
 namespace qardoa::krn {
 
-namespace {
-std::atomic<bool> SharedObjectsCreated{false};
-}  // namespace
-
-// pending: kernel database module start-up load
-void CreateDMSharedObjects() { SharedObjectsCreated = true; }
-// pending: kernel database module start-up load
-void FreeDMSharedObjects() { SharedObjectsCreated = false; }
-bool DMSharedObjectsExist() { return SharedObjectsCreated; }
-
 // pending: kernel database module start-up load
 bool TDM_44::xGetSecurityParams() { return true; }
 #define KRN_STARTUP_CACHE_LOAD_BODY(Name) \

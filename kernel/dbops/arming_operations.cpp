@@ -58,13 +58,6 @@ bool xGetFirstXObyPIN(TDM_44&, std::int64_t PinCode, std::int32_t& XoId) {
   return XoId >= 0;
 }
 
-bool IsGZAssignedByCustId(TDM_44&, std::int32_t CustId, std::string& Text) {
-  NotePendingCall("IsGZAssignedByCustId", {CustId});
-  const TPendingAnswer answer = PendingAnswer("IsGZAssignedByCustId");
-  Text = answer.Text;
-  return answer.Value != 0;
-}
-
 std::int32_t xGetXo_IdByCustIdAndXo_Num(TDM_44&, std::int32_t CustId, std::int32_t XoNum) {
   NotePendingCall("xGetXo_IdByCustIdAndXo_Num", {CustId, XoNum});
   return static_cast<std::int32_t>(PendingAnswer("xGetXo_IdByCustIdAndXo_Num", -1).Value);
@@ -75,8 +68,8 @@ bool xCheckTimeZoneForArmNoTz(TDM_44&, std::int32_t TzId, std::int32_t DeltaMinu
   return PendingAnswer("xCheckTimeZoneForArmNoTz").Value != 0;
 }
 
-void xSendAlarmToSystem112(TDM_44&, std::int32_t CustId, std::int32_t LoopId, std::uint32_t AlarmId) {
-  NotePendingCall("xSendAlarmToSystem112", {CustId, LoopId, AlarmId});
+void xSetAlarmOnArmedZones(TDM_44&, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value) {
+  NotePendingCall("xSetAlarmOnArmedZones", {MHR.OP_id, MHR.cust_id, Flags, Value});
 }
 
 }  // namespace qardoa::krn

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "framework/base/date_time.h"
+#include "kernel/dbops/crew_operations.h"
+#include "kernel/dbops/emergency_handoff.h"
 
 namespace qardoa::krn {
 
@@ -41,15 +43,13 @@ bool xCheckZoneXOKey(TDM_44& DM, std::int32_t CustId, std::int32_t ZoneId, std::
                      std::int32_t& XoId);
 // The first key holder bound to the key code (-1 when none); true when found.
 bool xGetFirstXObyPIN(TDM_44& DM, std::int64_t PinCode, std::int32_t& XoId);
-// Whether a rapid-response crew is assigned to the card; Text describes it.
-bool IsGZAssignedByCustId(TDM_44& DM, std::int32_t CustId, std::string& Text);
 // The key holder id of a card by its number.
 std::int32_t xGetXo_IdByCustIdAndXo_Num(TDM_44& DM, std::int32_t CustId, std::int32_t XoNum);
 // True when Moment lies outside the time zone widened by DeltaMinutes.
 bool xCheckTimeZoneForArmNoTz(TDM_44& DM, std::int32_t TzId, std::int32_t DeltaMinutes,
                               TDateTime Moment);
-// Passes the alarm to the emergency-service link.
-void xSendAlarmToSystem112(TDM_44& DM, std::int32_t CustId, std::int32_t LoopId,
-                           std::uint32_t AlarmId);
+
+// Raises alarms on the armed zones of the record's device.
+void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
 
 }  // namespace qardoa::krn

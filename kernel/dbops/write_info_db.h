@@ -1,4 +1,4 @@
-// Client SQL lists run in one transaction of the data module.
+// A list of SQL statements run in order on the data module's query.
 #pragma once
 
 #include <string>
@@ -8,10 +8,9 @@ namespace qardoa::krn {
 
 class TDM_44;
 
-// pending: database operations: alarms, reactions and customers
-// Runs the SQL lines in one transaction of the module's own, opening those that begin with
-// "select" and executing the others; stops at the first failure. Records the lines.
-bool xFuncWriteInfoDB(TDM_44& DM, const std::vector<std::string>& Lines);
-std::vector<std::vector<std::string>> TakeWriteInfoDBCalls();
+// Runs the lines in order, opening those that begin with "select" and executing the
+// others, up to the first that fails; with startTrans in a transaction of its own,
+// committed also after a failure. True when every line ran.
+bool xFuncWriteInfoDB(TDM_44& DM, const std::vector<std::string>& sqlList, bool startTrans = true);
 
 }  // namespace qardoa::krn

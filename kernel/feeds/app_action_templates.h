@@ -8,8 +8,8 @@ namespace qardoa::krn {
 
 class TDM_44;
 
-// Stores the action template XML of an application type; the stored text.
-// pending: Database operations: client feeds, persons and imports
+// Merges Xml into the template stored for application AppId (OBJECTS_PROPERTIES of its
+// application object) and stores the result; the stored text.
 std::string updateAppActionsXMLTemplate(TDM_44& DM, const std::string& Xml, std::int32_t AppId);
 
 }  // namespace qardoa::krn

@@ -8,6 +8,8 @@
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
+#include "kernel/globals/compressed_frame.h"
+#include "kernel/transport/client_broadcast.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/event_records.h"
@@ -59,6 +61,29 @@ TFeedSender DirectLinkSender() {
   s.SendBufferDataToClientByLink2 = [](std::span<const std::uint8_t> Data, std::uint16_t Code, std::uint64_t Link) {
     SendBufferDataToClientByLink2(Data.data(), static_cast<std::int32_t>(Data.size()), static_cast<std::int16_t>(Code),
                                   Link);
+  };
+  s.SendMSDataToClients2 = [](std::span<const std::uint8_t> Data, std::uint16_t Code, const std::string& EndXML) {
+    TKrnMemoryStream ms;
+    ms.Bytes.assign(Data.begin(), Data.end());
+    SendMSDataToClients2(ms, static_cast<std::int16_t>(Code), EndXML, false);
+  };
+  s.SendBinDataToClientByLink = [](std::span<const std::uint8_t> Data, std::uint16_t Code, std::uint64_t Link) {
+    return SendBinDataToClientByLink(Data.data(), static_cast<std::int16_t>(Code), Link,
+                                     static_cast<std::int32_t>(Data.size()), false);
+  };
+  s.SendBufDataToClientByLink = [](std::span<const std::uint8_t> Data, std::int32_t RawSize, std::uint16_t Code,
+                                   std::uint64_t Link, const std::string& EndXML) {
+    return SendBufDataToClientByLink(Data.empty() ? nullptr : Data.data(), static_cast<std::int32_t>(Data.size()),
+                                     RawSize, static_cast<std::int16_t>(Code), Link, EndXML);
+  };
+  s.SendMSDataToClientByLink = [](std::span<const std::uint8_t> Data, std::uint16_t Code, std::uint64_t Link,
+                                  const std::string& EndXML) {
+    TKrnMemoryStream ms;
+    ms.Bytes.assign(Data.begin(), Data.end());
+    return SendMSDataToClientByLink(ms, static_cast<std::int16_t>(Code), Link, EndXML, true);
+  };
+  s.SendXmlDataToClientByLink = [](std::uint64_t Link, const std::string& Xml) {
+    SendXmlDataToClientByLink(Xml, Link, false);
   };
   return s;
 }
@@ -113,6 +138,16 @@ void SetFeedEnvironment(TFeedEnvironment Environment) {
     Environment.Sender.SendMSDataToClientsByAcCode2 = std::move(d.Sender.SendMSDataToClientsByAcCode2);
   if (!Environment.Sender.SendBufferDataToClientByLink2)
     Environment.Sender.SendBufferDataToClientByLink2 = std::move(d.Sender.SendBufferDataToClientByLink2);
+  if (!Environment.Sender.SendMSDataToClients2)
+    Environment.Sender.SendMSDataToClients2 = std::move(d.Sender.SendMSDataToClients2);
+  if (!Environment.Sender.SendBinDataToClientByLink)
+    Environment.Sender.SendBinDataToClientByLink = std::move(d.Sender.SendBinDataToClientByLink);
+  if (!Environment.Sender.SendBufDataToClientByLink)
+    Environment.Sender.SendBufDataToClientByLink = std::move(d.Sender.SendBufDataToClientByLink);
+  if (!Environment.Sender.SendMSDataToClientByLink)
+    Environment.Sender.SendMSDataToClientByLink = std::move(d.Sender.SendMSDataToClientByLink);
+  if (!Environment.Sender.SendXmlDataToClientByLink)
+    Environment.Sender.SendXmlDataToClientByLink = std::move(d.Sender.SendXmlDataToClientByLink);
   StoreFeedEnvironment(std::make_shared<const TFeedEnvironment>(std::move(Environment)));
 }
 

@@ -36,6 +36,23 @@ struct TFeedSender {
   // Sends Data to Link at once as one framed message of Code.
   std::function<void(std::span<const std::uint8_t> Data, std::uint16_t Code, std::uint64_t Link)>
       SendBufferDataToClientByLink2;
+  // Sends Data under Code, closed by EndXML, to every connected client at once.
+  std::function<void(std::span<const std::uint8_t> Data, std::uint16_t Code, const std::string& EndXML)>
+      SendMSDataToClients2;
+  // Sends Data to Link at once as one uncompressed message of Code.
+  std::function<bool(std::span<const std::uint8_t> Data, std::uint16_t Code, std::uint64_t Link)>
+      SendBinDataToClientByLink;
+  // Sends the packed Data (RawSize bytes unpacked) under Code, then the end marker EndXML,
+  // to Link at once; Data may be empty.
+  std::function<bool(std::span<const std::uint8_t> Data, std::int32_t RawSize, std::uint16_t Code,
+                     std::uint64_t Link, const std::string& EndXML)>
+      SendBufDataToClientByLink;
+  // Sends Data compressed, in blocks under Code closed by EndXML, to Link at once.
+  std::function<bool(std::span<const std::uint8_t> Data, std::uint16_t Code, std::uint64_t Link,
+                     const std::string& EndXML)>
+      SendMSDataToClientByLink;
+  // Sends an XML text to Link at once.
+  std::function<void(std::uint64_t Link, const std::string& Xml)> SendXmlDataToClientByLink;
 };
 
 // One call of the live feed, as a trace sees it.

@@ -18,8 +18,9 @@ bool TGSMMsgHandler::AddMsgFromRavix(const TGSMPacketHandler& Packet) {
 }
 
 // pending: GSM channel
-void TGSMMsgHandler::GSMCmdBuilder(TKrnEventHandlerRec& EvHR, std::int32_t Mode) {
+bool TGSMMsgHandler::GSMCmdBuilder(TKrnEventHandlerRec& EvHR, std::int32_t Mode) {
   NotePendingCall("TGSMMsgHandler.GSMCmdBuilder", {EvHR.ComDevId, EvHR.DevId, Mode}, EvHR.GetCmdInfo());
+  return true;
 }
 
 // pending: GSM channel

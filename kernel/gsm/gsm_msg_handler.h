@@ -18,9 +18,9 @@ class TGSMMsgHandler {
   virtual bool sendNotifySMS(const std::string& Phone, const std::string& Text);
   // Copies a message of a GSM modem into the thread's queue; false when not queued.
   virtual bool AddMsgFromRavix(const TGSMPacketHandler& Packet);
-  // Builds and sends the SMS or call the record describes; for a GSM terminal CmdInfo is
-  // the phone number, "--" and the text.
-  virtual void GSMCmdBuilder(TKrnEventHandlerRec& EvHR, std::int32_t Mode);
+  // Builds and sends the SMS or call the record describes; for a GSM terminal the event
+  // name is the phone number, "--" and the text. True when queued.
+  virtual bool GSMCmdBuilder(TKrnEventHandlerRec& EvHR, std::int32_t Mode);
 };
 
 // The GSM thread; null while it does not run.

@@ -202,8 +202,8 @@ void THWTesterSlots::SmsNotifyWatchdog() {
   TKrnGsmNotify* thread = KrnGsmNotify.load();
   if (thread == nullptr) {
     KrnLogError(kGsmWatchdogPlace, "Необходимо создание потока SMS-информирования!!!");
-  } else if (const TDateTime last = thread->lastUpdArrSender.load(); last > 0) {
-    owner = thread->componentForInit;
+  } else if (const TDateTime last = thread->lastUpdArrSender(); last > 0) {
+    owner = thread->componentForInit();
     const std::int64_t secs = std::llabs(MilliSecondsBetween(last, now)) / 1000;
     const bool stale = (now > last && secs > 180 && secs < 3600) || secs > 3780;
     if (owner != nullptr && stale) {
@@ -211,7 +211,8 @@ void THWTesterSlots::SmsNotifyWatchdog() {
                   "Перезапускаем поток SMS-информирования, т.к. последнее обновление списка БМ было в " +
                       DateTimeToStr(last));
       try {
-        // A thread that does not end in time keeps running and is never freed under itself.
+        // A thread that does not end in time is let go running, never freed under itself;
+        // its stop request is set, and a new one takes over below.
         if (!DoneGsmNotifySender(kGsmNotifyStopWaitMs))
           KrnLogError("TThrHWTester.Execute->CheckWorkThreadGsmNotifyExceptDestroy",
                       "Поток SMS-информирования не завершился и оставлен");
@@ -222,7 +223,7 @@ void THWTesterSlots::SmsNotifyWatchdog() {
   }
   if (KrnGsmNotify.load() == nullptr) {
     try {
-      InitGsmNotifySender(owner);
+      InitGsmNotifySender(owner, DM());
     } catch (const std::exception& E) {
       KrnLogError("TThrHWTester.Execute->CheckWorkThreadGsmNotifyExcept", E.what());
     }

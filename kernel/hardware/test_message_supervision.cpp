@@ -7,7 +7,7 @@
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/card_info.h"
 #include "kernel/dbops/card_state_writes.h"
-#include "kernel/dbops/mobile_unit_alarms.h"
+#include "kernel/dbops/mpo_alarms.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"

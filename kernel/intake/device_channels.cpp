@@ -28,13 +28,6 @@ void SetKrnDevMsgHandlerList(std::vector<TKrnDEVMessageHandler*> List) {
 }
 
 // pending: device message intake
-bool TKrnDEVMessageHandler::AddRavixMsg(const TkrnDEVPacketHandler& Packet) {
-  NotePendingCall("AddRavixMsg", {Packet.MHR.ComDevId, Packet.MHR.OK_id, Packet.DataLen},
-                  BufToHexStrSep(Packet.Payload(), ' '));
-  return true;
-}
-
-// pending: device message intake
 bool TKrnNetnodeMessageHandler::AddNetnodeMsg(const TkrnNetnodePacketHandlerRec& Packet) {
   NotePendingCall("AddNetnodeMsg", {Packet.ComDevId, Packet.DataLen},
                   BufToHexStrSep(Packet.DataBytes(), ' '));
@@ -45,6 +38,20 @@ bool TKrnNetnodeMessageHandler::AddNetnodeMsg(const TkrnNetnodePacketHandlerRec&
 bool TKrnNetnodeMessageHandler::PrepareNetnodeAuxCmd(TKrnEventHandlerRec& Rec,
                                                      std::vector<std::uint8_t>& Packet) {
   NotePendingCall("PrepareNetnodeAuxCmd", {Rec.ComDevId, Rec.OP_id, static_cast<std::int64_t>(Packet.size())});
+  return false;
+}
+
+// pending: intake
+bool TKrnNetnodeMessageHandler::PrepareNetnodeCmd(TKrnEventHandlerRec& Rec, std::vector<std::uint8_t>& Packet) {
+  NotePendingCall("PrepareNetnodeCmd", {Rec.ComDevId, Rec.OP_id, static_cast<std::int64_t>(Packet.size())});
+  return false;
+}
+
+// pending: intake
+bool TKrnNetnodeMessageHandler::DoSendNetnodeCmd(std::int32_t DevId, std::int32_t ComDevId,
+                                                 std::span<const std::uint8_t> Data, std::int32_t Tag,
+                                                 std::int32_t Mask) {
+  NotePendingCall("DoSendNetnodeCmd", {DevId, ComDevId, static_cast<std::int64_t>(Data.size()), Tag, Mask});
   return false;
 }
 

@@ -4,25 +4,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "kernel/intake/dev_message_handler.h"
 #include "kernel/types/channel_packets.h"
 #include "kernel/types/command_records.h"
 
 namespace qardoa::krn {
 
-// pending: device message intake
-class TKrnDEVMessageHandler {
- public:
-  virtual ~TKrnDEVMessageHandler() = default;
-  // Copies the record into the thread's queue; false when it was not queued.
-  virtual bool AddRavixMsg(const TkrnDEVPacketHandler& Packet);
-  // The thread's queue length, read by the pump to balance the load.
-  std::atomic<std::int32_t> fRecordsInRavix{0};
-};
-
-// pending: device message intake
+// pending: intake
 class TKrnNetnodeMessageHandler {
  public:
   virtual ~TKrnNetnodeMessageHandler() = default;
@@ -31,6 +23,12 @@ class TKrnNetnodeMessageHandler {
   // Fills the auxiliary command of a device behind a connection server; false when the
   // command is not to be sent.
   virtual bool PrepareNetnodeAuxCmd(TKrnEventHandlerRec& Rec, std::vector<std::uint8_t>& Packet);
+  // Builds the command packet of a network-node device in place and sets the record's
+  // channel fields; false when there is nothing to send.
+  virtual bool PrepareNetnodeCmd(TKrnEventHandlerRec& Rec, std::vector<std::uint8_t>& Packet);
+  // Builds the record, prepares the packet and queues it.
+  virtual bool DoSendNetnodeCmd(std::int32_t DevId, std::int32_t ComDevId, std::span<const std::uint8_t> Data,
+                                std::int32_t Tag, std::int32_t Mask);
   // Queues an outgoing GPRS packet of a unit with the sender's flags and the mark that the
   // unit's connection mode changed; false when the queue refuses it.
   virtual bool AddGPRSPacket(std::int32_t ObjId, const std::string& Packet, std::int32_t Flags, bool ConnChanged);

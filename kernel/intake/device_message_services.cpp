@@ -1,6 +1,7 @@
 #include "kernel/intake/device_message_services.h"
 
 #include "kernel/globals/pending_calls.h"
+#include "kernel/objcache/obj_cache.h"
 
 namespace qardoa::krn {
 
@@ -63,6 +64,32 @@ bool Cmd78_Builder(TKrnEventHandlerRec& Rec) {
 // pending: Device message intake and customer state machine
 void UpdateLoopStatesOfDevice(TKrnMsgHandlerRec& MHR, TDM_44&) {
   NotePendingCall("UpdateLoopStatesOfDevice", {MHR.OP_id, MHR.ShleifId});
+}
+
+// pending: Device message intake and customer state machine
+bool KrnDevStoresXo(TKrnMsgHandlerRec& MHR) {
+  switch (MHR.QardoType) {
+    case 5: case 8: case 14: case 18:
+      return true;
+    case 24: {
+      TkrnObjCh* cache = kc.load();
+      const PKrnConfigTreeNodeRec2 unit = cache && MHR.UT_id >= 1 ? cache->Get_ObjectById(MHR.UT_id, "KrnDevStoresXo")
+                                                                 : nullptr;
+      if (unit && unit->ObjSubtype == 12) {
+        MHR.UTSubtype = 12;
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  switch (MHR.OPSubtype) {
+    case 117: case 160: case 405: case 407: case 410: case 420:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace qardoa::krn

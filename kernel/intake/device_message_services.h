@@ -21,4 +21,8 @@ bool Cmd78_Builder(TKrnEventHandlerRec& Rec);
 // Recounts the device's child loops (armed, disarmed, technical) and updates their states.
 void UpdateLoopStatesOfDevice(TKrnMsgHandlerRec& MHR, TDM_44& DM);
 
+// Whether the device keeps its key holder on a failed arming. A unit of subtype 12 behind a
+// device of kind 24 counts, and its subtype goes to UTSubtype.
+bool KrnDevStoresXo(TKrnMsgHandlerRec& MHR);
+
 }  // namespace qardoa::krn

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include "kernel/dbops/alarm_lookups.h"
@@ -12,6 +13,10 @@ namespace qardoa::krn {
 namespace {
 constexpr const char* kCrewCommandText = "Команда из моб.приложения/Веб-интерфейса";
 }  // namespace
+
+std::uint32_t AerCodeValue(const TKrnMsgHandlerRec& MHR) noexcept {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(MHR.AER) & 0xFFFFFFFFu);
+}
 
 PKrnConfigTreeNodeRec2 FrameNode(const TMHFrame& F, std::int32_t Id) {
   TkrnObjCh* cache = kc.load();

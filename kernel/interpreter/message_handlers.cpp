@@ -2,51 +2,14 @@
 
 namespace qardoa::krn {
 
-// Code 0: the message is not interpreted; the common tail still runs.
-TMHEnd pmUnknownMessage(TMHFrame& F) {
-  F.Result = -1;
-  return TMHEnd::Finish;
-}
-
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmNotArmed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmArmingFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopShortCircuit(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopFailRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmArmedLoopMask(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmZoneIsArmed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmZoneIsDisarmed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPUConnRequest(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopConnected(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopDisconnected(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmFireLoopFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmFireLoopAlarm(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmFireLoopFailRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmFireLoopAlarmRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmUnknownCmdReceived(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmACFail(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmACRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAccumFail(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAccumRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmOpStart(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmSyncFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmDeviceSubstituted(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmSlaveFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmZoneFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmSlaveRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmZoneRecovery(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmTestLoop(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchFailedRecovery(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmArmed_AlarmedMask(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmLoopAlarm(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmCRCError(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmControllerReset(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmDataLossOnPUp(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmNoReplyFromSlave(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmDisarmingFailed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmControllerStop(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmControllerTest(TMHFrame&) { return TMHEnd::Finish; }
@@ -76,8 +39,6 @@ TMHEnd pmMultiShleifZoneState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAlarmDisArm(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmPatrolLoopRecovery(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmDisarmReqByXONum(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmSlaveControllerRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmSlaveControllerFailed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmExtraLineOnline(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmExtraLineOffLine(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmDeviceIsOnLine(TMHFrame&) { return TMHEnd::Finish; }

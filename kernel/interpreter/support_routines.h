@@ -17,6 +17,8 @@ namespace qardoa::krn {
 
 // The cached node of an object id above 0, else null.
 PKrnConfigTreeNodeRec2 FrameNode(const TMHFrame& F, std::int32_t Id);
+// The code value a channel put in the low 32 bits of AER.
+std::uint32_t AerCodeValue(const TKrnMsgHandlerRec& MHR) noexcept;
 // An arming (501, command 1) or disarming (502, command 2) the rapid-response crew asked
 // for from the mobile or web client: the crew's assignment text and whether the crew's
 // action goes on. ClassOnResend also marks a repeated command's event.
@@ -35,6 +37,9 @@ bool CheckValidZone(TKrnMsgHandlerRec& MHR, TDM_44& DM, bool Report);
 // The record's UnknownZone; reports the unknown zone (event 512 with an alarm, or the
 // record's event). Works on its own copy of the record.
 bool CheckUnknownZone(TKrnMsgHandlerRec MHR, TDM_44& DM, bool Silent, bool RaiseAlarm);
+// The zone gate of a handler: false (the handler stops) when the message's loop or zone is
+// unknown, which queues its refusal event, or not valid, which is reported.
+bool PassesZoneGate(TKrnMsgHandlerRec& MHR, TDM_44& DM);
 
 // The access decision for a key presented at a reader, with its event; Text is the
 // decision's text.

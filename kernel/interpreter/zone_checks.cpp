@@ -90,6 +90,10 @@ bool CheckValidZone(TKrnMsgHandlerRec& MHR, TDM_44& DM, bool Report) {
   return result;
 }
 
+bool PassesZoneGate(TKrnMsgHandlerRec& MHR, TDM_44& DM) {
+  return !CheckUnknownZone(MHR, DM, false, false) && CheckValidZone(MHR, DM, true);
+}
+
 bool CheckUnknownZone(TKrnMsgHandlerRec MHR, TDM_44& DM, bool Silent, bool RaiseAlarm) {
   if (!MHR.UnknownZone) return false;
   try {

@@ -13,7 +13,7 @@ namespace {
 
 // Registration, application type and the answer codes a client may send back.
 // Logging in, changing operator and the operator look-ups need a registered link.
-constexpr std::array<TRequestAccessRow, 13> kAccessRows{{
+constexpr std::array<TRequestAccessRow, 17> kAccessRows{{
     {1, TRequestAccess::Open, 0},
     {2, TRequestAccess::Open, 0},
     {4, TRequestAccess::Open, 0},
@@ -27,6 +27,12 @@ constexpr std::array<TRequestAccessRow, 13> kAccessRows{{
     {54, TRequestAccess::Registered, 0},
     {55, TRequestAccess::Registered, 0},
     {258, TRequestAccess::Open, 0},
+    // Crew post states and drops from logged-in links; the crew web client's own requests
+    // only from the mobile-object web client.
+    {16514, TRequestAccess::LoggedIn, 0},
+    {16516, TRequestAccess::OneApp, 18},
+    {22048, TRequestAccess::OneApp, 18},
+    {24661, TRequestAccess::LoggedIn, 0},
 }};
 
 bool OperatorWorkstation(std::int16_t AppType) {

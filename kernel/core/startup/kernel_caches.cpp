@@ -17,6 +17,7 @@
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/objcache/otv_snapshots.h"
+#include "kernel/trackers/mpo_alarm_table.h"
 #include "kernel/vehicles/map_objects.h"
 
 namespace qardoa::krn {
@@ -46,8 +47,8 @@ void CreateAll(const TCfg& S) {
   Watch("local requests", true);
   InitLocalAlarmsTable();
   Watch("local alarms", true);
-  // pending: tracker messages
-  PendingCache("local mobile-object alarms", true);
+  InitLocalMpoAlarmTable();
+  Watch("local mobile-object alarms", true);
   InitLocalEventsTable();
   Watch("local events", true);
   InitKrnPersonsCache(S.CachePersonsStartVol());
@@ -102,7 +103,8 @@ void ReleaseAll() {
   Watch("persons", false);
   FreeLocalEventsTable();
   Watch("local events", false);
-  PendingCache("local mobile-object alarms", false);
+  FreeLocalMpoAlarmTable();
+  Watch("local mobile-object alarms", false);
   FreeLocalAlarmsTable();
   Watch("local alarms", false);
   FreeLocalReqTable();

@@ -10,6 +10,7 @@
 #include "framework/config/config.h"
 #include "framework/kernelsvc/qrdaux.h"
 #include "framework/system/qardoa_app.h"
+#include "kernel/alarms/sms_notify_thread.h"
 #include "kernel/core/car_list_stat.h"
 #include "kernel/core/exit_codes.h"
 #include "kernel/core/kernel_settings.h"
@@ -17,6 +18,7 @@
 #include "kernel/core/startup/equipment_start.h"
 #include "kernel/core/startup/kernel_caches.h"
 #include "kernel/core/startup/thread_registry.h"
+#include "kernel/feeds/duty_officer_packets.h"
 #include "kernel/globals/client_send_switches.h"
 #include "kernel/globals/default_device_key.h"
 #include "kernel/globals/kernel_clock.h"
@@ -51,7 +53,7 @@ bool KrnCorraServerRunning = false;
 
 void FreeSharedAndLeave() {
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnLogInfo("Выходим...");
 }
 
@@ -93,7 +95,7 @@ void UndoAfterDBFailure(const TCfg& Settings) {
   KrnLogInfo("Освобождаем память локальных таблиц, кэшей, списков.");
   InitKrnCaches(false, Settings);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   KrnMainDM.reset();
   KrnLogInfo("Выходим....");
 }
@@ -241,6 +243,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   // pending: kernel worker threads
   StartHWTester(s);
   if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
+  InitGsmNotifySender(KrnOwner, *KrnMainDM);
   KrnLogInfo("Инициализация потоков завершена");
   if (TimerInfo) TimerInfo->SetEnabled(true);
   KrnThreadsReady.store(true);
@@ -312,7 +315,7 @@ std::int32_t StartKernel(void* Owner, void* Context, bool KeepTimers, const TKer
   try {
     KrnThreadsDBAllowed.store(false);
     RunLibraryGates(Env);
-    if (!DMSharedObjectsExist()) CreateDMSharedObjects();
+    CreateDataModuleGlobals();
     ResetRunFlags(Owner);
     ClearThreadReferences();
 
@@ -409,6 +412,7 @@ void StopKernel(bool StopServer) {
     if (slot == "TRavixPacketSender" && KrnDBRestoring) continue;
     threads.Clear(slot);
   }
+  FreeGsmNotifySender();
   DoneKrnCorraSender();
   DoneKrnUpdateHandler();
   DoneKrnMediatorThreads();
@@ -432,7 +436,7 @@ void StopKernel(bool StopServer) {
   static const TCfg defaults;
   InitKrnCaches(false, defaults);
   KrnLogInfo("Освобождаем память глобальных переменных модуля данных.");
-  FreeDMSharedObjects();
+  FreeDataModuleGlobals();
   DoneKernelTimers(false);
 }
 

@@ -12,7 +12,7 @@
 #include "kernel/core/startup/thread_liveness.h"
 #include "kernel/core/stop_request.h"
 #include "kernel/core/exit_codes.h"
-#include "kernel/dbops/kernel_mem_report.h"
+#include "kernel/dbops/housekeeping_checks.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_clock.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/base/format.h"
+#include "framework/testing/test_files.h"
 #include "kernel/alarms/gsm_notify.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/globals/global_params.h"
@@ -223,12 +224,18 @@ TEST_F(CardStateWrites, ArmRequestAdmission) {
   };
   auto objects = std::make_unique<TkrnObjCh>(5000, TObjCacheParts{});
   kc.store(objects.get());
-  TKrnGsmNotify sms;
+  // The SMS thread's intake, not started, without a data module; its log names each notice.
+  TKrnGsmNotify sms(nullptr, dm, 0,
+                    [](void*, const std::string&, const std::string&, const std::string&, const std::string&) {
+                      return std::unique_ptr<TDM_44>();
+                    });
   KrnGsmNotify.store(&sms);
+  GsmNotifyLogLevel = 1;
+  const std::string smsLog = GetDatedLogFileName("smsInform", "log", -1);
   for (const TAdmissionCase& c : cases) {
     SCOPED_TRACE(c.Name);
     objects->ClearAll();
-    ASSERT_NE(objects->iAddObject(*testing::MakeRec(testing::Node(5).Flags(c.DeviceInTest ? 0x21 : 1)),
+    ASSERT_NE(objects->iAddObject(*testing::MakeRec(testing::Node(5).Cust(kStateCard).Flags(c.DeviceInTest ? 0x21 : 1)),
                                   "test"),
               nullptr);
     DoneKrnCustsCache();
@@ -245,10 +252,11 @@ TEST_F(CardStateWrites, ArmRequestAdmission) {
     card.ID_DOG = c.Contract != 0 ? 3 : 0;
     card.isPaused = c.CardPaused;
     card.AnotherCust_Ext.IsSupportPause = c.SupportPaused;
+    card.CustNotification = sncEnabled;
     ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
     parUseDateTimeIntervalForBlockedContracts.store(c.DatedPauses);
     parDisableArmingOnInvalidContracts.store(c.RefuseContractless);
-    TakePendingCalls();
+    const std::size_t logMark = test::ReadFile(smsLog).size();
     TKrnMsgHandlerRec mhr{};
     mhr.cust_id = kStateCard;
     mhr.OP_id = 5;
@@ -260,17 +268,20 @@ TEST_F(CardStateWrites, ArmRequestAdmission) {
     EXPECT_EQ(pauses.CustIsPaused, c.CardPaused != 0);
     EXPECT_EQ(pauses.ContractIsPaused, c.Contract != 0);
     std::vector<std::string> notices;
-    for (const TPendingCall& call : TakePendingCalls()) {
-      if (call.Name != "AddGsmNotify") continue;
-      notices.push_back(call.Text);
-      EXPECT_EQ(call.Args[1], -2);
+    const std::string logged = test::ReadFile(smsLog).substr(logMark);
+    const std::string head = "Зарегистрировано событие \"Договор приостановлен\" для карточки (id_cust = 77) [";
+    for (std::size_t at = logged.find(head); at != std::string::npos; at = logged.find(head, at + 1)) {
+      const std::size_t from = at + head.size();
+      notices.push_back(logged.substr(from, logged.find(']', from) - from));
     }
+    sms.ProcessBufferNotify();
     if (c.Sms == nullptr) EXPECT_THAT(notices, IsEmpty());
     else EXPECT_THAT(notices, ElementsAre(c.Sms));
   }
   parUseDateTimeIntervalForBlockedContracts.store(false);
   parDisableArmingOnInvalidContracts.store(false);
   KrnGsmNotify.store(nullptr);
+  GsmNotifyLogLevel = 0;
   kc.store(nullptr);
 
   // An uncached card passes with clear pauses; without EditMHR the record stays as it was.

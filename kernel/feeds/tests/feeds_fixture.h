@@ -48,6 +48,8 @@ struct TPushed {
   std::string EndXML;  // for an XML message: the text
   bool Xml = false;
   std::int32_t AcCode = 0;  // a send to every client of an application code
+  std::string Via;  // the immediate sends: "all", "bin", "buf", "ms", "xml"
+  std::int32_t RawSize = 0;  // "buf": the unpacked size handed with the data
 };
 
 // What the sender was handed, and what it answers.
@@ -126,24 +128,55 @@ class FeedsTest : public DataModuleTest {
       Env.Sender.PushMSData = [this](std::span<const std::uint8_t> Data, std::uint16_t Code, std::uint64_t Link,
                                      const std::string& EndXML) {
         if (!fSender.Accepts) return false;
-        fSender.Add({std::string(reinterpret_cast<const char*>(Data.data()), Data.size()), Code, Link, EndXML, false});
+        fSender.Add({std::string(reinterpret_cast<const char*>(Data.data()), Data.size()), Code, Link, EndXML, false, 0, "", 0});
         return true;
       };
     if (!Env.Sender.PushMSG)
       Env.Sender.PushMSG = [this](std::uint64_t Link, const std::string& Xml) {
-        fSender.Add({{}, 36, Link, Xml, true});
+        fSender.Add({{}, 36, Link, Xml, true, 0, "", 0});
         return true;
       };
     if (!Env.Sender.SendMSDataToClientsByAcCode2)
       Env.Sender.SendMSDataToClientsByAcCode2 = [this](std::span<const std::uint8_t> Data, std::uint16_t Code,
                                                        const std::string& EndXML, std::int32_t AcCode) {
         fSender.Add({std::string(reinterpret_cast<const char*>(Data.data()), Data.size()), Code, 0, EndXML, false,
-                     AcCode});
+                     AcCode, "", 0});
       };
     if (!Env.Sender.SendBufferDataToClientByLink2)
       Env.Sender.SendBufferDataToClientByLink2 = [this](std::span<const std::uint8_t> Data, std::uint16_t Code,
                                                         std::uint64_t Link) {
-        fSender.Add({std::string(reinterpret_cast<const char*>(Data.data()), Data.size()), Code, Link, "", false});
+        fSender.Add({std::string(reinterpret_cast<const char*>(Data.data()), Data.size()), Code, Link, "", false, 0, "", 0});
+      };
+    auto str = [](std::span<const std::uint8_t> Data) {
+      return std::string(reinterpret_cast<const char*>(Data.data()), Data.size());
+    };
+    if (!Env.Sender.SendMSDataToClients2)
+      Env.Sender.SendMSDataToClients2 = [this, str](std::span<const std::uint8_t> Data, std::uint16_t Code,
+                                                    const std::string& EndXML) {
+        fSender.Add({str(Data), Code, 0, EndXML, false, 0, "all", 0});
+      };
+    if (!Env.Sender.SendBinDataToClientByLink)
+      Env.Sender.SendBinDataToClientByLink = [this, str](std::span<const std::uint8_t> Data, std::uint16_t Code,
+                                                         std::uint64_t Link) {
+        fSender.Add({str(Data), Code, Link, "", false, 0, "bin", 0});
+        return true;
+      };
+    if (!Env.Sender.SendBufDataToClientByLink)
+      Env.Sender.SendBufDataToClientByLink = [this, str](std::span<const std::uint8_t> Data, std::int32_t RawSize,
+                                                         std::uint16_t Code, std::uint64_t Link,
+                                                         const std::string& EndXML) {
+        fSender.Add({str(Data), Code, Link, EndXML, false, 0, "buf", RawSize});
+        return true;
+      };
+    if (!Env.Sender.SendMSDataToClientByLink)
+      Env.Sender.SendMSDataToClientByLink = [this, str](std::span<const std::uint8_t> Data, std::uint16_t Code,
+                                                        std::uint64_t Link, const std::string& EndXML) {
+        fSender.Add({str(Data), Code, Link, EndXML, false, 0, "ms", 0});
+        return true;
+      };
+    if (!Env.Sender.SendXmlDataToClientByLink)
+      Env.Sender.SendXmlDataToClientByLink = [this](std::uint64_t Link, const std::string& Xml) {
+        fSender.Add({{}, 36, Link, Xml, true, 0, "xml", 0});
       };
     SetFeedEnvironment(std::move(Env));
   }

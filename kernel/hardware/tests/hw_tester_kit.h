@@ -81,7 +81,7 @@ class HWTesterTest : public HardwareTest {
     parContactIDCommTestTime = fSavedParams[3];
     parBSServersMonitorTimeWaitNormal = fSavedParams[4];
     parControllerRepeatError = fSavedParams[5];
-    DoneGsmNotifySender(0);
+    FreeGsmNotifySender();
     KrnNotReady.store(true);
     KrnCompLA = 0;
     HardwareTest::TearDown();

@@ -1,5 +1,9 @@
 #include "kernel/hardware/hw_tester.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "kernel/alarms/gsm_notify.h"
 #include "kernel/dbops/alarm_lookups.h"
 #include "kernel/dbops/alarm_records.h"
@@ -138,32 +142,95 @@ TEST_F(HWTesterSchedule, TheRouteCheckReportsLateCarsOfRoutesAndZones) {
   FreeKrnMapObjs();
 }
 
-// An SMS notification thread that does not end when asked.
+// The SMS notification thread's module, left unconnected: with the threads kept off the
+// database the thread waits in its gate until it is asked to end.
+std::unique_ptr<TDM_44> OfflineModule(void*, const std::string& Db, const std::string& User, const std::string& Password,
+                                      const std::string& Name) {
+  return std::make_unique<TDM_44>(Db, User, Password, Name);
+}
+
+// Holds an SMS notification thread in its body, deaf to the stop request, until opened.
+struct TStuckGate {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Entered = false;
+  bool Open = false;
+  bool Freed = false;
+};
+
 class TStuckGsmNotify : public TKrnGsmNotify {
  public:
-  bool StopAndWait(std::int32_t) override { return false; }
+  TStuckGsmNotify(void* Owner, const TDM_44& Main, TStuckGate& Gate)
+      : TKrnGsmNotify(Owner, Main, 0, &OfflineModule), fGate(Gate) {}
+  ~TStuckGsmNotify() override {
+    std::lock_guard lock(fGate.Lock);
+    fGate.Freed = true;
+  }
+
+ protected:
+  void Execute() override {
+    std::unique_lock lock(fGate.Lock);
+    fGate.Entered = true;
+    fGate.Changed.notify_all();
+    // The deadline only keeps a failed test from hanging the run.
+    fGate.Changed.wait_for(lock, std::chrono::seconds(120), [this] { return fGate.Open; });
+  }
+
+ private:
+  TStuckGate& fGate;
 };
 
 class SmsWatchdog : public HWTesterTest {
  protected:
+  void SetUp() override {
+    HWTesterTest::SetUp();
+    fDbAllowed = KrnThreadsDBAllowed.load();
+    KrnThreadsDBAllowed.store(false);
+    GsmNotifyMaker = [this](void* Owner, const TDM_44& Main) -> TThreadPtr<TKrnGsmNotify> {
+      fMadeFrom.push_back(&Main);
+      if (fNextStuck) {
+        fNextStuck = false;
+        fStuck = TThread::Create<TStuckGsmNotify>(Owner, Main, fGate).release();
+        return TThreadPtr<TKrnGsmNotify>(fStuck);
+      }
+      return TThread::Create<TKrnGsmNotify>(Owner, Main, 0, &OfflineModule);
+    };
+  }
   void TearDown() override {
-    while (KrnGsmNotify.load() != nullptr && KrnGsmNotify.load() != &fStuck && DoneGsmNotifySender(0)) {
+    {
+      std::lock_guard lock(fGate.Lock);
+      fGate.Open = true;
+      fGate.Changed.notify_all();
     }
-    KrnGsmNotify.store(nullptr);
+    FreeGsmNotifySender();
+    bool freed = false;
+    {
+      std::lock_guard lock(fGate.Lock);
+      freed = fGate.Freed;
+    }
+    // A thread the watchdog let go is the test's to end.
+    if (fStuck != nullptr && !freed) TThreadPtr<TKrnGsmNotify>(fStuck).reset();
+    GsmNotifyMaker = nullptr;
+    KrnThreadsDBAllowed.store(fDbAllowed);
     KrnDBLost.store(false);
     HWTesterTest::TearDown();
   }
-  // A published thread that renewed its senders Secs ago.
+  // The published thread, made now, that renewed its senders Secs ago.
   TKrnGsmNotify* Thread(std::int64_t Secs) {
-    auto thread = std::make_unique<TKrnGsmNotify>();
-    thread->componentForInit = &fOwner;
-    thread->lastUpdArrSender = NowIs() - Seconds(static_cast<double>(Secs));
-    TKrnGsmNotify* raw = thread.get();
-    EXPECT_TRUE(InstallGsmNotifySender(std::move(thread)));
-    return raw;
+    EXPECT_TRUE(InitGsmNotifySender(&fOwner, DM));
+    TKrnGsmNotify* thread = KrnGsmNotify.load();
+    if (thread != nullptr) thread->SetLastUpdArrSender(NowIs() - Seconds(static_cast<double>(Secs)));
+    return thread;
   }
+  static constexpr std::int32_t kLongWaitMs = 60000;
   int fOwner = 0;
-  TStuckGsmNotify fStuck;
+  std::vector<const TDM_44*> fMadeFrom;
+  bool fNextStuck = false;
+  TStuckGate fGate;
+  TKrnGsmNotify* fStuck = nullptr;
+
+ private:
+  bool fDbAllowed = false;
 };
 
 TEST_F(SmsWatchdog, AThreadIsRestartedByTheAgeOfItsSenderList) {
@@ -173,16 +240,26 @@ TEST_F(SmsWatchdog, AThreadIsRestartedByTheAgeOfItsSenderList) {
   } cases[] = {{3700, false}, {3781, true}, {200, true}, {100, false}};
   for (const auto& c : cases) {
     TKrnGsmNotify* old = Thread(c.Secs);
-    TakePendingCalls();
+    ASSERT_NE(old, nullptr);
+    const std::int32_t live = GlobalDBThreadCount.load();
+    fMadeFrom.clear();
     Slots->SmsNotifyWatchdog();
-    const auto calls = TakePendingCalls();
-    EXPECT_EQ(CallsOf(calls, "InitGsmNotifySender").size(), c.Restarted ? 1u : 0u) << c.Secs;
-    EXPECT_EQ(KrnGsmNotify.load() != old, c.Restarted) << c.Secs;
+    TKrnGsmNotify* now = KrnGsmNotify.load();
+    ASSERT_NE(now, nullptr) << c.Secs;
+    EXPECT_EQ(now != old, c.Restarted) << c.Secs;
     if (c.Restarted) {
-      EXPECT_EQ(KrnGsmNotify.load()->componentForInit, &fOwner);
+      // The old thread was ended and freed, the new one runs for the same owner on the
+      // tester's own module.
+      EXPECT_EQ(GlobalDBThreadCount.load(), live) << c.Secs;
+      EXPECT_EQ(now->componentForInit(), &fOwner) << c.Secs;
+      EXPECT_FALSE(now->Terminated()) << c.Secs;
+      EXPECT_EQ(fMadeFrom, std::vector<const TDM_44*>{&DM}) << c.Secs;
+    } else {
+      EXPECT_FALSE(old->Terminated()) << c.Secs;
+      EXPECT_THAT(fMadeFrom, IsEmpty()) << c.Secs;
     }
     EXPECT_NEAR(Slots->fDTStartCheckWorkThreadGsmNotify, NowIs() + Seconds(180), Seconds(0.001));
-    ASSERT_TRUE(DoneGsmNotifySender(0));
+    ASSERT_TRUE(DoneGsmNotifySender(kLongWaitMs));
   }
 }
 
@@ -190,24 +267,63 @@ TEST_F(SmsWatchdog, AMissingThreadIsMadeButNotWhileTheDatabaseIsLost) {
   KrnDBLost.store(true);
   Slots->SmsNotifyWatchdog();
   EXPECT_EQ(KrnGsmNotify.load(), nullptr);
+  EXPECT_THAT(fMadeFrom, IsEmpty());
   KrnDBLost.store(false);
   Slots->SmsNotifyWatchdog();
-  EXPECT_NE(KrnGsmNotify.load(), nullptr);
+  ASSERT_NE(KrnGsmNotify.load(), nullptr);
+  EXPECT_FALSE(KrnGsmNotify.load()->Terminated());
+  EXPECT_EQ(fMadeFrom, std::vector<const TDM_44*>{&DM});
   EXPECT_NE(DatedLogText("err").find("Необходимо создание потока SMS-информирования!!!"), std::string::npos);
 }
 
-TEST_F(SmsWatchdog, AThreadThatDoesNotStopIsLoggedAndLeftRunning) {
-  fStuck.componentForInit = &fOwner;
-  fStuck.lastUpdArrSender = NowIs() - Seconds(5000);
-  KrnGsmNotify.store(&fStuck);
-  TakePendingCalls();
+TEST_F(SmsWatchdog, AThreadThatDoesNotEndInTimeIsLoggedAndLeftRunning) {
+  fNextStuck = true;
+  ASSERT_EQ(Thread(5000), fStuck);
+  {
+    std::unique_lock lock(fGate.Lock);
+    ASSERT_TRUE(fGate.Changed.wait_for(lock, std::chrono::seconds(60), [this] { return fGate.Entered; }));
+  }
   Slots->SmsNotifyWatchdog();
-  EXPECT_EQ(KrnGsmNotify.load(), &fStuck);
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "InitGsmNotifySender"), IsEmpty());
   const std::string err = DatedLogText("err");
   EXPECT_NE(err.find("Перезапускаем поток SMS-информирования"), std::string::npos);
   EXPECT_NE(err.find("Поток SMS-информирования не завершился и оставлен"), std::string::npos);
-  KrnGsmNotify.store(nullptr);
+  // Asked to end, still running and not freed (a freed one would fail here under the
+  // address checker); a new thread took its place.
+  EXPECT_TRUE(fStuck->Terminated());
+  EXPECT_FALSE(fStuck->Finished());
+  {
+    std::lock_guard lock(fGate.Lock);
+    EXPECT_FALSE(fGate.Freed);
+  }
+  TKrnGsmNotify* now = KrnGsmNotify.load();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, fStuck);
+  EXPECT_EQ(now->componentForInit(), &fOwner);
+}
+
+// The bounded stop of the module itself: a thread that ends is freed, one that does not is
+// let go and stays whole.
+TEST_F(SmsWatchdog, TheBoundedStopFreesOnlyAThreadThatEnded) {
+  EXPECT_TRUE(DoneGsmNotifySender(0));
+  Thread(0);
+  const std::int32_t live = GlobalDBThreadCount.load();
+  EXPECT_TRUE(DoneGsmNotifySender(kLongWaitMs));
+  EXPECT_EQ(KrnGsmNotify.load(), nullptr);
+  EXPECT_EQ(GlobalDBThreadCount.load(), live - 1);
+  fNextStuck = true;
+  ASSERT_EQ(Thread(0), fStuck);
+  {
+    std::unique_lock lock(fGate.Lock);
+    ASSERT_TRUE(fGate.Changed.wait_for(lock, std::chrono::seconds(60), [this] { return fGate.Entered; }));
+  }
+  EXPECT_FALSE(DoneGsmNotifySender(50));
+  EXPECT_EQ(KrnGsmNotify.load(), nullptr);
+  EXPECT_TRUE(fStuck->Terminated());
+  EXPECT_FALSE(fStuck->Finished());
+  // Not owned any more: a later stop of the module leaves it alone.
+  FreeGsmNotifySender();
+  std::lock_guard lock(fGate.Lock);
+  EXPECT_FALSE(fGate.Freed);
 }
 
 class ScriptServer : public HWTesterTest {

@@ -2,8 +2,11 @@
 
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/dbops/alarm_lookups.h"
+#include "kernel/dbops/mpo_alarms.h"
 #include "kernel/gprs/gps_msg_handler.h"
 #include "kernel/hardware/tests/hw_tester_kit.h"
+#include "kernel/trackers/mpo_alarm_table.h"
+#include "kernel/transport/deferred_sql.h"
 
 namespace qardoa::krn::hwtest {
 namespace {
@@ -176,6 +179,8 @@ TEST_F(Supervision, AYxolUnitIsPolledAfterTwoQuietHoursButNotOnceItsStateIsSixHo
 TEST_F(Supervision, AnOverdueYxolAnswerIsReportedAndTheUnitLosesItsLink) {
   const bool saved = parArmedYxol03_NoResponseAlarm.load();
   parArmedYxol03_NoResponseAlarm = true;
+  InitLocalMpoAlarmTable();
+  TakeMpoAlarmsHandlerList();
   TKrnObjNode& unit = Node(80, 5, 169, 2, 1);
   unit.State = 2;
   unit.state_hw = 4;
@@ -184,8 +189,12 @@ TEST_F(Supervision, AnOverdueYxolAnswerIsReportedAndTheUnitLosesItsLink) {
   const auto calls = TakeCallsAndEvents();
   EXPECT_EQ(+NodeOf(80)->state_hw, 105);
   EXPECT_THAT(Events(calls), ElementsAre("80,11,301,195944109,278528,-1,-1|Авария связи"));
-  EXPECT_THAT(CallsOf(calls, "xMPO_SmartUpdateAlarmWithStatusTecCode"), ::testing::SizeIs(1));
+  // The unit's alarm stands in pot 2, once.
+  EXPECT_NE(xMPO_GetAlarmIdByIdObj(DM, 80, 2), 0u);
+  EXPECT_THAT(TakeMpoAlarmsHandlerList(), ::testing::SizeIs(1));
   EXPECT_EQ(HwEvents(80).size(), 1u);
+  TakeQueuedKrnQueries();
+  FreeLocalMpoAlarmTable();
   parArmedYxol03_NoResponseAlarm = saved;
 }
 

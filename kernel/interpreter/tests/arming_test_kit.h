@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,47 @@ class ArmingCockedEvents : public RecordingCockedEvents {
   bool IsArmReqTimerEnabled() override { return TimerOn; }
   void SetArmReqTimerEnabled(bool On) override { TimerOn = On; }
 
+  bool GetCockedEventParamsByCustId(std::int32_t CustId, std::int32_t aeCode, std::int32_t& Left) override {
+    if (CustId != SupervisedCust || aeCode != SupervisedCode) return false;
+    Left = TriesLeft;
+    return true;
+  }
+  bool RestartCockedEventByCustId(std::int32_t CustId, std::int32_t aeCode, bool CountDown) override {
+    Restarts.push_back({CustId, aeCode, CountDown ? 1 : 0});
+    return true;
+  }
+  std::int32_t DropCockedEventById_DevAndAeCode(std::int32_t DevId, std::int32_t aeCode, std::int32_t Result) override {
+    DeviceDrops.push_back({DevId, aeCode, Result});
+    return 1;
+  }
+  bool FindAndDropCE_ByDevIdAndAEC(std::int32_t DevId, std::int32_t aeCode, bool DropIt, std::int32_t& CmdCode) override {
+    Finds.push_back({DevId, aeCode, DropIt ? 1 : 0});
+    CmdCode = FoundCmd;
+    return FoundCmd > 0;
+  }
+  void DropCockedEventByCustId2(std::int32_t CustId) override { CardDrops.push_back(CustId); }
+  std::int32_t GetPCComandByCustId2(std::int32_t CustId, std::uint8_t*, bool, bool, bool) override {
+    const auto found = PendingCmds.find(CustId);
+    return found == PendingCmds.end() ? 0 : found->second;
+  }
+  bool CheckHWFailWarning(TDM_44&, std::int32_t DevId, bool DropIt) override {
+    HwWarnings.push_back({DevId, DropIt ? 1 : 0});
+    return !DropIt;
+  }
+
   std::vector<TKrnEventHandlerRec> Added;
   std::vector<std::int32_t> AddedTimeouts;
   std::vector<std::vector<std::int32_t>> FireTimes;
+  std::vector<std::vector<std::int32_t>> Restarts;
+  std::vector<std::vector<std::int32_t>> DeviceDrops;
+  std::vector<std::vector<std::int32_t>> Finds;
+  std::vector<std::int32_t> CardDrops;
+  std::vector<std::vector<std::int32_t>> HwWarnings;
+  std::map<std::int32_t, std::int32_t> PendingCmds;  // card -> awaited operator command
+  std::int32_t SupervisedCust = -1;  // the card with an awaited arming supervision
+  std::int32_t SupervisedCode = 8;
+  std::int32_t TriesLeft = 0;
+  std::int32_t FoundCmd = 0;  // command of the awaited answer a device has, 0 for none
   std::int32_t AutoCheckMode = -1;
   bool TakeTS = false;
   bool TimerOn = false;

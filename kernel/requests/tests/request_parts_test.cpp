@@ -144,6 +144,24 @@ TEST(RequestAccess, OpenRegisteredAndLoggedInLinks) {
                              [](const TRequestAccessRow& A, const TRequestAccessRow& B) { return A.Code < B.Code; }));
 }
 
+TEST(RequestAccess, CrewRequestsNeedALoggedInLinkOrTheMobileObjectWebClient) {
+  struct TCase {
+    std::int16_t Code;
+    std::int16_t AppType;
+    TCorraConState State;
+    bool Allowed;
+  };
+  const TCase cases[] = {
+      {16514, 4, lcsAppRegistered, false},   {16514, 4, lcsUserRegistered, true},
+      {16514, 0, lcsInitial, false},         {24661, 29, lcsUserRegistered, true},
+      {24661, 29, lcsAppRegistered, false},  {16516, 18, lcsAppRegistered, true},
+      {16516, 4, lcsUserRegistered, false},  {16516, 18, lcsInitial, false},
+      {22048, 18, lcsConEstablished, true},  {22048, 20, lcsAppRegistered, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(RequestAllowed(c.Code, c.AppType, c.State), c.Allowed) << c.Code << " " << c.AppType << " " << c.State;
+}
+
 TEST(RequestAccess, EachCodeOfALinkIsLoggedOnce) {
   testing::TestLogFolder();
   const std::string name = "TCNSMH_refused_" + std::to_string(Now());
