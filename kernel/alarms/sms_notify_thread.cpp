@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "framework/base/format.h"
@@ -27,6 +29,7 @@ namespace qardoa::krn {
 std::atomic<TKrnGsmNotify*> KrnGsmNotify{nullptr};
 std::atomic<std::int32_t> GsmNotifyLogLevel{0};
 TKrnTextParam GsmNotifyMapService;
+TGsmNotifyMaker GsmNotifyMaker;
 
 namespace {
 
@@ -694,7 +697,8 @@ bool InitGsmNotifySender(void* Owner, const TDM_44& maindb) {
         GsmNotifyMapService.Set(settings->SmsMapService());
       }
     }
-    GsmNotifyOwner = TThread::Create<TKrnGsmNotify>(Owner, maindb, 0);
+    GsmNotifyOwner = GsmNotifyMaker ? GsmNotifyMaker(Owner, maindb) : TThread::Create<TKrnGsmNotify>(Owner, maindb, 0);
+    if (!GsmNotifyOwner) return false;
     KrnGsmNotify.store(GsmNotifyOwner.get());
     return true;
   } catch (const std::exception& e) {
@@ -707,6 +711,31 @@ void FreeGsmNotifySender() {
   std::lock_guard lock(GsmNotifyOwnerLock);
   KrnGsmNotify.store(nullptr);
   GsmNotifyOwner.reset();
+}
+
+bool DoneGsmNotifySender(std::int32_t WaitMs) {
+  std::lock_guard lock(GsmNotifyOwnerLock);
+  KrnGsmNotify.store(nullptr);
+  if (!GsmNotifyOwner) return true;
+  if (GsmNotifyOwner->Started()) {
+    try {
+      GsmNotifyOwner->Terminate();
+    } catch (const std::exception& e) {
+      // The stop request is set before the hook that raised.
+      KrnLogError("DoneGsmNotifySender ->", e.what());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(WaitMs, 0));
+    while (!GsmNotifyOwner->Finished()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        // Still in its cycle: freeing it would wait without bound or pull it from under itself.
+        (void)GsmNotifyOwner.release();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  GsmNotifyOwner.reset();
+  return true;
 }
 
 }  // namespace qardoa::krn

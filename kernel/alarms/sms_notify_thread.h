@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -219,5 +220,14 @@ extern std::atomic<TKrnGsmNotify*> KrnGsmNotify;
 bool InitGsmNotifySender(void* Owner, const TDM_44& maindb);
 // Stops the thread and waits for it; the instance is cleared first.
 void FreeGsmNotifySender();
+// Clears the instance, asks the thread to end and waits at most WaitMs for it. True when it
+// ended (it is freed) or none existed; false when it still runs: it is then let go, left
+// running and never freed, so a thread stuck in its cycle is not destroyed under itself.
+bool DoneGsmNotifySender(std::int32_t WaitMs);
+
+// Makes the thread InitGsmNotifySender starts; empty: a TKrnGsmNotify. Tests put in their
+// own; set it only while no thread can call InitGsmNotifySender.
+using TGsmNotifyMaker = std::function<TThreadPtr<TKrnGsmNotify>(void* Owner, const TDM_44& maindb)>;
+extern TGsmNotifyMaker GsmNotifyMaker;
 
 }  // namespace qardoa::krn

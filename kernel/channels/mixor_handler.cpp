@@ -24,6 +24,14 @@ bool TMixorMsgHandler::AddMsgFromRavix(const TkrnDEVPacketHandler& Packet) {
 void TMixorMsgHandler::AddPortId(std::int32_t Id) { NotePendingCall("TMixorMsgHandler.AddPortId", {Id}); }
 
 // pending: controller, radio and access-control channels
+bool TMixorMsgHandler::AddMixorCmd(std::int32_t Id_Server, std::int32_t Id_Dev, std::int32_t pcCode,
+                                   std::int32_t Param1, std::int32_t Param2, const std::string& Param3, TDateTime,
+                                   TDateTime, TDateTime, std::int32_t PassType) {
+  NotePendingCall("TMixorMsgHandler.AddMixorCmd", {Id_Server, Id_Dev, pcCode, Param1, Param2, PassType}, Param3);
+  return true;
+}
+
+// pending: controller, radio and access-control channels
 void InitMixorMsgHandler2() { NotePendingCall("InitMixorMsgHandler2", {}); }
 
 }  // namespace qardoa::krn

@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+
+#include "framework/base/date_time.h"
 
 #include "kernel/types/channel_packets.h"
 
@@ -20,6 +23,10 @@ class TMixorMsgHandler {
   virtual bool AddMsgFromRavix(const TkrnDEVPacketHandler& Packet);
   // Registers the node as a port of the thread.
   virtual void AddPortId(std::int32_t Id);
+  // Queues controller command pcCode for the device behind the server.
+  virtual bool AddMixorCmd(std::int32_t Id_Server, std::int32_t Id_Dev, std::int32_t pcCode, std::int32_t Param1,
+                           std::int32_t Param2, const std::string& Param3, TDateTime ExecDT, TDateTime DT1,
+                           TDateTime DT2, std::int32_t PassType);
 };
 
 // The kernel's Mixor channel thread; null while it does not run.

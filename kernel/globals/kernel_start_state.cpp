@@ -17,5 +17,7 @@ TKrnTextParam KrnDBIdentity2;
 std::atomic<std::int32_t> KrnAppCode{kKrnAppCode};
 std::atomic<std::int32_t> KrnWebServiceAppObjId{-1};
 TKrnTextParam KrnAppName;
+TKrnTextParam KrnCompName;
+std::atomic<std::int32_t> KrnCompLA{0};
 
 }  // namespace qardoa::krn

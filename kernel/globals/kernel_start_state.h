@@ -43,5 +43,13 @@ extern std::atomic<std::int32_t> KrnAppCode;
 // KrnAppObjId itself is in kernel_start_values.h.
 extern std::atomic<std::int32_t> KrnWebServiceAppObjId;
 extern TKrnTextParam KrnAppName;
+// The name and logical address of this kernel's computer object.
+extern TKrnTextParam KrnCompName;
+extern std::atomic<std::int32_t> KrnCompLA;
+
+// From the start of the kernel start until its last step, and from the start of the stop.
+inline bool KrnStartStopInProgress() { return KrnNotReady.load() || KrnStopping.load(); }
+// The kernel works without its main database connection.
+inline bool KrnDBEmergencyMode() { return KrnDBLost.load(); }
 
 }  // namespace qardoa::krn

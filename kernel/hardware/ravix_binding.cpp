@@ -198,6 +198,9 @@ TRavixCalls RavixLibraryCalls() {
   calls.messages_enabled = [](std::uint64_t Port, std::int32_t* Value) {
     return ravix_messages_enabled(Port, Value);
   };
+  calls.flag = [](std::uint64_t Port, const ravix_addr_t* Address, std::uint8_t* Flag) {
+    return ravix_flag(Port, Address, Flag);
+  };
   calls.get_message_count = [] { return ravix_get_message_count(); };
   calls.get_message_ex = [](std::uint64_t* Port, ravix_addr_t* Address, std::uint8_t* Buffer,
                             std::int32_t* Length, ravix_stamp_t* Stamp, std::uint32_t* Ip) {

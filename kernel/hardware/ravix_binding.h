@@ -30,6 +30,7 @@ struct TRavixCalls {
   std::function<void(std::uint64_t, std::int32_t)> set_id;
   std::function<std::int32_t(std::uint64_t)> get_port_status;
   std::function<std::int32_t(std::uint64_t, std::int32_t*)> messages_enabled;
+  std::function<std::int32_t(std::uint64_t, const ravix_addr_t*, std::uint8_t*)> flag;
   std::function<std::int32_t()> get_message_count;
   std::function<std::int32_t(std::uint64_t*, ravix_addr_t*, std::uint8_t*, std::int32_t*,
                              ravix_stamp_t*, std::uint32_t*)>

@@ -1,5 +1,6 @@
-// The scheduled-task thread as the data-change applier sees it: reloads of changed tasks
-// and runs asked for at once.
+// The timer-task thread: the scheduled tasks of the station, among them script runs, as the
+// data-change applier and the hardware tester see it.
+// pending: timed tasks and reports
 #pragma once
 
 #include <atomic>
@@ -16,17 +17,20 @@ struct TTimerTaskChange {
   std::int32_t Change = 0;
 };
 
-// pending: timed tasks and reports
 class TTimerTasksEventHandler {
  public:
   virtual ~TTimerTasksEventHandler() = default;
   // Reloads those tasks into the thread's list.
-  virtual void UpdateTimerTasksInList(const std::vector<TTimerTaskChange>& arrParamLoad) = 0;
+  virtual void UpdateTimerTasksInList(const std::vector<TTimerTaskChange>& arrParamLoad);
   // Queues the task for an immediate run on behalf of the link.
-  virtual bool AddManualRunTask(std::int32_t idTask, std::uint64_t link, TDateTime expByDt) = 0;
+  virtual bool AddManualRunTask(std::int32_t idTask, std::uint64_t link, TDateTime expByDt);
+  // The number of tasks the thread holds.
+  virtual std::int32_t TaskCount();
+  // The number of script-execution tasks among them.
+  std::atomic<std::int32_t> fScriptExecTaskCount{0};
 };
 
-// The thread's single instance; null when it does not run.
+// The thread's single instance; null while it does not run.
 extern std::atomic<TTimerTasksEventHandler*> KrnTimerTasks;
 
 }  // namespace qardoa::krn

@@ -2,8 +2,11 @@
 #include "kernel/vehicles/map_objects.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "kernel/globals/pending_calls.h"
 
 namespace qardoa::krn {
 
@@ -87,6 +90,35 @@ std::optional<TRegionPath> TKrnMapObjs::GetMapObject(std::int32_t RegionId) {
   const TRegionPath* region = Find(RegionId);
   if (region == nullptr) return std::nullopt;
   return *region;
+}
+
+TWayPoint TKrnMapObjs::GetWayPoint(std::int32_t RegionId, std::int32_t PointId) {
+  const std::lock_guard lock(fLock);
+  if (const TRegionPath* region = Find(RegionId)) {
+    for (const TWayPoint& p : region->WayPoints)
+      if (p.id == PointId) return p;
+  }
+  TWayPoint none;
+  none.id = -1;
+  return none;
+}
+
+// pending: vehicles, maps and miscellaneous database operations — the answer a test set
+// is read as "car,region,point" entries separated by ";".
+bool TKrnMapObjs::CheckLocalListAlarm(double, std::vector<TWayLocalList>& List) {
+  List.clear();
+  NotePendingCall("TKrnMapObjs.CheckLocalListAlarm", {});
+  const TPendingAnswer answer = PendingAnswer("TKrnMapObjs.CheckLocalListAlarm");
+  std::size_t at = 0;
+  while (at < answer.Text.size()) {
+    const std::size_t end = std::min(answer.Text.find(';', at), answer.Text.size());
+    TWayLocalList entry;
+    if (std::sscanf(answer.Text.substr(at, end - at).c_str(), "%d,%d,%d", &entry.CarWayNum, &entry.RegionNum,
+                    &entry.PointNum) == 3)
+      List.push_back(entry);
+    at = end + 1;
+  }
+  return answer.Value != 0;
 }
 
 std::int32_t TKrnMapObjs::CarRegion(std::int32_t CarId) {

@@ -48,6 +48,13 @@ struct TRegionPath {
   std::vector<TWayPoint> WayPoints;
 };
 
+// A car late at a point of its route or zone.
+struct TWayLocalList {
+  std::int32_t CarWayNum = 0;  // car object id
+  std::int32_t RegionNum = 0;  // route or zone id
+  std::int32_t PointNum = 0;   // point id
+};
+
 // The whole points the outline bytes hold; a partial last point is dropped.
 std::vector<TMapPoint> MapPointsFromBytes(const std::string& Bytes);
 
@@ -62,6 +69,10 @@ class TKrnMapObjs {
   std::int32_t JoinCarMapObj(std::int32_t CarId, std::int32_t RegionId, bool Synchronize);
   bool AddWayPoint(std::int32_t RegionId, const TWayPoint& Point);
   std::optional<TRegionPath> GetMapObject(std::int32_t RegionId);
+  // The point of the region; its id is -1 when there is none.
+  TWayPoint GetWayPoint(std::int32_t RegionId, std::int32_t PointId);
+  // True with the cars late at their route points at Now.
+  bool CheckLocalListAlarm(double Now, std::vector<TWayLocalList>& List);
   // The region the car is bound to, -1 when none.
   std::int32_t CarRegion(std::int32_t CarId);
 

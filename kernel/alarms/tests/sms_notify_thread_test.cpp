@@ -327,6 +327,12 @@ TEST_F(SmsThread, ThreadRunsItsCycleAndStopsAtFree) {
   ASSERT_TRUE(InitGsmNotifySender(nullptr, *fMain));
   EXPECT_FALSE(KrnGsmNotify.load()->Finished());
   FreeGsmNotifySender();
+  // The bounded stop ends a thread at work and frees it.
+  ASSERT_TRUE(InitGsmNotifySender(nullptr, *fMain));
+  EXPECT_TRUE(testing::WaitFor([] { return KrnGsmNotify.load()->lastUpdArrSender() > 0; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(DoneGsmNotifySender(60000));
+  EXPECT_EQ(KrnGsmNotify.load(), nullptr);
+  EXPECT_TRUE(DoneGsmNotifySender(0));
   KrnThreadsDBAllowed.store(dbAllowed);
 }
 

@@ -8,6 +8,7 @@
 
 #include "framework/base/exceptions.h"
 #include "framework/base/format.h"
+#include "framework/config/config.h"
 #include "framework/kernelsvc/qrdaux.h"
 #include "framework/system/qardoa_app.h"
 #include "kernel/alarms/sms_notify_thread.h"
@@ -30,6 +31,7 @@
 #include "kernel/globals/this_computer.h"
 #include "kernel/hardware/device_pump.h"
 #include "kernel/hardware/hardware_switches.h"
+#include "kernel/hardware/hw_tester.h"
 #include "kernel/hardware/link_startup.h"
 #include "kernel/hardware/mediator_threads.h"
 #include "kernel/hardware/ravix_binding.h"
@@ -146,6 +148,23 @@ void StartDevicePacketSender() {
   threads.Put("TRavixPacketSender", std::move(sender), queue);
 }
 
+// The tester reads the computer's logical address in its version requests.
+void StartHWTester(const TCfg& Settings) {
+  if (TkrnObjCh* cache = kc.load())
+    if (const PKrnConfigTreeNodeRec2 comp = cache->Get_ObjectById(KrnCompId.load(), {})) KrnCompLA = comp->LA;
+  TKrnThreadRegistry& threads = KrnThreads();
+  if (threads.Has("TThrHWTester")) return;
+  THWTesterSettings testerSettings = HWTesterSettings(Settings);
+  if (const TConfig* config = QardoApp::Config()) {
+    testerSettings.LogLimitSize = config->LogLimitSize();
+    testerSettings.LogLimitAge = config->LogLimitAge();
+  }
+  TThreadPtr<TThrHWTester> tester = InitThrHWTester(KrnOwner, testerSettings);
+  if (!tester) return;
+  TGTforGlobal* queue = tester.get();
+  threads.Put("TThrHWTester", std::move(tester), queue);
+}
+
 void ClearThreadReferences() {
   if (!KrnDBRestoring) KrnRavixPacketSender.store(nullptr);
   for (std::string_view slot : kKrnThreadSlots) {
@@ -190,6 +209,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
     KrnLogInfo("GetLocalIPAddress()=" + dotted);
     std::string name;
     KrnMainDM->xGetCompId(a, 0, name, compId);
+    KrnCompName.Set(name);
   }
   KrnCompId = compId;
   KrnLogInfo("Закрыли все соединения (для последующего открытия)");
@@ -233,6 +253,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   SetKrnLinkDM(KrnMainDM.get());
   if (!Initdevices2(s, KrnMainDM.get())) return kStartOk;
   // pending: kernel worker threads
+  StartHWTester(s);
   if (InitCorraServer(s.ServerPort(), 64000) == 0) KrnCorraServerRunning = true;
   InitGsmNotifySender(KrnOwner, *KrnMainDM);
   KrnLogInfo("Инициализация потоков завершена");
