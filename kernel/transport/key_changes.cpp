@@ -334,39 +334,25 @@ void SearchSanction(const TChangeMsg& M, std::int32_t Zone, std::int32_t Key, st
   Search(M, Zone, -1, Key, Key2, 0, 0, 0);
 }
 
-// A sanction from the text: codes from the cache, else from the database.
-void SanctionAdd(TChangeMsg& M, const std::string& Xml, TkrnZoneXoKeyCache& Sanctions, TkrnPersonsKeysCache& Keys) {
+// A sanction from the text: codes from the cache, and for a single change (DbFallback)
+// from the database when the cache does not hold the key; a list's elements use the
+// cache only.
+void SanctionAdd(TChangeMsg& M, const std::string& Xml, TkrnZoneXoKeyCache& Sanctions, TkrnPersonsKeysCache& Keys,
+                 bool DbFallback) {
   const std::int32_t zone = GetValueFromXML(Xml, "ID_ZONE", -1);
   const std::int32_t key = GetValueFromXML(Xml, "ID_KEY", -1);
   const std::int32_t key2 = GetValueFromXML(Xml, "ID_KEY2", -1);
   if (zone <= 0 || key <= 0) return;
+  const auto pin = [&](std::int32_t KeyId) {
+    const std::int64_t cached = CachedPin(Keys, KeyId);
+    return cached <= 0 && DbFallback ? DbPin(M, KeyId) : cached;
+  };
   TKrnZoneXoKeyRec r{};
   r.Id_Zone = zone;
   r.Id_Key = key;
   r.Id_Key2 = key2;
-  r.Key1_PIN = CachedPin(Keys, key);
-  if (r.Key1_PIN <= 0) r.Key1_PIN = DbPin(M, key);
-  if (key2 > 0) {
-    r.Key2_PIN = CachedPin(Keys, key2);
-    if (r.Key2_PIN <= 0) r.Key2_PIN = DbPin(M, key2);
-  }
-  Sanctions.AddZoneXoKey(r);
-  SearchSanction(M, zone, key, key2);
-}
-
-// A sanction of a list: codes from the cache only, each element its own.
-void SanctionListAdd(TChangeMsg& M, const std::string& Item, TkrnZoneXoKeyCache& Sanctions,
-                     TkrnPersonsKeysCache& Keys) {
-  const std::int32_t zone = GetValueFromXML(Item, "ID_ZONE", -1);
-  const std::int32_t key = GetValueFromXML(Item, "ID_KEY", -1);
-  const std::int32_t key2 = GetValueFromXML(Item, "ID_KEY2", -1);
-  if (zone <= 0 || key <= 0) return;
-  TKrnZoneXoKeyRec r{};
-  r.Id_Zone = zone;
-  r.Id_Key = key;
-  r.Id_Key2 = key2;
-  r.Key1_PIN = CachedPin(Keys, key);
-  r.Key2_PIN = CachedPin(Keys, key2);
+  r.Key1_PIN = pin(key);
+  if (key2 > 0) r.Key2_PIN = pin(key2);
   Sanctions.AddZoneXoKey(r);
   SearchSanction(M, zone, key, key2);
 }
@@ -395,15 +381,15 @@ void ApplyZoneKeyChange(TChangeMsg& M) {
   std::string item;
   switch (M.actCode) {
     case 4:
-      SanctionAdd(M, M.Text, *sanctions, *keys);
+      SanctionAdd(M, M.Text, *sanctions, *keys, true);
       break;
     case 5:
       ListOrCompressed(M, "ZONE_KEY", "qrdObjZoneXoKey", "qrdActMassAdd");
       if (!XMLNodeAssigned(M.Text, "ZONE_KEY")) {
-        while (TakeItem(M.Text, "REC", item)) SanctionAdd(M, item, *sanctions, *keys);
+        while (TakeItem(M.Text, "REC", item)) SanctionAdd(M, item, *sanctions, *keys, true);
         break;
       }
-      while (TakeItem(M.Text, "ZONE_KEY", item)) SanctionListAdd(M, item, *sanctions, *keys);
+      while (TakeItem(M.Text, "ZONE_KEY", item)) SanctionAdd(M, item, *sanctions, *keys, false);
       break;
     case 6:
       SanctionDelete(M, M.Text, *sanctions);
@@ -414,7 +400,7 @@ void ApplyZoneKeyChange(TChangeMsg& M) {
       break;
     case 9:
       ListOrCompressed(M, "ZONE_KEY", "qrdObjZoneXoKey", "qrdActMassUpd");
-      while (TakeItem(M.Text, "ZONE_KEY", item)) SanctionListAdd(M, item, *sanctions, *keys);
+      while (TakeItem(M.Text, "ZONE_KEY", item)) SanctionAdd(M, item, *sanctions, *keys, false);
       break;
     default:
       break;

@@ -28,17 +28,17 @@ class HardwareShutdown : public HardwareTest {
 TEST_F(HardwareShutdown, ASecondRequestWithinTheRestIsRefusedWithOneEventAndNothingElse) {
   Add(2, 0, 152, 0);
   ReinitAllDevices(nullptr);
-  EXPECT_THAT(HwEvents(-1), Contains("Переинициализация всего оборудования"));
+  EXPECT_THAT(QueuedEventTexts(-1), Contains("Переинициализация всего оборудования"));
   TakeCallsAndEvents();
   Ravix.clear();
   KrnAdvanceClock(119000);
   ReinitAllDevices(nullptr);
-  EXPECT_THAT(HwEvents(), ElementsAre("Повторный запрос переинициализации всего оборудования!!!"));
+  EXPECT_THAT(QueuedEventTexts(), ElementsAre("Повторный запрос переинициализации всего оборудования!!!"));
   EXPECT_THAT(TakeCallsAndEvents(), IsEmpty());
   EXPECT_THAT(Ravix, IsEmpty());
   KrnAdvanceClock(2000);
   ReinitAllDevices(nullptr);
-  EXPECT_THAT(HwEvents(-1), Contains("Переинициализация всего оборудования"));
+  EXPECT_THAT(QueuedEventTexts(-1), Contains("Переинициализация всего оборудования"));
 }
 
 TEST_F(HardwareShutdown, TwoRequestsAtTheSameInstantRunOnce) {
@@ -48,7 +48,7 @@ TEST_F(HardwareShutdown, TwoRequestsAtTheSameInstantRunOnce) {
   a.join();
   b.join();
   std::int32_t runs = 0;
-  for (const std::string& e : HwEvents(-1)) runs += e == "Переинициализация всего оборудования" ? 1 : 0;
+  for (const std::string& e : QueuedEventTexts(-1)) runs += e == "Переинициализация всего оборудования" ? 1 : 0;
   EXPECT_EQ(runs, 1);
 }
 
@@ -61,7 +61,7 @@ TEST_F(HardwareShutdown, ABaseStationUnderAProxyKeepsTheProxysPortAndNothingIsDe
   EXPECT_EQ(PortOf(21), std::uint64_t{77});
   EXPECT_EQ(States(21), "104,0,101");
   EXPECT_THAT(Ravix, IsEmpty());
-  EXPECT_THAT(HwEvents(21), ElementsAre("Принудительное отсоединение(h=77)"));
+  EXPECT_THAT(QueuedEventTexts(21), ElementsAre("Принудительное отсоединение(h=77)"));
 }
 
 TEST_F(HardwareShutdown, AnOwnPortIsDisabledDeletedAndForgotten) {
@@ -80,7 +80,7 @@ TEST_F(HardwareShutdown, AGpsBaseDeviceOfDataType2Gets102WhateverItsParent) {
   EXPECT_TRUE(KillDeviceBranch(60, &DM));
   EXPECT_EQ(States(60), "102,0,102");
   EXPECT_THAT(CallsOf(TakeCallsAndEvents(), "SetGpsComPortDevice"), ElementsAre("3,60,2"));
-  EXPECT_THAT(HwEvents(60), ElementsAre("Принудительное отсоединение"));
+  EXPECT_THAT(QueuedEventTexts(60), ElementsAre("Принудительное отсоединение"));
 }
 
 TEST_F(HardwareShutdown, StoppingTheServerPortsLeavesOutTheGsmGprsUnits) {
@@ -94,7 +94,7 @@ TEST_F(HardwareShutdown, StoppingTheServerPortsLeavesOutTheGsmGprsUnits) {
   Ravix.clear();
   StopRavixConnections2();
   EXPECT_THAT(Ravix, IsEmpty());
-  EXPECT_THAT(HwEvents(10), Contains("  Неправильный порт соединения!!!"));
+  EXPECT_THAT(QueuedEventTexts(10), Contains("  Неправильный порт соединения!!!"));
 }
 
 TEST_F(HardwareShutdown, TheKillWalkStopsTheLinksAndLeavesAProxysChildren) {
@@ -109,7 +109,7 @@ TEST_F(HardwareShutdown, TheKillWalkStopsTheLinksAndLeavesAProxysChildren) {
   EXPECT_THAT(CallsOf(calls, "Done_i_Wardex"), ElementsAre("30,1"));
   EXPECT_THAT(CallsOf(calls, "Done_i_Morvik"), ElementsAre("31,1"));
   EXPECT_EQ(PortOf(21), std::uint64_t{9});
-  EXPECT_THAT(HwEvents(-1), Contains("Прибиваем все оборудование"));
+  EXPECT_THAT(QueuedEventTexts(-1), Contains("Прибиваем все оборудование"));
   EXPECT_FALSE(KrnHwReinit);
 }
 

@@ -47,7 +47,7 @@ TEST_P(HardwareStartSetId, TheIdLineIsAlwaysWrittenAndTheIdSetOnlyBetween0And255
   computer.LA = GetParam().La;
   Add(10, 2, 164, 0);
   EXPECT_TRUE(InitDeviceBranch(10, &DM));
-  EXPECT_THAT(HwEvents(10), Contains("RAVIXSETID(101," + std::to_string(GetParam().La) + ")"));
+  EXPECT_THAT(QueuedEventTexts(10), Contains("RAVIXSETID(101," + std::to_string(GetParam().La) + ")"));
   const std::string setid = "setid 101 " + std::to_string(GetParam().La);
   if (GetParam().Called)
     EXPECT_THAT(Ravix, Contains(setid));
@@ -67,7 +67,7 @@ TEST_F(HardwareStart, AnOpenPortIsForcedClosedAndDeletedBeforeTheNewOne) {
   EXPECT_EQ(Ravix.at(0), "disable 55");
   EXPECT_EQ(Ravix.at(1), "delete 55");
   EXPECT_EQ(Ravix.at(2), "create 10.0.0.7|nil|nil");
-  const std::vector<std::string> events = HwEvents(10);
+  const std::vector<std::string> events = QueuedEventTexts(10);
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[0], "Инициализируем");
   EXPECT_EQ(events[1], "Принудительное отсоединение(h=55)");
@@ -79,7 +79,7 @@ TEST_F(HardwareStart, WithoutComputersNoWholeEventButLinksAndConnectionServersSt
   Add(30, 0, 156, 34, 0x0100007F);
   Add(40, 0, 159, 16);
   InitAllDevices2(&DM);
-  EXPECT_THAT(HwEvents(-1), Not(Contains("Инициализация всего оборудования")));
+  EXPECT_THAT(QueuedEventTexts(-1), Not(Contains("Инициализация всего оборудования")));
   EXPECT_THAT(Ravix, Contains("create 127.0.0.1|nil|nil"));
   EXPECT_THAT(CallsOf(TakeCallsAndEvents(), "Init_i_Morvik"), ElementsAre("40,0"));
   EXPECT_FALSE(KrnHwReinit);
@@ -103,7 +103,7 @@ TEST_F(HardwareStart, AComputerWithoutAddressIsSkippedWithItsLineAndItsChildrenU
   Add(2, 0, 152, 0, 0);
   Add(10, 2, 164, 0);
   EXPECT_FALSE(InitDeviceBranch(2, &DM));
-  EXPECT_THAT(HwEvents(2), ElementsAre("Инициализируем", " Пропускаем ветку IP<=0"));
+  EXPECT_THAT(QueuedEventTexts(2), ElementsAre("Инициализируем", " Пропускаем ветку IP<=0"));
   EXPECT_THAT(Ravix, IsEmpty());
 }
 
@@ -112,7 +112,7 @@ TEST_F(HardwareStart, APanelOfAnotherSubtypeMakesItsParentFalseWithoutALine) {
   Add(20, 2, 157, 100);
   EXPECT_FALSE(InitDeviceBranch(2, &DM));
   EXPECT_EQ(States(2), "101,0,0");
-  EXPECT_THAT(HwEvents(20), ElementsAre("Инициализируем"));
+  EXPECT_THAT(QueuedEventTexts(20), ElementsAre("Инициализируем"));
 }
 
 TEST_F(HardwareStart, ABaseStationUnderAProxyTakesItsPortAndStatesAndOpensNone) {
@@ -123,7 +123,7 @@ TEST_F(HardwareStart, ABaseStationUnderAProxyTakesItsPortAndStatesAndOpensNone) 
   EXPECT_TRUE(InitDeviceBranch(21, &DM));
   EXPECT_EQ(PortOf(21), std::uint64_t{77u});
   EXPECT_EQ(States(21), "106,0,107");
-  EXPECT_THAT(HwEvents(21), Contains("СБС подключен через прокси"));
+  EXPECT_THAT(QueuedEventTexts(21), Contains("СБС подключен через прокси"));
   EXPECT_THAT(Ravix, IsEmpty());
 }
 
@@ -133,8 +133,8 @@ TEST_F(HardwareStart, AConnectionServerWithoutAPortGetsNoConnectionAndNoChildren
   Add(31, 30, 169, 6);
   EXPECT_FALSE(InitDeviceBranch(30, &DM));
   EXPECT_EQ(States(30), "105,0,102");
-  EXPECT_THAT(HwEvents(30), Contains("Нет соединения"));
-  EXPECT_THAT(HwEvents(31), IsEmpty());
+  EXPECT_THAT(QueuedEventTexts(30), Contains("Нет соединения"));
+  EXPECT_THAT(QueuedEventTexts(31), IsEmpty());
 }
 
 TEST_F(HardwareStart, AConnectionServerThatAnswersReaches106AndWalksItsChildren) {
@@ -208,7 +208,7 @@ TEST_F(HardwareStart, AMissingNodeEndsItsBranchAndAnInactiveOneGets102) {
   Add(10, 0, 164, 0).isActive = 0;
   EXPECT_FALSE(InitDeviceBranch(10, &DM));
   EXPECT_EQ(States(10), "102,0,0");
-  EXPECT_THAT(HwEvents(10), ElementsAre("Инициализируем", " Пропускаем ветку по причине ее неактивности"));
+  EXPECT_THAT(QueuedEventTexts(10), ElementsAre("Инициализируем", " Пропускаем ветку по причине ее неактивности"));
 }
 
 TEST_F(HardwareStart, AFailedReceptionSwitchKeepsThePortWithState107) {
@@ -216,7 +216,7 @@ TEST_F(HardwareStart, AFailedReceptionSwitchKeepsThePortWithState107) {
   Add(10, 0, 164, 0);
   InitDeviceBranch(10, &DM);
   EXPECT_EQ(PortOf(10), std::uint64_t{101u});
-  EXPECT_THAT(HwEvents(10), Contains("Ошибка подключения"));
+  EXPECT_THAT(QueuedEventTexts(10), Contains("Ошибка подключения"));
 }
 
 TEST_F(HardwareStart, HardwareLogLabelsTheNodeAndTellsTheClientsWhileTheKernelWorks) {

@@ -30,6 +30,7 @@
 #include "kernel/hardware/hardware_switches.h"
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/hardware/request_body_reader.h"
+#include "kernel/hardware/tests/request_lines.h"
 #include "kernel/hardware/request_queue.h"
 #include "kernel/objcache/obj_cache.h"
 
@@ -48,29 +49,8 @@ inline std::string NamedLogText(const std::string& Name) {
   return test::ReadFile(GetDatedLogFileName(Name, "log", -1));
 }
 
-// The calls of one name, each as "a,b,c|text".
-inline std::vector<std::string> CallsOf(const std::vector<TPendingCall>& Calls, const std::string& Name) {
-  std::vector<std::string> out;
-  for (const TPendingCall& c : Calls) {
-    if (c.Name != Name) continue;
-    std::string line;
-    for (std::size_t i = 0; i < c.Args.size(); ++i) line += (i ? "," : "") + std::to_string(c.Args[i]);
-    if (!c.Text.empty()) line += "|" + c.Text;
-    out.push_back(line);
-  }
-  return out;
-}
-
-// The texts of the queued hardware-log events (request 6).
-inline std::vector<std::string> HwEvents(std::int32_t ObjId = 0) {
-  std::vector<std::string> out;
-  for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests()) {
-    if (r.Code != 6) continue;
-    if (ObjId != 0 && r.Text.find("<OBJ_ID>" + std::to_string(ObjId) + "</OBJ_ID>") == std::string::npos) continue;
-    out.push_back(ReadRequestText(r.Text, "AddInfo"));
-  }
-  return out;
-}
+using krn::testing::CallsOf;
+using krn::testing::QueuedEventTexts;
 
 class HardwareTest : public ::testing::Test {
  protected:

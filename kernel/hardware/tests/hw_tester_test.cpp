@@ -134,7 +134,7 @@ TEST_F(HWTesterSchedule, TheRouteCheckReportsLateCarsOfRoutesAndZones) {
   EXPECT_THAT(notices,
               ElementsAre("12:<AlarmWayList><CarId>40</CarId><PointId>700</PointId><RegionId>70</RegionId></AlarmWayList>",
                           "12:<AlarmWayList><CarId>41</CarId><PointId>710</PointId><RegionId>71</RegionId></AlarmWayList>"));
-  EXPECT_THAT(HwEvents(), ElementsAre("Маршрут: Кольцо. Точка: 3 (Мост)", "Зона контроля: Склад"));
+  EXPECT_THAT(QueuedEventTexts(), ElementsAre("Маршрут: Кольцо. Точка: 3 (Мост)", "Зона контроля: Склад"));
   const std::string log = NamedLogText("AlarmWayList.log");
   EXPECT_NE(log.find("Опоздание в точку 700 автомобиля/объекта 40"), std::string::npos);
   EXPECT_EQ(log.find("799"), std::string::npos);
@@ -341,11 +341,11 @@ TEST_F(ScriptServer, ANeededServerThatIsNotConnectedRaisesOneEventAndAnIdleOneLo
   KrnTimerTasks.store(&tasks);
   SetPendingAnswer("TTimerTasksEventHandler.TaskCount", 2);
   Slots->ScriptServerSupervision();
-  EXPECT_THAT(HwEvents(60), ElementsAre("\"Сервер сценариев\" не запущен"));
+  EXPECT_THAT(QueuedEventTexts(60), ElementsAre("\"Сервер сценариев\" не запущен"));
   // With its alarm standing, no second event.
   xSmartUpdateAlarmWithStatusTecCode(DM, 60, -1, 901, 13, -1, 301, 4, "test");
   Slots->ScriptServerSupervision();
-  EXPECT_THAT(HwEvents(60), IsEmpty());
+  EXPECT_THAT(QueuedEventTexts(60), IsEmpty());
   // Not needed any more: the alarm goes.
   tasks.fScriptExecTaskCount = 0;
   Slots->ScriptServerSupervision();

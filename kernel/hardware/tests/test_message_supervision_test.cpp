@@ -192,7 +192,7 @@ TEST_F(Supervision, AnOverdueYxolAnswerIsReportedAndTheUnitLosesItsLink) {
   // The unit's alarm stands in pot 2, once.
   EXPECT_NE(xMPO_GetAlarmIdByIdObj(DM, 80, 2), 0u);
   EXPECT_THAT(TakeMpoAlarmsHandlerList(), ::testing::SizeIs(1));
-  EXPECT_EQ(HwEvents(80).size(), 1u);
+  EXPECT_EQ(QueuedEventTexts(80).size(), 1u);
   TakeQueuedKrnQueries();
   FreeLocalMpoAlarmTable();
   parArmedYxol03_NoResponseAlarm = saved;

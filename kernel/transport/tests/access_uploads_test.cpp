@@ -17,7 +17,7 @@ using ::testing::EndsWith;
 using ::testing::StartsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::Calls;
+using testing::CallsOf;
 using testing::ChangeKindsTest;
 using testing::Compressed;
 
@@ -62,7 +62,7 @@ TEST_F(AccessUploadsTest, NothingToSearchForIsLogged) {
   EXPECT_THAT(log, HasSubstr("Поиск приборов для автозагрузки ключей (ZoneId=-1,XOid=-1,KeyId=-1,KeyId2=-1,"
                              "IdReader=-1,AIdAccZone=-1,IdAccLevel=-1)"));
   EXPECT_THAT(log, HasSubstr(" |   Не найдено приборов для автозагрузки ключей"));
-  EXPECT_TRUE(Calls(TakePendingCalls(), "UpdateVekraKeysReq").empty());
+  EXPECT_TRUE(CallsOf(TakePendingCalls(), "UpdateVekraKeysReq").empty());
 }
 
 // A key sanctioned in no zone is found through the reader its record names.
@@ -72,7 +72,7 @@ TEST_F(AccessUploadsTest, KeyWithoutSanctionFindsThePanelOfItsReader) {
   Key(40, 17, -1);
   StartKeysAutoload(Dm.get(), -1, 3, 40, -1, -1, -1, 0);
   EXPECT_THAT(AutoloadLog(), HasSubstr("  Найден прибор (ID = 5), запущена проверка актуальности ключей"));
-  EXPECT_THAT(Calls(TakePendingCalls(), "UpdateVekraKeysReq"), ElementsAre("5,0"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "UpdateVekraKeysReq"), ElementsAre("5,0"));
 }
 
 // Panel 5 is reached through two zones and checked once; panel 6 has no auto-load bit; a
@@ -89,7 +89,7 @@ TEST_F(AccessUploadsTest, EachPanelIsListedOnceAndOnlyAutoloadPanelsAreChecked) 
   const std::string log = AutoloadLog();
   EXPECT_EQ(testing::CountOf(log, "Найден прибор (ID = 5)"), 1) << log;
   EXPECT_THAT(log, HasSubstr("  Найден прибор (ID = 6), автозагрузка ключей не установлена"));
-  EXPECT_THAT(Calls(TakePendingCalls(), "UpdateVekraKeysReq"), ElementsAre("5,0"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "UpdateVekraKeysReq"), ElementsAre("5,0"));
   SetPendingAnswer("UpdateVekraKeysReq", 0);
   SearchKeysAutoloadDevices(Dm.get(), 101, -1, -1, -1, 0, 0, 0);
   EXPECT_THAT(AutoloadLog(), HasSubstr("  Найден прибор (ID = 5), не удалось запустить проверку актуальности ключей"));
@@ -137,7 +137,7 @@ TEST_F(AccessUploadsTest, TimeZoneListsUploadEachZoneOnceAfterTheList) {
   for (const TKeyZoneUploadCall& c : TakeKeyZoneUploadCalls()) uploads.push_back(c.Routine + " " + std::to_string(c.Id));
   EXPECT_THAT(uploads, ElementsAre("AddTZbyNCNToAllDevices 1060", "AddTZbyNCNToAllDevices 1061"));
   EXPECT_EQ(krnTzCache.load()->Get_TzInterval(60, 2).STHOUR, 8);
-  EXPECT_THAT(Calls(TakePendingCalls(), "xSetFlagArmedInOutRezTimeEx"), ElementsAre("-1,90,6,0,0"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "xSetFlagArmedInOutRezTimeEx"), ElementsAre("-1,90,6,0,0"));
   // The compressed form of a delete list, one zone.
   Change(8, 7, "<CMP_STR>" + Compressed("<REC_TZ><ID_TZ>60</ID_TZ></REC_TZ><REC_TZ><ID_TZ>60</ID_TZ></REC_TZ>") +
                    "</CMP_STR>");
@@ -151,7 +151,7 @@ TEST_F(AccessUploadsTest, TimeZoneChangeOfActionEightChangesNothing) {
   Node(60, 0, 180, 0);
   Change(8, 8, "<ID_TZ>60</ID_TZ><NUM>0</NUM>");
   EXPECT_TRUE(TakeKeyZoneUploadCalls().empty());
-  EXPECT_TRUE(Calls(TakePendingCalls(), "xSetFlagArmedInOutRezTimeEx").empty());
+  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xSetFlagArmedInOutRezTimeEx").empty());
   EXPECT_TRUE(krnTzCache.load()->Get_TzIntsNums(60).empty());
 }
 
@@ -179,7 +179,7 @@ TEST_F(AccessUploadsTest, ZonePassEventIsWrittenAndThePassHistoryCleared) {
   Change(47, 8, "<ID>7</ID><ID_USER>3</ID_USER><ZONE_ACCESS>Склад</ZONE_ACCESS>");
   // Object, user and code, then (past the message id the data module gives) class, card,
   // key holder and text.
-  EXPECT_THAT(Calls(testing::TakeTapeEvents(), "xLogEvent"),
+  EXPECT_THAT(CallsOf(testing::TakeTapeEvents(), "xLogEvent"),
               ElementsAre(AllOf(StartsWith("90,3,61,"),
                                 EndsWith("," + std::to_string(0x40101000) + ",-1,-1|Зона доступа: Склад"))));
   TKrnPersonKey now{};

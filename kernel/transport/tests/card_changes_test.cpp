@@ -10,7 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::Calls;
+using testing::CallsOf;
 using testing::ChangeKindsTest;
 
 class CardChangesTest : public ChangeKindsTest {
@@ -27,10 +27,10 @@ class CardChangesTest : public ChangeKindsTest {
 
 TEST_F(CardChangesTest, CardUpdateSendsTheCardOnlyToTheClientItNames) {
   Change(3, 8, "<ID_CUST>12</ID_CUST><ID_CUST>13</ID_CUST>");
-  EXPECT_TRUE(Calls(TakePendingCalls(), "xBuildXmlCustInfoByCustId").empty());
+  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xBuildXmlCustInfoByCustId").empty());
   Change(3, 8, "<INFO_CLIENT><CLIENT_CUST_ID>12</CLIENT_CUST_ID><CLIENT_LINK>5</CLIENT_LINK></INFO_CLIENT>"
                "<ID_CUST>12</ID_CUST>");
-  EXPECT_THAT(Calls(TakePendingCalls(), "xBuildXmlCustInfoByCustId"), ElementsAre("12"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "xBuildXmlCustInfoByCustId"), ElementsAre("12"));
 }
 
 // Three phones of card 12 deleted in one list: one card update naming the card once.
@@ -44,7 +44,7 @@ TEST_F(CardChangesTest, PhoneMassDeletePushesOneCardUpdate) {
   EXPECT_EQ(Applier->Pushed[0].actCode, 8);
   EXPECT_EQ(Applier->Pushed[0].XML_descr, "<ID_CUST>12</ID_CUST>");
   EXPECT_EQ(Applier->Pushed[0].link, 0u);
-  EXPECT_THAT(Calls(TakePendingCalls(), "WardexNotyCustsModify"), ElementsAre("12|KrnUpdateHandler"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "WardexNotyCustsModify"), ElementsAre("12|KrnUpdateHandler"));
   EXPECT_EQ(krnPhonesCache.load()->Get_PhoneByID(1), nullptr);
   EXPECT_NE(krnPhonesCache.load()->Get_PhoneByID(4), nullptr);
 }
@@ -68,7 +68,7 @@ TEST_F(CardChangesTest, ContractUpdateAppliesOnlyTheFirstElement) {
   EXPECT_FALSE(kcusts.load()->Get_Dog(6, dog));
   Change(13, 6, "<DOG><ID_DOG>5</ID_DOG></DOG>");
   EXPECT_FALSE(kcusts.load()->Get_Dog(5, dog));
-  EXPECT_THAT(Calls(TakePendingCalls(), "WardexNotyContractsModify"), ElementsAre("5|KrnUpdateHandler"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "WardexNotyContractsModify"), ElementsAre("5|KrnUpdateHandler"));
 }
 
 // Card 12 moved from group 3 to group 4: it is a member of group 4 only.

@@ -28,6 +28,7 @@
 #include "kernel/globals/pending_calls.h"
 #include "kernel/hardware/request_body_reader.h"
 #include "kernel/hardware/request_queue.h"
+#include "kernel/hardware/tests/request_lines.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/change_dispatch.h"
 #include "kernel/transport/update_handler.h"
@@ -65,30 +66,6 @@ inline std::string Compressed(const std::string& Items) {
             Z_OK);
   out.resize(4 + size);
   return CodepageToStr(out, false);
-}
-
-// The calls of one name, each as "a,b,c|text".
-inline std::vector<std::string> Calls(const std::vector<TPendingCall>& All, const std::string& Name) {
-  std::vector<std::string> out;
-  for (const TPendingCall& c : All) {
-    if (c.Name != Name) continue;
-    std::string line;
-    for (std::size_t i = 0; i < c.Args.size(); ++i) line += (i ? "," : "") + std::to_string(c.Args[i]);
-    if (!c.Text.empty()) line += "|" + c.Text;
-    out.push_back(line);
-  }
-  return out;
-}
-
-// The texts of the queued events (request 6), of one object or of all.
-inline std::vector<std::string> QueuedEvents(std::int32_t ObjId = 0) {
-  std::vector<std::string> out;
-  for (const TQueuedKrnRequest& r : TakeQueuedKrnRequests()) {
-    if (r.Code != 6) continue;
-    if (ObjId != 0 && r.Text.find("<OBJ_ID>" + std::to_string(ObjId) + "</OBJ_ID>") == std::string::npos) continue;
-    out.push_back(ReadRequestText(r.Text, "AddInfo"));
-  }
-  return out;
 }
 
 class ChangeKindsTest : public DataModuleTest {

@@ -88,7 +88,7 @@ TEST_F(ChangeNoticesTest, ProfileChangeGoesToTheOperatorsLinks) {
   const auto got = Arrivals();
   EXPECT_THAT(Codes(got, 0), ElementsAre(36));
   EXPECT_THAT(Codes(got, 1), IsEmpty());
-  EXPECT_TRUE(testing::Calls(TakePendingCalls(), "GetMpoWebUserList").empty());
+  EXPECT_TRUE(testing::CallsOf(TakePendingCalls(), "GetMpoWebUserList").empty());
 }
 
 // Card 12 moved from group 3 to group 4: a kind-6 notice for group 3, then kind 5 for 4.

@@ -11,10 +11,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::Calls;
+using testing::CallsOf;
 using testing::ChangeKindsTest;
 using testing::Compressed;
-using testing::QueuedEvents;
+using testing::QueuedEventTexts;
 
 class DeviceChangesTest : public ChangeKindsTest {
  protected:
@@ -47,7 +47,7 @@ TEST_F(DeviceChangesTest, BindReloadsEachPiece) {
     EXPECT_EQ(Change(1, 3, text), -1);
     for (const int id : {101, 102, 103}) EXPECT_TRUE(Cached(id)) << id;
     EXPECT_EQ(testing::CountOf(NewBindLines(), "-----> Привязали устройство"), 3);
-    std::vector<std::string> events = QueuedEvents();
+    std::vector<std::string> events = QueuedEventTexts();
     EXPECT_EQ(std::count(events.begin(), events.end(), "Привязка"), 3);
   }
 }
@@ -57,19 +57,19 @@ TEST_F(DeviceChangesTest, BindReloadsEachPiece) {
 TEST_F(DeviceChangesTest, AddedDictionaryObjectOfType360BecomesALabel) {
   SetPendingAnswer("xGetLabelFromLabelsById:300", 360, "7|Метка");
   EXPECT_EQ(Change(1, 4, "<ID>300</ID>"), -1);
-  EXPECT_THAT(Calls(TakePendingCalls(), "xAddLabelsLabel"), ElementsAre("360,300,7,0,1|Метка"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "xAddLabelsLabel"), ElementsAre("360,300,7,0,1|Метка"));
   EXPECT_THAT(NewBindLines(), HasSubstr("-----> Добавили устройство"));
-  EXPECT_THAT(QueuedEvents(300), ElementsAre("Добавлено устройство"));
+  EXPECT_THAT(QueuedEventTexts(300), ElementsAre("Добавлено устройство"));
 }
 
 TEST_F(DeviceChangesTest, MassDeleteChoosesTheKindOfEachObject) {
   Node(40, 0, 250, 0);
   Node(41, 0, 150, 0);
   Change(1, 7, "<ID>40</ID><ID>41</ID>");
-  EXPECT_THAT(Calls(TakePendingCalls(), "delObjectFromKC"), ElementsAre(StartsWith("40,2"), StartsWith("41,1")));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "delObjectFromKC"), ElementsAre(StartsWith("40,2"), StartsWith("41,1")));
   EXPECT_FALSE(Cached(40));
   EXPECT_FALSE(Cached(41));
-  EXPECT_THAT(QueuedEvents(), ElementsAre("Удалено", "Удалено"));
+  EXPECT_THAT(QueuedEventTexts(), ElementsAre("Удалено", "Удалено"));
 }
 
 TEST_F(DeviceChangesTest, MassModifyLedByANonNumberDoesNothing) {
@@ -78,7 +78,7 @@ TEST_F(DeviceChangesTest, MassModifyLedByANonNumberDoesNothing) {
   EXPECT_FALSE(Cached(101));
   Change(1, 9, "<ID>101</ID><ID>x</ID><IDAPP>4</IDAPP>");
   EXPECT_TRUE(Cached(101));
-  EXPECT_THAT(QueuedEvents(101), ElementsAre("Изменены параметры"));
+  EXPECT_THAT(QueuedEventTexts(101), ElementsAre("Изменены параметры"));
 }
 
 // A modification that asks for no event (mode bit 0) still reloads and logs the binding.
@@ -86,15 +86,15 @@ TEST_F(DeviceChangesTest, ModifyWithoutEventStillReloads) {
   Row(102, 0, 157, 5);
   Change(1, 8, "<ID>102</ID>", 0, 1);
   EXPECT_TRUE(Cached(102));
-  EXPECT_TRUE(QueuedEvents(102).empty());
+  EXPECT_TRUE(QueuedEventTexts(102).empty());
   EXPECT_THAT(NewBindLines(), HasSubstr("-----> Изменили устройство"));
 }
 
 TEST_F(DeviceChangesTest, DeletedAccessZoneIsTheObjectOfItsEvent) {
   Node(50, 0, 221, 0);
   Change(18, 6, "<ID>50</ID>");
-  EXPECT_THAT(QueuedEvents(50), ElementsAre("Удалена зона доступа"));
-  EXPECT_THAT(Calls(TakePendingCalls(), "delObjectFromKC"), ElementsAre(StartsWith("50,18")));
+  EXPECT_THAT(QueuedEventTexts(50), ElementsAre("Удалена зона доступа"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "delObjectFromKC"), ElementsAre(StartsWith("50,18")));
   EXPECT_THAT(AutoloadLog(), HasSubstr("AIdAccZone=50,"));
 }
 
@@ -113,17 +113,17 @@ TEST_F(DeviceChangesTest, AddedLinksAnnounceTheirObjectsOnce) {
   const std::string xml = "<UPDATE_CNT_CHN_CONN><OBJINFO><OBJID>101</OBJID><CNT_CHN_CONN>0</CNT_CHN_CONN></OBJINFO>"
                           "<OBJINFO><OBJID>102</OBJID><CNT_CHN_CONN>0</CNT_CHN_CONN></OBJINFO></UPDATE_CNT_CHN_CONN>";
   EXPECT_THAT(sent, ElementsAre("4 " + xml, "24 " + xml, "25 " + xml, "29 " + xml, "30 " + xml));
-  EXPECT_THAT(Calls(TakePendingCalls(), "WardexNotyDevicesModify"), ElementsAre("101|KrnUpdateHandler"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "WardexNotyDevicesModify"), ElementsAre("101|KrnUpdateHandler"));
   EXPECT_EQ(testing::CountOf(NewBindLines(), "-----> Добавляем запись в таблицу связей"), 3);
 }
 
 TEST_F(DeviceChangesTest, ReinitialisationRequestNeedsACachedDevice) {
   Node(60, 0, 159, 9);
   EXPECT_EQ(Change(-1, 1, "<id> 60 </id>"), 60);
-  EXPECT_THAT(QueuedEvents(60), ElementsAre("Переинициализация устройства"));
+  EXPECT_THAT(QueuedEventTexts(60), ElementsAre("Переинициализация устройства"));
   EXPECT_EQ(Change(-1, 1, "<id>61</id>"), -1);
   EXPECT_EQ(Change(-1, 1, "<id>x</id>"), -1);
-  EXPECT_TRUE(QueuedEvents().empty());
+  EXPECT_TRUE(QueuedEventTexts().empty());
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(KeyChangesTest, UpdateOfAnUncachedHolderOnlyLogs) {
   const TKrnPersonInfo* p = kpersons.load()->Get_PersonByIdSafe(77);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Name1(), "Иван");
-  EXPECT_THAT(testing::Calls(TakePendingCalls(), "Pers_SendEvent"), ElementsAre("77|Иван"));
+  EXPECT_THAT(testing::CallsOf(TakePendingCalls(), "Pers_SendEvent"), ElementsAre("77|Иван"));
 }
 
 TEST_F(KeyChangesTest, BindingUpdateWithoutANumberOnlyRenumbers) {

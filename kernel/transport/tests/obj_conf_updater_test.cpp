@@ -91,7 +91,7 @@ class ObjConfUpdater : public ::testing::Test {
     }
   }
   double SecondsAt(const TSentPacket& P) const { return (P.At - fStart) * 86400.0; }
-  std::vector<TPendingCall> Calls(const std::string& Name) {
+  std::vector<TPendingCall> CallsOf(const std::string& Name) {
     std::vector<TPendingCall> found;
     for (TPendingCall& c : fPending)
       if (c.Name == Name) found.push_back(c);
@@ -122,11 +122,11 @@ TEST_F(ObjConfUpdater, ACardEditedAHundredTimesGoesAsOneRecordOfOnePacket) {
   EXPECT_THAT(fSent[0].Ids, ElementsAre(3));
   EXPECT_GT(SecondsAt(fSent[0]), 20.0);
   TakeCalls();
-  const auto cards = Calls("WardexAPI_1.SendCustsModify");
+  const auto cards = CallsOf("WardexAPI_1.SendCustsModify");
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0].Args, (std::vector<std::int64_t>{3}));
-  EXPECT_EQ(Calls("WardexAPI_2.NotyCust").size(), 1u);
-  EXPECT_EQ(Calls("BrenqSendUpdatedCusts").size(), 1u);
+  EXPECT_EQ(CallsOf("WardexAPI_2.NotyCust").size(), 1u);
+  EXPECT_EQ(CallsOf("BrenqSendUpdatedCusts").size(), 1u);
 }
 
 TEST_F(ObjConfUpdater, SixHundredObjectsGoAsPacketsOf512Then88AndNothingBefore20s) {
@@ -157,10 +157,10 @@ TEST_F(ObjConfUpdater, ADeletedObjectWaitsForThePendingObjectPackets) {
   EXPECT_FALSE(fSent[2].Compress);
   EXPECT_THAT(fSent[2].Ids, ElementsAre(1650));
   TakeCalls();
-  const auto dict = Calls("WardexAPI_1.SendDictModify");
+  const auto dict = CallsOf("WardexAPI_1.SendDictModify");
   ASSERT_EQ(dict.size(), 1u);
   EXPECT_EQ(dict[0].Args, (std::vector<std::int64_t>{8, 1650}));
-  EXPECT_EQ(Calls("WardexAPI_2.NotyDict").size(), 1u);
+  EXPECT_EQ(CallsOf("WardexAPI_2.NotyDict").size(), 1u);
 }
 
 TEST_F(ObjConfUpdater, AnObjectTheCacheLacksIsSkippedAndOnlyWebObjectsStayOffThePackets) {
@@ -175,7 +175,7 @@ TEST_F(ObjConfUpdater, AnObjectTheCacheLacksIsSkippedAndOnlyWebObjectsStayOffThe
   EXPECT_EQ(fSent[1].Code, 776);
   EXPECT_THAT(fSent[1].Ids, ElementsAre(1002, 1005));
   TakeCalls();
-  const auto devices = Calls("WardexAPI_1.SendObjectsModify");
+  const auto devices = CallsOf("WardexAPI_1.SendObjectsModify");
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].Args, (std::vector<std::int64_t>{-112, 1002, 1005, 1006}));
 }

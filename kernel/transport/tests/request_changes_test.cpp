@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::Calls;
+using testing::CallsOf;
 using testing::ChangeKindsTest;
 
 class TRecordingTasks : public TTimerTasksEventHandler {
@@ -78,7 +78,7 @@ TEST_F(RequestChangesTest, RequestsHandOnTheirValues) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Obj) + "/" + std::to_string(c.Act) + " " + c.Text);
     Change(c.Obj, c.Act, c.Text, 9);
-    EXPECT_EQ(Calls(TakePendingCalls(), c.Call), c.Expected);
+    EXPECT_EQ(CallsOf(TakePendingCalls(), c.Call), c.Expected);
   }
 }
 
@@ -87,14 +87,14 @@ TEST_F(RequestChangesTest, LoadRequestFindsTheControllerOfTheDevice) {
   Node(70, 0, 159, 10);
   Node(71, 70, 157, 5);
   Change(27, 8, "<ID>71</ID>", 9);
-  EXPECT_THAT(Calls(TakePendingCalls(), "LoadControllerStep1"), ElementsAre("70,71,9,-1"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "LoadControllerStep1"), ElementsAre("70,71,9,-1"));
   Change(27, 8, "<ID>72</ID>", 9);
-  EXPECT_THAT(Calls(TakePendingCalls(), "LoadControllerStep1"), IsEmpty());
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "LoadControllerStep1"), IsEmpty());
 }
 
 TEST_F(RequestChangesTest, DeviceCommandWithTooLongAFourthParameterIsRefused) {
   Change(30, 8, "<ID>5</ID><CMD>169</CMD><PAR4>" + std::string(kDeviceCommandSize, 'a') + "</PAR4>", 9);
-  EXPECT_THAT(Calls(TakePendingCalls(), "WorkSendCommandByDevId"), IsEmpty());
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "WorkSendCommandByDevId"), IsEmpty());
   std::vector<std::uint8_t> buffer;
   std::int32_t length = 0;
   ASSERT_TRUE(BuildDeviceCommand("<PAR4>" + std::string(kDeviceCommandSize - 28, 'a') + "</PAR4>", buffer, length));
@@ -119,11 +119,11 @@ TEST_F(RequestChangesTest, ScriptChangesReadTheScriptRow) {
   Exec("insert into SCRIPTS (ID_SCRIPT, NAME, SCRIPT) values (4, 'Пустой', NULL)");
   SetPendingAnswer("ssGetAllScripts", 0, "<SCRIPTS/>");
   Change(22, 4, "<ID>4</ID>");
-  EXPECT_THAT(Calls(TakePendingCalls(), "ssGetAllScripts"), ElementsAre(""));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "ssGetAllScripts"), ElementsAre(""));
   Change(22, 4, "<ID>44</ID>");
-  EXPECT_THAT(Calls(TakePendingCalls(), "ssGetAllScripts"), IsEmpty());
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "ssGetAllScripts"), IsEmpty());
   Change(22, 6, "<ID>x</ID>");
-  EXPECT_THAT(Calls(TakePendingCalls(), "ssGetAllScripts"), IsEmpty());
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "ssGetAllScripts"), IsEmpty());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace qardoa::krn {
 namespace {
 
 using hwtest::CallsOf;
-using hwtest::HwEvents;
+using testing::QueuedEventTexts;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -107,8 +107,8 @@ TEST_F(UpdateHandlerTest, NoReinitialisationWithoutADeviceOrWhileOneRuns) {
   Apply(77, 1, "<id>40</id>");
   KrnReinitBusy.store(true);
   Apply(-1, 1, "<id>40</id>");
-  EXPECT_THAT(HwEvents(40), ::testing::ElementsAre("Переинициализация устройства"));
-  EXPECT_TRUE(HwEvents().empty());
+  EXPECT_THAT(QueuedEventTexts(40), ::testing::ElementsAre("Переинициализация устройства"));
+  EXPECT_TRUE(QueuedEventTexts().empty());
   EXPECT_EQ(KrnReinitFromId.load(), -1);
   EXPECT_THAT(hwtest::DatedLogText("app"), Not(HasSubstr("Переинит железа")));
 }
@@ -121,7 +121,7 @@ TEST_F(UpdateHandlerTest, UnknownDeviceIsLoggedAndItsEventStillQueued) {
   Start();
   Apply(1, 7, "<ID>4242</ID>");
   EXPECT_TRUE(LogHas("app", "Вызвана переинициализация оборудования начиная с ID:4242 - неизвестное устройство!"));
-  EXPECT_THAT(HwEvents(4242), ::testing::ElementsAre("Переинициализация"));
+  EXPECT_THAT(QueuedEventTexts(4242), ::testing::ElementsAre("Переинициализация"));
   EXPECT_FALSE(KrnReinitBusy.load());
   EXPECT_EQ(KrnReinitFromId.load(), -1);
 }
@@ -149,7 +149,7 @@ TEST_F(UpdateHandlerTest, ReinitialisationByNodeKind) {
       EXPECT_EQ(CallsOf(calls, c.Call), (std::vector<std::string>{std::to_string(id) + ",1"}));
     }
     EXPECT_TRUE(Ravix.empty());
-    EXPECT_THAT(HwEvents(id), ::testing::ElementsAre("Переинициализация устройства", "Переинициализация"));
+    EXPECT_THAT(QueuedEventTexts(id), ::testing::ElementsAre("Переинициализация устройства", "Переинициализация"));
     EXPECT_TRUE(LogHas("app", "Переинит железа начиная с ID:" + std::to_string(id) + "-Узел " +
                                            std::to_string(id)));
   }

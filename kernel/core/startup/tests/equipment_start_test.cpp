@@ -13,7 +13,7 @@ namespace qardoa::krn {
 namespace {
 
 using hwtest::HardwareTest;
-using hwtest::HwEvents;
+using testing::QueuedEventTexts;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -30,7 +30,7 @@ class EquipmentStart : public HardwareTest {
 
 TEST_F(EquipmentStart, WithoutComputerNodesNoStartEventIsQueued) {
   EXPECT_TRUE(Initdevices2(fSettings, &DM));
-  EXPECT_THAT(HwEvents(0), Not(Contains("Инициализация всего оборудования")));
+  EXPECT_THAT(QueuedEventTexts(0), Not(Contains("Инициализация всего оборудования")));
   EXPECT_FALSE(KrnBusyInitDevices);
 }
 
@@ -41,7 +41,7 @@ TEST_F(EquipmentStart, ServersThatAreNotActiveAreSkipped) {
   Add(10, 3, 164, 0, 0x0700000A, 0);
   Add(11, 4, 164, 0, 0x0800000A, 0);
   EXPECT_TRUE(Initdevices2(fSettings, &DM));
-  EXPECT_THAT(HwEvents(-1), Contains("Инициализация всего оборудования"));
+  EXPECT_THAT(QueuedEventTexts(-1), Contains("Инициализация всего оборудования"));
   EXPECT_THAT(Ravix, Not(Contains(HasSubstr("create"))));
 }
 
