@@ -13,7 +13,7 @@ namespace {
 
 // Registration, application type and the answer codes a client may send back.
 // Logging in, changing operator and the operator look-ups need a registered link.
-constexpr std::array<TRequestAccessRow, 17> kAccessRows{{
+constexpr std::array<TRequestAccessRow, 19> kAccessRows{{
     {1, TRequestAccess::Open, 0},
     {2, TRequestAccess::Open, 0},
     {4, TRequestAccess::Open, 0},
@@ -26,6 +26,9 @@ constexpr std::array<TRequestAccessRow, 17> kAccessRows{{
     {48, TRequestAccess::Open, 0},
     {54, TRequestAccess::Registered, 0},
     {55, TRequestAccess::Registered, 0},
+    // A workstation checks a new password before its operator has logged in.
+    {81, TRequestAccess::Registered, 0},
+    {82, TRequestAccess::Registered, 0},
     {258, TRequestAccess::Open, 0},
     // Crew post states and drops from logged-in links; the crew web client's own requests
     // only from the mobile-object web client.

@@ -19,6 +19,7 @@
 #include "kernel/requests/app_registration.h"
 #include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
+#include "kernel/requests/relay_password_requests.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/client_links.h"
@@ -62,6 +63,7 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : LinkSessionCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : OperatorAuthCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : AppRegistrationCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : RelayPasswordCases()) Cases[row.Code] = row.Case;
   }
 };
 

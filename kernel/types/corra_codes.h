@@ -50,6 +50,9 @@ namespace qardoa::krn {
   X(crrGetOneDayPassword, 56) \
   X(crrGetPrevPassword, 57) \
   X(crrSetOperIdByConnect, 58) \
+  X(crrRelayToLink, 64) \
+  X(crrCheckPassword, 81) \
+  X(crrMakePassword, 82) \
   X(crrGetObjectsByNcnQuery, 257) \
   X(crrGetObjectsByNcnReply, 258) \
   X(crrSendObjectsData, 259) \

@@ -342,7 +342,7 @@ TEST_F(HandlerTest, HookAnswersBeforeTheDispatchButNeverForCode64) {
   ASSERT_TRUE(Served(handler, 2));
   EXPECT_EQ(hookedCodes, (std::vector<std::uint16_t>{static_cast<std::uint16_t>(kCountedCode)}));
   EXPECT_EQ(gCounted.load(), 0);
-  EXPECT_EQ(TakeSecondPieceCodes(), (std::vector<std::int16_t>{64}));
+  EXPECT_TRUE(TakeSecondPieceCodes().empty());  // 64 goes to its own case
   handler->processor = nullptr;
 }
 
