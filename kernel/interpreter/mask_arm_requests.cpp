@@ -86,7 +86,9 @@ void ArmRequestAlarmStep(TMHFrame& F) {
 }
 
 void KeepLongerExit(TKrnEventHandlerRec& Cmd, const TKrnMsgHandlerRec& Copy) {
-  Cmd.Cust_SecsForExit = std::max(Cmd.Cust_SecsForExit, Copy.Cust_SecsForExit);
+  const std::int32_t own = Cmd.Cust_SecsForExit;
+  const std::int32_t loop = Copy.Cust_SecsForExit;
+  Cmd.Cust_SecsForExit = std::max(own, loop);
 }
 
 void StartCommand(TMHFrame& F, TKrnEventHandlerRec& Cmd, std::int32_t Code) {
