@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 
+#include "framework/database/firebird_client.h"
+#include "framework/testing/test_files.h"
+#include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/interpreter/pass_messages.h"
 #include "kernel/interpreter/tests/pass_test_kit.h"
 
@@ -49,6 +53,32 @@ TEST_F(PassMessageTest, PassIntoAKnownZoneMovesTheKeyThere) {
   EXPECT_EQ(+NodeOf(kPassReader)->ObjInfo.LayoutA.Person_id, kPassHolder);
   EXPECT_EQ(+rec.ShleifId, -1);
   EXPECT_EQ(PhotoNotices(), (std::vector<std::string>{Photo(kPassHolder, 25)}));
+}
+
+// The key's pass goes to the database as well, on the module of the thread that interprets.
+TEST_F(PassMessageTest, PassIntoAKnownZoneIsStoredAsTheKeysLastPass) {
+  BindReaderToZone();
+  AddHolder(false);
+  const test::TTempFolder folder;
+  const std::string path = folder.File("pass.fdb");
+  std::filesystem::copy_file(SchemaDatabase(), path);
+  TDM_44 module(path, "SYSDBA", "masterkey", "pass");
+  TKrnMsgHandlerRec rec = PassAtReader(0, kPassHolderPin);
+  ASSERT_NO_THROW(module.Connect());
+  xQardoMessageHandler(rec, module, 0, 0, nullptr);
+  TFbConnectParams params;
+  params.Database = path;
+  params.UserName = "SYSDBA";
+  params.Password = "masterkey";
+  TFbAttachment att = TFbAttachment::Open(params);
+  TFbTransaction tra = att.StartTransaction();
+  TFbResultSet rows = tra.Open("select ID_KEY, ID_AZ, ID_READER from KEYS_PASSES");
+  ASSERT_FALSE(rows.Eof());
+  EXPECT_EQ(rows.Field(0).AsInteger(), kPassHolderKey);
+  EXPECT_EQ(rows.Field(1).AsInteger(), kPassZone);
+  EXPECT_EQ(rows.Field(2).AsInteger(), kPassReader);
+  rows.Next();
+  EXPECT_TRUE(rows.Eof());
 }
 
 TEST_F(PassMessageTest, PassWithoutAZoneLeavesTheKeysZoneAlone) {
