@@ -76,7 +76,13 @@ TEST_F(PassRequestTest, ZoneReaderWritesWithTheZoneAsSourceAndAdmits) {
   EXPECT_EQ(commands[0].Args[2], 111);
   EXPECT_EQ(+NodeOf(kPassReader)->ObjInfo.LayoutA.Person_id, kPassHolder);
   EXPECT_EQ(+NodeOf(kPassReader)->ObjInfo.LayoutA.key_idx_in_card, kPassHolderKey);
-  EXPECT_EQ(PhotoNotices(), (std::vector<std::string>{Photo(kPassHolder, 47)}));
+  const std::vector<TSentClientXml> sent = TakeSentClientXml();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NE(sent[0].Xml.find(Photo(kPassHolder, 47)), std::string::npos) << sent[0].Xml;
+  // The surname and initials of the trimmed name parts.
+  EXPECT_NE(sent[0].Xml.find("<ADD_INFO>Холл</ADD_INFO><OWNER_NAME>Иванов П С</OWNER_NAME><ID_PHOTO>9</ID_PHOTO>"),
+            std::string::npos)
+      << sent[0].Xml;
 }
 
 TEST_F(PassRequestTest, RefusedHolderSeesTheRefusalPhotoAndDecisionEvent) {
