@@ -23,7 +23,7 @@ namespace qardoa::krn {
 
 namespace {
 
-constexpr std::int32_t kMaskLoopType = 162;
+constexpr std::int32_t kMaskRequestLoopType = 162;
 constexpr std::int32_t kMaskTechnicianMark = -12345;
 constexpr std::int32_t kExitTimeFlag = 0x08000000;
 constexpr std::int32_t kDelayArmCmd = 24;
@@ -31,7 +31,7 @@ constexpr std::int32_t kArmAfterExitCmd = 3;
 constexpr std::int32_t kMaskMismatchCode = 223;
 
 // The loop's part of the copy a loop re-enters with.
-void LoadCopyForLoop(TMHFrame& F, TKrnMsgHandlerRec& Copy, const TKrnObjNode& Loop) {
+void LoadMaskCopyForLoop(TMHFrame& F, TKrnMsgHandlerRec& Copy, const TKrnObjNode& Loop) {
   Copy.Mask = 0;
   Copy.ShleifNum = Loop.LA;
   Copy.ShleifId = Loop.id;
@@ -41,21 +41,21 @@ void LoadCopyForLoop(TMHFrame& F, TKrnMsgHandlerRec& Copy, const TKrnObjNode& Lo
   F.DM.xGetCustInfo2(Copy);
 }
 
-std::int32_t ReEnterLoop(TMHFrame& F, std::int32_t Code, std::int32_t OwnCode) {
+std::int32_t ReEnterMaskLoop(TMHFrame& F, std::int32_t Code, std::int32_t OwnCode) {
   F.Spare.MsgCode = Code;
   const std::int32_t prev = F.PrevPmCode == 148 ? 148 : OwnCode;
   return xQardoMessageHandler(F.Spare, F.DM, prev, F.Depth + 1, nullptr);
 }
 
-bool SetNotEmpty(const TLoopSet& Set) { return CountBitsInPackedSet(Set.data()) > 0; }
+bool LoopSetNotEmpty(const TLoopSet& Set) { return CountBitsInPackedSet(Set.data()) > 0; }
 
-bool PerLoopDevice(const TKrnMsgHandlerRec& MHR) {
+bool MaskPerLoopDevice(const TKrnMsgHandlerRec& MHR) {
   return MHR.OPSubtype == 8 || (MHR.OPSubtype >= 601 && MHR.OPSubtype <= 625);
 }
 
 bool Is157Sub45(const TKrnMsgHandlerRec& MHR) { return MHR.OPType == 157 && MHR.OPSubtype == 45; }
 
-std::int32_t DelayFlag() { return parAutoCmdsWhileInAlarm.load() ? kCmdFlagWhileInAlarm : 0; }
+std::int32_t MaskDelayFlag() { return parAutoCmdsWhileInAlarm.load() ? kCmdFlagWhileInAlarm : 0; }
 
 // The loop node of number N on the device of the request.
 PKrnConfigTreeNodeRec2 LoopNodeByNum(TMHFrame& F, std::int32_t N) {
@@ -63,7 +63,7 @@ PKrnConfigTreeNodeRec2 LoopNodeByNum(TMHFrame& F, std::int32_t N) {
   if (!cache) return nullptr;
   const TKrnMsgHandlerRec& mhr = F.MHR;
   if (isVekraAEx(mhr.OPType, mhr.OPSubtype, true)) return FrameNode(F, cache->GetZorviZoneByNum2(mhr.OP_id, N));
-  return cache->Get_ChildByLaAndType(mhr.OP_id, N, kMaskLoopType, F.DM.thrname);
+  return cache->Get_ChildByLaAndType(mhr.OP_id, N, kMaskRequestLoopType, F.DM.thrname);
 }
 
 // One command to a card and object; flagged and hardware-delay commands carry the exit time.
@@ -91,7 +91,7 @@ void KeepLongerExit(TKrnEventHandlerRec& Cmd, const TKrnMsgHandlerRec& Copy) {
   Cmd.Cust_SecsForExit = std::max(own, loop);
 }
 
-void StartCommand(TMHFrame& F, TKrnEventHandlerRec& Cmd, std::int32_t Code) {
+void StartMaskCommand(TMHFrame& F, TKrnEventHandlerRec& Cmd, std::int32_t Code) {
   KrnMHRToEHR(F.MHR, Cmd);
   Cmd.cmdCode = Code;
   Cmd.Mask = 0;
@@ -105,7 +105,7 @@ std::int32_t LoopSetRequest(TMHFrame& F, bool Arm) {
   const std::int32_t own = Arm ? 140 : 141;
   TLoopSet arm{}, flagged{}, delay{}, afterExit{};
   TKrnEventHandlerRec cmd;
-  StartCommand(F, cmd, Arm ? 54 : 55);
+  StartMaskCommand(F, cmd, Arm ? 54 : 55);
   if (const PKrnConfigTreeNodeRec2 dev = FrameNode(F, mhr.OP_id)) cmd.LUID = dev->LUID;
   F.Spare = mhr;
   TkrnObjCh* cache = kc.load();
@@ -119,13 +119,13 @@ std::int32_t LoopSetRequest(TMHFrame& F, bool Arm) {
     const TKrnObjNode loop = *node;
     if (!IsLoopInSet(requested, loop.LA)) continue;
     ++count;
-    LoadCopyForLoop(F, F.Spare, loop);
+    LoadMaskCopyForLoop(F, F.Spare, loop);
     F.Spare.SendCmdFromHandler = false;
     if (Arm && mhr.PINCode == 0) {
       F.Spare.Cust_CurrentXoNum = mhr.Cust_CurrentXoNum;
       F.Spare.Cust_CurrentXoId = -1;
     }
-    const std::int32_t r = ReEnterLoop(F, Arm ? 3 : 4, own);
+    const std::int32_t r = ReEnterMaskLoop(F, Arm ? 3 : 4, own);
     F.Spare.Mask = static_cast<std::uint32_t>(r);
     if (F.Spare.Cust_CurrentXoId == kMaskTechnicianMark) break;
     if (r != 1) continue;
@@ -144,19 +144,19 @@ std::int32_t LoopSetRequest(TMHFrame& F, bool Arm) {
     }
   }
   for (const TLoopSet* part : {&afterExit, &flagged, &delay})
-    if (SetNotEmpty(*part)) UnionPackedSet(arm.data(), part->data());
+    if (LoopSetNotEmpty(*part)) UnionPackedSet(arm.data(), part->data());
   if (!Arm) {
-    if (!SetNotEmpty(arm)) {
+    if (!LoopSetNotEmpty(arm)) {
       F.Result = 2;
       return count;
     }
-  } else if (SetNotEmpty(afterExit)) {
+  } else if (LoopSetNotEmpty(afterExit)) {
     cmd.cmdCode = 56;
-  } else if (SetNotEmpty(flagged)) {
+  } else if (LoopSetNotEmpty(flagged)) {
     cmd.cmdCode = 0x08000036;
-  } else if (SetNotEmpty(delay)) {
+  } else if (LoopSetNotEmpty(delay)) {
     cmd.cmdCode = kDelayArmCmd;
-  } else if (!SetNotEmpty(arm)) {
+  } else if (!LoopSetNotEmpty(arm)) {
     return count;
   }
   cmd.Mask = 0;
@@ -168,7 +168,7 @@ std::int32_t LoopSetRequest(TMHFrame& F, bool Arm) {
 
 // Per-loop devices: one command for the whole request when every requested loop was
 // accepted, else one command per accepted loop.
-void PerLoopCommands(TMHFrame& F, TKrnEventHandlerRec& Cmd, bool Arm, std::uint32_t Flagged,
+void MaskPerLoopCommands(TMHFrame& F, TKrnEventHandlerRec& Cmd, bool Arm, std::uint32_t Flagged,
                      std::uint32_t Delay, std::uint32_t AfterExit) {
   const TKrnMsgHandlerRec& mhr = F.MHR;
   if (Cmd.Mask == mhr.Mask) {
@@ -188,16 +188,16 @@ void PerLoopCommands(TMHFrame& F, TKrnEventHandlerRec& Cmd, bool Arm, std::uint3
     single.ShleifId = node->id;
     single.cust_id = node->cust_id;
     single.zoneId = node->ZONE_ID;
-    single.cmdCode = (Arm ? ((AfterExit & bit) != 0 ? kArmAfterExitCmd : 1) : 2) | DelayFlag();
+    single.cmdCode = (Arm ? ((AfterExit & bit) != 0 ? kArmAfterExitCmd : 1) : 2) | MaskDelayFlag();
     RunMaskCommand(F, single, single.cust_id, single.ShleifId, single.cmdCode, single.Mask);
   }
   if (!Arm) return;
   if (Flagged != 0) {
     if (Flagged == mhr.Mask) {
       Cmd.Mask = 0;
-      RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, 0x08000012 | DelayFlag(), Cmd.Mask);
+      RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, 0x08000012 | MaskDelayFlag(), Cmd.Mask);
     } else {
-      RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, 0x08000001 | DelayFlag(), Flagged);
+      RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, 0x08000001 | MaskDelayFlag(), Flagged);
     }
   }
   if (Delay != 0) {
@@ -206,11 +206,11 @@ void PerLoopCommands(TMHFrame& F, TKrnEventHandlerRec& Cmd, bool Arm, std::uint3
   }
 }
 
-void DeviceCommands(TMHFrame& F, TKrnEventHandlerRec& Cmd, bool Arm, std::uint32_t Flagged, std::uint32_t Delay) {
+void MaskDeviceCommands(TMHFrame& F, TKrnEventHandlerRec& Cmd, bool Arm, std::uint32_t Flagged, std::uint32_t Delay) {
   const TKrnMsgHandlerRec& mhr = F.MHR;
   if (Cmd.Mask != 0) {
     if (mhr.OPSubtype == 60 || mhr.OPSubtype == 61) {
-      RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, Cmd.cmdCode | DelayFlag(), Cmd.Mask);
+      RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, Cmd.cmdCode | MaskDelayFlag(), Cmd.Mask);
     } else {
       if (Is157Sub45(mhr)) Cmd.cmdCode = Arm ? (Cmd.cmdCode == kArmAfterExitCmd ? 56 : 54) : 55;
       M7CmdBuilder_Auto2(Cmd, F.DM);
@@ -219,7 +219,7 @@ void DeviceCommands(TMHFrame& F, TKrnEventHandlerRec& Cmd, bool Arm, std::uint32
   }
   if (!Arm) return;
   if (Flagged != 0)
-    RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, (Is157Sub45(mhr) ? 54 : 1) | kExitTimeFlag | DelayFlag(), Flagged);
+    RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, (Is157Sub45(mhr) ? 54 : 1) | kExitTimeFlag | MaskDelayFlag(), Flagged);
   if (Delay != 0) {
     Cmd.Mask = Delay;
     RunMaskCommand(F, Cmd, Cmd.cust_id, mhr.OP_id, kDelayArmCmd, Delay);
@@ -231,7 +231,7 @@ std::int32_t LoopMaskRequest(TMHFrame& F, bool Arm) {
   const TKrnMsgHandlerRec& mhr = F.MHR;
   const std::int32_t own = Arm ? 140 : 141;
   TKrnEventHandlerRec cmd;
-  StartCommand(F, cmd, Arm ? 1 : 2);
+  StartMaskCommand(F, cmd, Arm ? 1 : 2);
   std::uint32_t flagged = 0, delay = 0, afterExit = 0;
   F.Spare = mhr;
   std::int32_t count = 0;
@@ -242,9 +242,9 @@ std::int32_t LoopMaskRequest(TMHFrame& F, bool Arm) {
     ++count;
     const PKrnConfigTreeNodeRec2 node = LoopNodeByNum(F, i + 1);
     if (!node) continue;
-    LoadCopyForLoop(F, F.Spare, *node);
+    LoadMaskCopyForLoop(F, F.Spare, *node);
     F.Spare.SendCmdFromHandler = false;
-    const std::int32_t r = ReEnterLoop(F, Arm ? 3 : 4, own);
+    const std::int32_t r = ReEnterMaskLoop(F, Arm ? 3 : 4, own);
     F.Spare.Mask = static_cast<std::uint32_t>(r);
     if (F.Spare.Cust_CurrentXoId == kMaskTechnicianMark) break;
     if (r != 1) continue;
@@ -269,10 +269,10 @@ std::int32_t LoopMaskRequest(TMHFrame& F, bool Arm) {
     ArmRequestAlarmStep(F);
   }
   if (cmd.Mask == 0 && flagged == 0) return count;
-  if (PerLoopDevice(mhr))
-    PerLoopCommands(F, cmd, Arm, flagged, delay, afterExit);
+  if (MaskPerLoopDevice(mhr))
+    MaskPerLoopCommands(F, cmd, Arm, flagged, delay, afterExit);
   else
-    DeviceCommands(F, cmd, Arm, flagged, delay);
+    MaskDeviceCommands(F, cmd, Arm, flagged, delay);
   return count;
 }
 
@@ -297,7 +297,7 @@ TMHEnd ReportByMask(TMHFrame& F, std::int32_t LoopCode) {
     if ((mhr.Mask & bit) == 0) continue;
     const PKrnConfigTreeNodeRec2 node = cache->Get_ChildByLa2(mhr.OP_id, n, F.DM.thrname);
     if (!node) continue;
-    LoadCopyForLoop(F, F.Spare, *node);
+    LoadMaskCopyForLoop(F, F.Spare, *node);
     mhr.MHResult = ReEnter(F, F.Spare, LoopCode);
   }
   return TMHEnd::Finish;

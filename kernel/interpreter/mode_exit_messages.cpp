@@ -52,7 +52,7 @@ const TRow* ModeRowOf(const std::array<TRow, N>& Rows, std::int32_t Code) {
 void ModeFaultPrefix(TMHFrame& F) { AddLoopFaultPrefix(static_cast<std::int32_t>(AerCodeValue(F.MHR) & 0xFF), F.EvText); }
 
 // The zone's devices when the message names a zone, else the device.
-void SetDeviceOrZoneStates(TMHFrame& F, std::int32_t State, std::int32_t StateEx, std::int32_t StateHw) {
+void ModeSetDeviceOrZoneStates(TMHFrame& F, std::int32_t State, std::int32_t StateEx, std::int32_t StateHw) {
   const TKrnMsgHandlerRec& mhr = F.MHR;
   if (mhr.zoneId >= 1)
     F.DM.xUpdateAllZoneDeviceStates(mhr.zoneId, mhr.OP_id, State, StateEx, StateHw);
@@ -77,7 +77,7 @@ TMHEnd RunModeEvent(TMHFrame& F, std::int32_t Code) {
   return TMHEnd::Finish;
 }
 
-TMHEnd RunLoopTest(TMHFrame& F, std::int32_t Code) {
+TMHEnd RunLoopTestReport(TMHFrame& F, std::int32_t Code) {
   const TLoopTestMessage* row = ModeRowOf(kLoopTestMessages, Code);
   if (!row) return TMHEnd::Finish;
   TKrnMsgHandlerRec& mhr = F.MHR;
@@ -87,7 +87,7 @@ TMHEnd RunLoopTest(TMHFrame& F, std::int32_t Code) {
   if (Code == 128) mhr.AlarmViewParam = 1;
   if (!PassesZoneGate(mhr, F.DM)) return TMHEnd::Stop;
   xLogMHREvent(F, mhr, F.EvText, F.DM, false, 0);
-  SetDeviceOrZoneStates(F, row->State, row->StateEx, row->StateHw);
+  ModeSetDeviceOrZoneStates(F, row->State, row->StateEx, row->StateHw);
   xExamineCustStatus3(mhr, F.DM, 0);
   return TMHEnd::Finish;
 }
@@ -121,12 +121,12 @@ TMHEnd pmAllShleifsDisarmed(TMHFrame& F) { return RunModeEvent(F, 118); }
 TMHEnd pmImpossible2Execute(TMHFrame& F) { return RunModeEvent(F, 120); }
 TMHEnd pmImpossibleAddress(TMHFrame& F) { return RunModeEvent(F, 121); }
 TMHEnd pmDiagnosticsResult(TMHFrame& F) { return RunModeEvent(F, 122); }
-TMHEnd pmTestAvaria(TMHFrame& F) { return RunLoopTest(F, 123); }
-TMHEnd pmTestKZ(TMHFrame& F) { return RunLoopTest(F, 124); }
-TMHEnd pmTestOpenCircuit(TMHFrame& F) { return RunLoopTest(F, 125); }
-TMHEnd pmDisArmKZ(TMHFrame& F) { return RunLoopTest(F, 126); }
-TMHEnd pmDisArmOpenCircuit(TMHFrame& F) { return RunLoopTest(F, 127); }
-TMHEnd pmArmBeforeExitXO(TMHFrame& F) { return RunLoopTest(F, 128); }
+TMHEnd pmTestAvaria(TMHFrame& F) { return RunLoopTestReport(F, 123); }
+TMHEnd pmTestKZ(TMHFrame& F) { return RunLoopTestReport(F, 124); }
+TMHEnd pmTestOpenCircuit(TMHFrame& F) { return RunLoopTestReport(F, 125); }
+TMHEnd pmDisArmKZ(TMHFrame& F) { return RunLoopTestReport(F, 126); }
+TMHEnd pmDisArmOpenCircuit(TMHFrame& F) { return RunLoopTestReport(F, 127); }
+TMHEnd pmArmBeforeExitXO(TMHFrame& F) { return RunLoopTestReport(F, 128); }
 
 TMHEnd pmEmergency(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
@@ -155,9 +155,9 @@ TMHEnd pmExitXO(TMHFrame& F) {
   xLogMHREvent(F, mhr, F.EvText, F.DM, false, 0);
   if (mhr.ShleifId > 0) {
     F.DM.xUpdateDeviceState(mhr.ShleifId, 3, 16, 3);
-    if (ExitMovesDevice(F.DevNode)) SetDeviceOrZoneStates(F, 3, 16, 3);
+    if (ExitMovesDevice(F.DevNode)) ModeSetDeviceOrZoneStates(F, 3, 16, 3);
   } else {
-    SetDeviceOrZoneStates(F, 3, 16, 3);
+    ModeSetDeviceOrZoneStates(F, 3, 16, 3);
   }
   xExamineCustStatus3(mhr, F.DM, 0);
   return TMHEnd::Finish;
@@ -184,7 +184,7 @@ TMHEnd pmNotArmedBeforeExitXO(TMHFrame& F) {
   }
   ModeFaultPrefix(F);
   xLogMHREvent(F, mhr, F.EvText, F.DM, false, 0);
-  SetDeviceOrZoneStates(F, -1, 19, 3);
+  ModeSetDeviceOrZoneStates(F, -1, 19, 3);
   xExamineCustStatus3(mhr, F.DM, 0);
   return TMHEnd::Finish;
 }
