@@ -132,6 +132,17 @@ TEST_F(PassRequestTest, KeyWithoutItsOwnerRecordStillReachesTheDecision) {
   EXPECT_TRUE(PhotoNotices().empty());
 }
 
+TEST_F(PassRequestTest, UnknownKeyAtAReaderClearsItsLastHolder) {
+  NodeOf(kPassReader)->ObjInfo.LayoutA.Person_id = kPassHolder;
+  NodeOf(kPassReader)->ObjInfo.LayoutA.key_idx_in_card = kPassHolderKey;
+  TKrnMsgHandlerRec rec = AtReader(0x999);
+  const auto events = Events(RunAndTake(rec));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Args, (TArgs{kPassReader, kAppObjId, 47, -1, 0x2000, kPassReaderCard, -1}));
+  EXPECT_EQ(+NodeOf(kPassReader)->ObjInfo.LayoutA.Person_id, -1);
+  EXPECT_EQ(+NodeOf(kPassReader)->ObjInfo.LayoutA.key_idx_in_card, -1);
+}
+
 TEST_F(PassRequestTest, UnknownReaderOutsideControlPanelsIsRefused) {
   TKrnMsgHandlerRec rec = AtReader(kPassHolderPin);
   rec.SlaveId = 4444;

@@ -152,6 +152,17 @@ TEST_F(PassMessageTest, PanelWithoutReaderNodesNamesTheSource) {
   }
 }
 
+// A stand-alone reader's pass without a key code is the last holder seen at that reader.
+TEST_F(PassMessageTest, ReaderPassWithoutAKeyIsItsLastHolder) {
+  AddHolder(false);
+  NodeOf(kPassReader)->ObjInfo.LayoutA.Person_id = kPassHolder;
+  TKrnMsgHandlerRec rec = PassAtReader(0, 0, 0);
+  const auto events = Events(RunAndTake(rec));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Args[6], kPassHolder);
+  EXPECT_EQ(PhotoNotices(), (std::vector<std::string>{Photo(kPassHolder, 29)}));
+}
+
 TEST_F(PassMessageTest, HolderByNumberNotFoundIsNamedByNumber) {
   TKrnMsgHandlerRec rec = PassAtPanel(0, 2);
   rec.Cust_CurrentXoNum = 7;
