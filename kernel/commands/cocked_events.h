@@ -20,6 +20,9 @@ class TCockedEventHandler {
   // Drops the card's awaited events of the code; the number dropped.
   virtual std::int32_t DropCockedByAECODECustId2(std::int32_t CustId, std::int32_t aeCode,
                                                  std::int32_t DropMode);
+  // Drops the awaited events of the device's cards after a command it cannot execute; the
+  // number dropped.
+  virtual std::int32_t DropCockedEventByBranchFailed(std::int32_t OpId, std::int32_t Link);
   // Drops the awaited command events of a device whose direction failed; the number dropped.
   virtual std::int32_t DropCockedEventByBranchFailed2(std::int32_t OpId, std::int32_t Link,
                                                       std::int32_t CmdCode);

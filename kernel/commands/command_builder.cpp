@@ -1,6 +1,7 @@
 #include "kernel/commands/command_builder.h"
 
 #include "kernel/globals/pending_calls.h"
+#include "kernel/globals/sorted_arrays.h"
 
 namespace qardoa::krn {
 
@@ -12,6 +13,17 @@ std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std:
   NotePendingCall("KrnBuildAndRunCommand", {CustId, DevId, CmdCode, Param1, Param2, DoLog, Link},
                   TextParam);
   return 0;
+}
+
+// pending: Device commands and awaited events
+bool KrnBuildAndRunCommand4(TKrnEventHandlerRec& Rec, TDM_44&, std::int32_t, std::int32_t, std::int32_t) {
+  // The loop set goes to the note as its loop numbers.
+  std::string loops;
+  const auto* set = static_cast<const std::uint8_t*>(Rec.Struct);
+  for (std::int32_t n = 0; NextBitInPackedSet(set, n);) loops += (loops.empty() ? "" : ",") + std::to_string(n);
+  NotePendingCall("KrnBuildAndRunCommand4", {Rec.cust_id, Rec.OP_id, Rec.cmdCode, Rec.Mask, Rec.LUID,
+                                             Rec.Cust_SecsForExit}, loops);
+  return PendingAnswer("KrnBuildAndRunCommand4", 1).Value != 0;
 }
 
 // pending: Device commands and awaited events

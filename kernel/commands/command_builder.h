@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/types/command_records.h"
+
 namespace qardoa::krn {
 
 class TDM_44;
@@ -15,6 +17,11 @@ std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std:
                                    double DT1 = 0, double DT2 = 0,
                                    const std::string& TextParam = {}, bool DoLog = true,
                                    std::int32_t Link = 0);
+
+// Builds and runs one command for the device of Rec from its cmdCode and the loop set its
+// Struct refers to; true on success.
+bool KrnBuildAndRunCommand4(TKrnEventHandlerRec& Rec, TDM_44& DM, std::int32_t Param1 = 0,
+                            std::int32_t Param2 = 0, std::int32_t Param3 = 0);
 
 // Sends the device notice command of Kind (14 paused contract, 15 invalid contract, 16
 // arming outside time, 17 disarm outside time) to a device whose firmware supports it.

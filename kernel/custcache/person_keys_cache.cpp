@@ -409,6 +409,20 @@ std::int32_t TkrnPersonsKeysCache::GetAllVekraXOsbyAL(std::int32_t AL_id, TArrPe
   });
 }
 
+bool TkrnPersonsKeysCache::SetKeyCurrentZone(std::int32_t Id_Key, std::int32_t Id_Zone, std::int32_t Id_Reader,
+                                             TDateTime When) {
+  return KrnGuarded("TkrnPersonsKeysCache.SetKeyCurrentZone", false, [&] {
+    const SyncWriteGuard guard(fIdxLock);
+    const std::int32_t at = FindId(Id_Key);
+    TKrnPersonKey* rec = at >= 0 ? fIdIdx.At(at).Rec : nullptr;
+    if (rec == nullptr) return false;
+    rec->Curr_Zone_id = Id_Zone;
+    rec->Curr_Reader_id = Id_Reader;
+    rec->Curr_Zone_DT = When;
+    return true;
+  });
+}
+
 bool TkrnPersonsKeysCache::ClearHistoryPassKeys_ByZoneAccessId(std::int32_t Id_Zone) {
   return KrnGuarded("TkrnPersonsKeysCache.ClearHistoryPassKeys_ByZoneAccessId", false, [&] {
     const SyncWriteGuard guard(fIdxLock);

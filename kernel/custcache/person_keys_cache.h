@@ -88,6 +88,9 @@ class TkrnPersonsKeysCache {
   std::int32_t GetAllVekraXOsbyAL(std::int32_t AL_id, TArrPers2& AXoIds, std::int32_t StartNumber);
   // No key shows a last pass into the zone any more.
   bool ClearHistoryPassKeys_ByZoneAccessId(std::int32_t Id_Zone);
+  // The key's last pass: the access zone it went into, through which reader and when;
+  // false when the key is not cached.
+  bool SetKeyCurrentZone(std::int32_t Id_Key, std::int32_t Id_Zone, std::int32_t Id_Reader, TDateTime When);
 
   std::string GetMemInfo(std::int64_t& TotalInUse);
   static constexpr std::int32_t KeyRecSize() noexcept { return sizeof(TKrnPersonKey); }

@@ -6,7 +6,7 @@ namespace qardoa::krn {
 
 // pending: intake
 bool M7CmdBuilder_Auto2(TKrnEventHandlerRec& EHR, TDM_44&) {
-  NotePendingCall("M7CmdBuilder_Auto2", {EHR.OP_id, EHR.cmdCode});
+  NotePendingCall("M7CmdBuilder_Auto2", {EHR.OP_id, EHR.cmdCode, EHR.Mask});
   return false;
 }
 

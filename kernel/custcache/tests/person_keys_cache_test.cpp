@@ -314,6 +314,19 @@ TEST_F(KeysCache, ClearingAZonesPassHistoryLeavesOtherZones) {
   EXPECT_EQ(k.Curr_Zone_DT, 45000);
 }
 
+TEST_F(KeysCache, LastPassOfAKeyOutlivesARewriteWithTheSameCode) {
+  Add(KcKey(1, 10, 777));
+  EXPECT_TRUE(keys->SetKeyCurrentZone(1, 5, 50, 45000));
+  EXPECT_FALSE(keys->SetKeyCurrentZone(2, 5, 50, 45000));
+  keys->UpdKey(KcKey(1, 11, 777));
+  TKrnPersonKey k;
+  ASSERT_TRUE(keys->Get_KeyById2(1, k));
+  EXPECT_EQ(k.Id_Person, 11);
+  EXPECT_EQ(k.Curr_Zone_id, 5);
+  EXPECT_EQ(k.Curr_Reader_id, 50);
+  EXPECT_EQ(k.Curr_Zone_DT, 45000);
+}
+
 TEST_F(KeysCache, MemoryReportAndTheKeyHolderLogWithoutPins) {
   constexpr std::int64_t kPin = 918273645546;
   Add(KcKey(1, 10, kPin));
