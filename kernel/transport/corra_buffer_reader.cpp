@@ -54,19 +54,21 @@ void TCorraBufferReader::Skip(std::uint32_t ACount) {
   fPosition += ACount;
 }
 
-std::string TCorraBufferReader::ReadString(std::string_view AField, std::int32_t ASize) {
-  TraceRead(ASize < 0 ? std::string("string") : "string[" + std::to_string(ASize) + "]");
+std::span<const std::uint8_t> TCorraBufferReader::TakeSized(std::int32_t ASize) {
   const std::uint32_t start = fPosition;
-  std::uint32_t count = static_cast<std::uint32_t>(ASize);
-  if (ASize < 0) count = ReadCount();
-  const std::uint8_t* bytes = nullptr;
+  const std::uint32_t count = ASize < 0 ? ReadCount() : static_cast<std::uint32_t>(ASize);
   try {
-    bytes = Take(count);
+    return {Take(count), count};
   } catch (...) {
     fPosition = start;  // the count goes back too: nothing of the value was read
     throw;
   }
-  std::string value = DecodeBytes(bytes, count, KernelCodePage());
+}
+
+std::string TCorraBufferReader::ReadString(std::string_view AField, std::int32_t ASize) {
+  TraceRead(ASize < 0 ? std::string("string") : "string[" + std::to_string(ASize) + "]");
+  const std::span<const std::uint8_t> bytes = TakeSized(ASize);
+  std::string value = DecodeBytes(bytes.data(), bytes.size(), KernelCodePage());
   TraceValue(AField, CorraStringText(value));
   return value;
 }
@@ -81,9 +83,8 @@ TCorraStringPair TCorraBufferReader::ReadStringPair(std::string_view AField, std
   TCorraStringPair pair;
   try {
     for (std::string* part : {&pair.first, &pair.second}) {
-      const std::uint32_t count = ReadCount();
-      const std::uint8_t* bytes = Take(count);
-      *part = DecodeBytes(bytes, count, KernelCodePage());
+      const std::span<const std::uint8_t> bytes = TakeSized(-1);
+      *part = DecodeBytes(bytes.data(), bytes.size(), KernelCodePage());
     }
   } catch (...) {
     fPosition = start;
@@ -111,17 +112,8 @@ TDateTime TCorraBufferReader::ReadDateTime(std::string_view AField, bool ToLocal
 
 std::vector<std::uint8_t> TCorraBufferReader::ReadBytes(std::string_view AField, std::int32_t ASize) {
   TraceRead(ASize < 0 ? std::string("TBytes") : "TBytes[" + std::to_string(ASize) + "]");
-  const std::uint32_t start = fPosition;
-  std::uint32_t count = static_cast<std::uint32_t>(ASize);
-  if (ASize < 0) count = ReadCount();
-  const std::uint8_t* bytes = nullptr;
-  try {
-    bytes = Take(count);
-  } catch (...) {
-    fPosition = start;
-    throw;
-  }
-  std::vector<std::uint8_t> value(bytes, bytes + count);
+  const std::span<const std::uint8_t> bytes = TakeSized(ASize);
+  std::vector<std::uint8_t> value(bytes.begin(), bytes.end());
   TraceValue(AField, CorraBytesText(value.data(), value.size()));
   return value;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -77,6 +78,9 @@ class TCorraBufferReader {
   // Checks that Count bytes are left (raises as DoRead) and answers where they start.
   const std::uint8_t* Take(std::uint32_t Count);
   std::uint32_t ReadCount();
+  // ASize bytes, or as many as a 32-bit count read first says when ASize is negative; an
+  // overrun puts the position back before the count.
+  std::span<const std::uint8_t> TakeSized(std::int32_t ASize);
 
   const std::uint8_t* fBuffer = nullptr;
   std::uint32_t fLength = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/corra/corra_assbuffer.h"
+#include "framework/corra/tests/recording_sender.h"
 
 namespace qardoa {
 namespace {
@@ -126,27 +126,7 @@ TEST(KernelTransitTest, FailureReportsRaiseWithTheTargetAndTheLowByteOfTheState)
   }
 }
 
-// Records what is sent on it.
-class TRecordingSender : public ICorraMsgSender {
- public:
-  ICorraAssbuffer& Assbuffer() override { return buffer; }
-  bool Send(TCorraMsg& AMsg) override {
-    std::uint32_t length = 0;
-    const std::uint8_t* wire = AMsg.GetBuffer(length);
-    sent.assign(wire, wire + length);
-    return true;
-  }
-  std::uint64_t GetHandle() override { return 1; }
-  std::string GetName() override { return {}; }
-  std::int16_t GetAppId() override { return 11; }
-  std::string GetRemoteAddr() override { return {}; }
-  std::string Info() override { return {}; }
-  std::string ToString() override { return {}; }
-  std::string ToPrettyString() override { return {}; }
-  void Disconnect() override {}
-  TCorraAssbuffer buffer{nullptr};
-  Bytes sent;
-};
+using test::TRecordingSender;
 
 TEST(KernelTransitTest, TheOutgoingEnvelopeWrapsTheWholeInnerMessage) {
   TCorraMsg inner;

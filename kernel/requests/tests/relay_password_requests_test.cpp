@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/corra/corra_assbuffer.h"
 #include "framework/corra/corra_kernel_transit.h"
 #include "framework/corra/corra_msg.h"
+#include "framework/corra/tests/recording_sender.h"
 #include "framework/kernelsvc/pwd_rules.h"
 #include "framework/text/code_page.h"
 #include "kernel/globals/global_params.h"
@@ -29,30 +29,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testing::HexOf;
 using testing::WaitUntil;
-
-// What KernelTransit_Send puts on the wire.
-class TCapturingSender : public ICorraMsgSender {
- public:
-  ICorraAssbuffer& Assbuffer() override { return fBuffer; }
-  bool Send(TCorraMsg& AMsg) override {
-    std::uint32_t length = 0;
-    const std::uint8_t* wire = AMsg.GetBuffer(length);
-    Sent.assign(wire, wire + length);
-    return true;
-  }
-  std::uint64_t GetHandle() override { return 1; }
-  std::string GetName() override { return {}; }
-  std::int16_t GetAppId() override { return 0; }
-  std::string GetRemoteAddr() override { return {}; }
-  std::string Info() override { return {}; }
-  std::string ToString() override { return {}; }
-  std::string ToPrettyString() override { return {}; }
-  void Disconnect() override {}
-  Bytes Sent;
-
- private:
-  TCorraAssbuffer fBuffer{nullptr};
-};
 
 Bytes FromHex(const std::string& Hex) {
   Bytes bytes;
@@ -157,9 +133,9 @@ class RelayPasswordTest : public testing::RequestLinkTest {
     TCorraMsg inner;
     const char text[] = "abc";
     inner.Create(0x0123, text, 3);
-    TCapturingSender sender;
+    test::TRecordingSender sender;
     EXPECT_TRUE(KernelTransit_Send(TransId, TargetLink, TargetApp, inner, &sender));
-    return sender.Sent;
+    return sender.sent;
   }
 
   std::uint64_t fTargetLink = 0;
