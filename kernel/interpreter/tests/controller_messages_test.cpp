@@ -222,6 +222,7 @@ TEST_F(ControllerMessagesTest, DataLossAtPowerOnRaisesTheIntrusionAlarm) {
   ASSERT_EQ(alarms.size(), 1u);
   EXPECT_EQ(alarms[0].id_Glass, 2);
   EXPECT_EQ(alarms[0].ObjId, kCtlPanel);
+  EXPECT_EQ(alarms[0].AlarmFact & 0xFF, 4);
   const auto states = StatesOf(calls);
   EXPECT_NE(std::find(states.begin(), states.end(), TArgs{kCtlPanel, 7, 36, 2}), states.end());
 }
