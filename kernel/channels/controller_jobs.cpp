@@ -101,4 +101,12 @@ std::string GetAddUserInfo(std::uint64_t link) {
   return "link " + std::to_string(link);
 }
 
+// pending: controller, radio and access-control channels
+bool InitControllerThread(TControllerThread*& Job, TDM_44*, std::int64_t Link, std::int32_t Id, std::int32_t Code,
+                          std::int32_t Mode, const std::string& User) {
+  Job = nullptr;
+  NotePendingCall("InitControllerThread", {Link, Id, Code, Mode}, User);
+  return Answer("InitControllerThread");
+}
+
 }  // namespace qardoa::krn

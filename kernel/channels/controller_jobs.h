@@ -9,6 +9,7 @@
 namespace qardoa::krn {
 
 class TDM_44;
+class TControllerThread;
 
 // pending: controller, radio and access-control channels
 // Every routine records its call; the Boolean ones answer what a test set (true by default).
@@ -33,5 +34,10 @@ bool GetClear_Controller(std::int32_t Id, std::uint64_t link, TDM_44* DM);
 bool Load_TypeNaprLPP(std::int32_t Id, std::uint64_t link, std::int32_t Kind, TDM_44* DM);
 // A text describing the user of a client link.
 std::string GetAddUserInfo(std::uint64_t link);
+// Starts a controller job for the object (state Code, Mode) on the data module's database
+// connection and announces it to the clients as a controller state; false when it could
+// not start. Job is the job started, null when none.
+bool InitControllerThread(TControllerThread*& Job, TDM_44* DM, std::int64_t Link, std::int32_t Id,
+                          std::int32_t Code, std::int32_t Mode, const std::string& User);
 
 }  // namespace qardoa::krn

@@ -98,4 +98,10 @@ bool TCockedEventHandler::FindAndDropCE_ByDevIdAndAEC(std::int32_t, std::int32_t
 // pending: Device commands and awaited events
 void TCockedEventHandler::DropCockedEventByCustId2(std::int32_t) {}
 
+// pending: Device commands and awaited events
+void TCockedEventHandler::DropCockedEventByCustIdAECMDCodes(std::int32_t CustId, std::int32_t aeCode,
+                                                            std::int32_t CmdCode) {
+  NotePendingCall("DropCockedEventByCustIdAECMDCodes", {CustId, aeCode, CmdCode});
+}
+
 }  // namespace qardoa::krn

@@ -76,6 +76,9 @@ class TCockedEventHandler {
   virtual void RestartPCComandTimer(std::int32_t CustId, std::int32_t ObjId);
   // Starts (mode 0) the check of the keys a controller holds; false when it cannot start.
   virtual bool UpdateVekraKeysReq(std::int32_t DevId, std::int32_t Mode);
+  // Drops the card's awaited events of the code that wait for the answer to the command.
+  virtual void DropCockedEventByCustIdAECMDCodes(std::int32_t CustId, std::int32_t aeCode,
+                                                 std::int32_t CmdCode);
 
   // Asks the list to send all its awaited events.
   std::atomic<bool> SendAllCookEv{false};

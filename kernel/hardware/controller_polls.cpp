@@ -29,14 +29,6 @@ namespace {
 constexpr TDateTime kFiveSeconds = 5.0 / 86400.0;
 constexpr std::int32_t kEquipmentPot = 13;
 
-ravix_addr_t ToRavix(const addr_t& Chain) {
-  ravix_addr_t out{};
-  const auto nodes = Chain.UsedNodes();
-  out.count = static_cast<std::uint16_t>(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) out.node[i] = nodes[i];
-  return out;
-}
-
 std::string ChainHex(const addr_t& Chain) {
   const auto nodes = Chain.UsedNodes();
   std::vector<std::uint8_t> bytes;

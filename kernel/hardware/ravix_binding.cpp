@@ -209,6 +209,14 @@ TRavixCalls RavixLibraryCalls() {
   return calls;
 }
 
+ravix_addr_t ToRavix(const addr_t& Chain) {
+  ravix_addr_t out{};
+  const auto nodes = Chain.UsedNodes();
+  out.count = static_cast<std::uint16_t>(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) out.node[i] = nodes[i];
+  return out;
+}
+
 TRavixCalls& RavixCalls() {
   static TRavixCalls calls = RavixLibraryCalls();
   return calls;

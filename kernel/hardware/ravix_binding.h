@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "kernel/types/device_records.h"
 #include "platform/ravix/ravix.h"
 
 namespace qardoa::krn {
@@ -38,6 +39,8 @@ struct TRavixCalls {
 };
 TRavixCalls& RavixCalls();
 TRavixCalls RavixLibraryCalls();
+// The library's form of a device's chain address.
+ravix_addr_t ToRavix(const addr_t& Chain);
 
 // The minimum library version, 5.20.
 inline constexpr std::int32_t kRavixMinVersion = 1300;

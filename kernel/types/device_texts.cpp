@@ -567,4 +567,7 @@ std::string GetShliefInf_ByCode(const TKrnConfigTreeNodeRec2* Node, std::int32_t
   }
 }
 
+// pending: Kernel record types and code tables
+std::string KrnObjProgramKindToStr(std::int32_t) { return {}; }
+
 }  // namespace qardoa::krn

@@ -24,6 +24,10 @@ std::string KrnDevModelCodeToStr(std::int32_t Model, std::int32_t Variant);
 // The number of entries of the model table (one model may span several codes).
 std::size_t KrnDevModelTableSize();
 
+// pending: Kernel record types and code tables
+// The name of an object-program kind of a controller; empty for an unknown kind.
+std::string KrnObjProgramKindToStr(std::int32_t Kind);
+
 // Module types as the device channels decode them; the kernel's other module-type texts
 // have their own function of the same name.
 namespace ii_const_3 {
