@@ -1553,7 +1553,7 @@ BEGIN
   SUSPEND;
 END^
 
--- pending: Database operations: client feeds, persons and imports
+/* The owner's newest address of the kind as one text; no row when it has none. */
 CREATE PROCEDURE ADDRESSBYOWNER (
     ID_OWNER INTEGER,
     OWNER_TYPE INTEGER,

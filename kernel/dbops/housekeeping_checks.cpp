@@ -69,6 +69,7 @@ const TCfg* RunningKernelSettings() {
 void CopyKernelSettings(const TCfg& Settings) {
   KrnUseStateUpdQueue.store(Settings.UseStateUpdQueue());
   KrnShowPinInEvent.store(Settings.ShowPinInEvent());
+  KrnPultId.store(Settings.PultId());
   KrnEnableTimeSync.store(Settings.EnableTimeSync());
   KrnLogCustChecker.store(Settings.DoLogCustChecker());
   KrnLogAOT.store(Settings.DoLogAOTStepping());

@@ -1,25 +1,8 @@
 #include "kernel/feeds/applier_feed_operations.h"
 
-#include <map>
-#include <mutex>
-
 #include "kernel/globals/pending_calls.h"
 
 namespace qardoa::krn {
-
-namespace {
-
-struct TKeyRows {
-  std::mutex Lock;
-  std::map<std::int32_t, TKrnPersonKey> Rows;
-};
-
-TKeyRows& KeyRows() {
-  static TKeyRows rows;
-  return rows;
-}
-
-}  // namespace
 
 // pending: database operations: client feeds, persons and imports
 bool GetOPidByZoneId(TDM_44&, std::int32_t ZoneId, std::int32_t& OPid) {
@@ -38,19 +21,6 @@ void Pers_SendEvent(TDM_44&, const TKrnPersonInfo& PersonInfo) {
 // pending: database operations: client feeds, persons and imports
 void Pers_SendPhotoEvent(TDM_44&, std::int32_t Id_Photo, std::int32_t Photo_Len, const TKrnMemoryStream& PhotoMS) {
   NotePendingCall("Pers_SendPhotoEvent", {Id_Photo, Photo_Len}, std::string(PhotoMS.Bytes.begin(), PhotoMS.Bytes.end()));
-}
-
-// pending: database operations: client feeds, persons and imports
-void xGetKey(TDM_44&, std::int32_t Id, TKrnPersonKey& tKey) {
-  NotePendingCall("xGetKey", {Id});
-  std::lock_guard lock(KeyRows().Lock);
-  const auto found = KeyRows().Rows.find(Id);
-  if (found != KeyRows().Rows.end()) tKey = found->second;
-}
-
-void SetPendingKeyRow(const TKrnPersonKey& Row) {
-  std::lock_guard lock(KeyRows().Lock);
-  KeyRows().Rows[Row.Id_Key] = Row;
 }
 
 // pending: database operations: client feeds, persons and imports
@@ -86,12 +56,6 @@ bool xDeleteLabels_AnyDicts(TDM_44&, std::int32_t aId, std::int32_t aTypeDict, s
                             bool UpdateFromDB) {
   NotePendingCall("xDeleteLabels_AnyDicts", {aId, aTypeDict, aTypeObject, UpdateFromDB});
   return true;
-}
-
-// pending: database operations: client feeds, persons and imports
-std::string xBuildXmlCustInfoByCustId(TDM_44&, std::int32_t CustId) {
-  NotePendingCall("xBuildXmlCustInfoByCustId", {CustId});
-  return "<CustInfo><ID_CUST>" + std::to_string(CustId) + "</ID_CUST></CustInfo>";
 }
 
 // pending: database operations: client feeds, persons and imports

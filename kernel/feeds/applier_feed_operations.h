@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/feeds/customer_card_document.h"
+#include "kernel/feeds/key_holder_document.h"
 #include "kernel/globals/compressed_frame.h"
 #include "kernel/types/person_records.h"
 
@@ -22,10 +24,6 @@ void Pers_SendEvent(TDM_44& DM, const TKrnPersonInfo& PersonInfo);
 // Tells the clients that a photo changed (length 0 for a deleted one); records the call.
 void Pers_SendPhotoEvent(TDM_44& DM, std::int32_t Id_Photo, std::int32_t Photo_Len, const TKrnMemoryStream& PhotoMS);
 // pending: database operations: client feeds, persons and imports
-// Reads the key row into the record; the row a test set for the key, else nothing.
-void xGetKey(TDM_44& DM, std::int32_t Id, TKrnPersonKey& tKey);
-void SetPendingKeyRow(const TKrnPersonKey& Row);
-// pending: database operations: client feeds, persons and imports
 // Loads the photo into the stream: the text a test set for it, else nothing.
 void xGetXOPhoto(TDM_44& DM, TKrnMemoryStream& ms, std::int32_t idPhoto);
 // pending: database operations: client feeds, persons and imports
@@ -37,9 +35,6 @@ bool xUpdateLabelsLabel(TDM_44& DM, std::int32_t Id, std::int32_t Ncn, const std
 bool xUpdateLabelsLabelFromDb(TDM_44& DM, std::int32_t Id, bool DoItInOpenedTr);
 bool xDeleteLabels_AnyDicts(TDM_44& DM, std::int32_t aId, std::int32_t aTypeDict, std::int32_t aTypeObject,
                             bool UpdateFromDB);
-// pending: database operations: client feeds, persons and imports
-// The card's XML document with a "<CustInfo>" element; records the call.
-std::string xBuildXmlCustInfoByCustId(TDM_44& DM, std::int32_t CustId);
 // pending: database operations: client feeds, persons and imports
 // Reloads every address of the owner; records the call.
 bool xAddAddressFromDbByOwner(TDM_44& DM, std::int32_t Id_Owner, bool DoItInOpenedTr);

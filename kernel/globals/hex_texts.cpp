@@ -326,6 +326,14 @@ void SensorValueHWOrDash(std::int16_t Hw, std::string& Text, std::int32_t Presen
   SensorValueHW2Str(Hw, Text, 2);
 }
 
+bool SensorValueTextOrDash(std::int16_t Hw, std::string& Text, TDateTime Measured) {
+  if (Measured == 0) {
+    Text = "-";
+    return true;
+  }
+  return SensorValueHW2Str(Hw, Text, 2);
+}
+
 bool HWValueDiv100(std::int16_t Hw, std::int32_t& Value) {
   Value = Hw / 100;
   return true;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/base/date_time.h"
+
 namespace qardoa::krn {
 
 using TBytesView = std::span<const std::uint8_t>;
@@ -69,6 +71,9 @@ bool SensorValue2ValueHW(std::uint16_t Raw, std::int16_t& Hw);
 bool SensorValueHW2Str(std::int16_t Hw, std::string& Text, std::int32_t Decimals);
 // "-" when Present is 0, else two decimals.
 void SensorValueHWOrDash(std::int16_t Hw, std::string& Text, std::int32_t Present);
+// "-" and true when the value was never measured (Measured 0), else SensorValueHW2Str with
+// two decimals and its success.
+bool SensorValueTextOrDash(std::int16_t Hw, std::string& Text, TDateTime Measured);
 bool HWValueDiv100(std::int16_t Hw, std::int32_t& Value);
 
 // Addresses hold the first octet in the low byte.

@@ -14,6 +14,7 @@ std::atomic<std::uint32_t> KrnOptionFlags{0x6F};
 
 std::atomic<bool> KrnUseStateUpdQueue{true};
 std::atomic<bool> KrnShowPinInEvent{false};
+std::atomic<std::int32_t> KrnPultId{0};
 std::atomic<bool> KrnLogCustChecker{false};
 std::atomic<bool> KrnLogAOT{false};
 std::atomic<bool> KrnFindXoByPinInAllCusts{false};

@@ -42,6 +42,8 @@ bool KrnIsBlackListedKey(std::int64_t Code) noexcept;
 inline constexpr std::int32_t KrnDefaultSecsForCall = 120;
 // pending: kernel global parameters — the PIN transport key of the mobile workstations.
 extern std::atomic<std::uint32_t> KrnPinTransportKey[4];
+// "Pult Id": the station number that card documents carry.
+extern std::atomic<std::int32_t> KrnPultId;
 // "Synchronize Time": clients may ask the kernel's time.
 extern std::atomic<bool> KrnEnableTimeSync;
 // The trouble-to-alarm delay of a loop whose troubled siblings' cards give none, in

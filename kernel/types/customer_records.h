@@ -223,51 +223,52 @@ static_assert(sizeof(TSCGRecord) == 12);
 
 #pragma pack(pop)
 
-// The extended data of a card as the monitoring company entered it. Aligned.
+// The extended data of a card as the monitoring company entered it. Aligned; the texts are
+// owned by the record.
 struct TkrnAnotherCustExt {
   std::int32_t ID_CUST = 0;
   std::int32_t OBJKEYSNUM = 0;  // number of keys
   std::int32_t OBJPODEZDNUM = 0;  // entrance number
   std::int32_t OFFICER = 0;
   std::int32_t OBJOPEN = 0;
-  std::string* PODEZD = nullptr;  // entrance
-  std::string* PODEZDCOD = nullptr;  // entrance door code
-  std::string* HALLCOD = nullptr;
-  std::string* FLOOR = nullptr;
-  std::string* ROOMS = nullptr;
-  std::string* FRONT = nullptr;
-  std::string* TOREC = nullptr;  // end side
-  std::string* BACK = nullptr;
-  std::string* windows = nullptr;
+  std::string PODEZD;  // entrance
+  std::string PODEZDCOD;  // entrance door code
+  std::string HALLCOD;
+  std::string FLOOR;
+  std::string ROOMS;
+  std::string FRONT;
+  std::string TOREC;  // end side
+  std::string BACK;
+  std::string windows;
   std::int32_t BALKON = 0;
-  std::string* BALKON_STR = nullptr;
+  std::string BALKON_STR;
   TDateTime INSTALLATIONDATE = 0;
-  std::string* OBJHARDWARE = nullptr;  // installed equipment
-  std::string* OTKAZ = nullptr;  // refusal note
-  std::string* CUSTOBJROUTE = nullptr;  // route to the object
-  std::string* CUSTDESCRIPTION = nullptr;
+  std::string OBJHARDWARE;  // installed equipment
+  std::string OTKAZ;  // refusal note
+  std::string CUSTOBJROUTE;  // route to the object
+  std::string CUSTDESCRIPTION;
   std::int32_t BUILDINGTYPE = 0;
-  std::string* BUILDING_STR = nullptr;
+  std::string BUILDING_STR;
   std::int32_t RIP = 0;
   std::int32_t PRIBORTYPE = 0;  // panel type
   std::int32_t MONTAG = 0;  // installer
   std::int32_t HARDWAREOWNER = 0;
   double HARDWAREPRICE = 0;
-  std::string* REQUESTNUM = nullptr;
+  std::string REQUESTNUM;
   TDateTime REQUESTREGDATE = 0;
   TDateTime INSPECTIONDATE = 0;
-  std::string* INDOCNUM = nullptr;
-  std::string* RAMKA = nullptr;  // frame note
-  std::string* SHTIFT = nullptr;  // pin note
+  std::string INDOCNUM;
+  std::string RAMKA;  // frame note
+  std::string SHTIFT;  // pin note
   std::int32_t ATS = 0;  // telephone exchange
   std::int32_t CELL = 0;
   bool KTS = false;  // panic button fitted
-  std::string* SPI_name = nullptr;
-  std::string* OTHER1 = nullptr;
-  std::string* OTHER2 = nullptr;
-  std::string* OTHER3 = nullptr;
-  std::string* OTHER4 = nullptr;
-  std::string* OTHER5 = nullptr;
+  std::string SPI_name;
+  std::string OTHER1;
+  std::string OTHER2;
+  std::string OTHER3;
+  std::string OTHER4;
+  std::string OTHER5;
   std::int32_t SUPPORTFIRM = 0;  // service company
   std::int16_t radiusArriveGZ = 0;
   std::int32_t ID_REACTION = 0;

@@ -30,6 +30,8 @@ bool KrnIsFireAlarmEvent(std::int32_t Code) noexcept;
 bool KrnIsCrewEvent(std::int32_t Code) noexcept;
 // The crew events that carry a report text: 754..757, 780, 783, 1004..1007 and 1018.
 bool KrnIsCrewReportEvent(std::int32_t Code) noexcept;
+// Whether the event's additional-info text belongs to its display: the same codes.
+inline bool KrnEventHasAddInfo(std::int32_t Code) noexcept { return KrnIsCrewReportEvent(Code); }
 
 // The event that records a choice from a crew report dictionary of the given kind
 // (260..263 give 754..757); 0 for other kinds.

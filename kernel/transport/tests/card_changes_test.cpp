@@ -25,12 +25,14 @@ class CardChangesTest : public ChangeKindsTest {
   }
 };
 
+// The card document (which asks for the card's phone list) is built only for a client the
+// change names.
 TEST_F(CardChangesTest, CardUpdateSendsTheCardOnlyToTheClientItNames) {
   Change(3, 8, "<ID_CUST>12</ID_CUST><ID_CUST>13</ID_CUST>");
-  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xBuildXmlCustInfoByCustId").empty());
+  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xGetXmlPhones").empty());
   Change(3, 8, "<INFO_CLIENT><CLIENT_CUST_ID>12</CLIENT_CUST_ID><CLIENT_LINK>5</CLIENT_LINK></INFO_CLIENT>"
                "<ID_CUST>12</ID_CUST>");
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "xBuildXmlCustInfoByCustId"), ElementsAre("12"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "xGetXmlPhones"), ElementsAre("12,1,10"));
 }
 
 // Three phones of card 12 deleted in one list: one card update naming the card once.

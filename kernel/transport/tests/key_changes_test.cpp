@@ -70,7 +70,8 @@ TEST_F(KeyChangesTest, AddedKeyIsUploadedOnlyWhenActiveWithAPassType) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ++id;
-    SetPendingKeyRow(KeyRec(id, 555, 4, c.Active, c.Pass));
+    Exec("insert into XO_KEYS (ID_KEY, ID_XO, XO_KEY, ID_LEVEL, ISACTIVE, PASS_TYPE) values (" + std::to_string(id) +
+         ", 3, 555, 4, " + std::to_string(c.Active ? 1 : 0) + ", " + std::to_string(c.Pass) + ")");
     Change(5, 4, "<ID_KEY>" + std::to_string(id) + "</ID_KEY><XO_KEY>555</XO_KEY><ID_XO>3</ID_XO>"
                  "<UPD_FROM_DB>1</UPD_FROM_DB>");
     const std::vector<TKrnKeysUploaderEvent> events = Uploaded();
