@@ -31,7 +31,7 @@ namespace qardoa::krn {
 
 namespace {
 
-constexpr std::string_view kThread = "krn_Hw";
+constexpr std::string_view kCsThread = "krn_Hw";
 constexpr const char* kRemoteConfig = "dw.conf";
 constexpr std::uint32_t kAllLinks = 0xFFFFFFFFu;
 constexpr std::size_t kBlockSize = 2048;
@@ -125,10 +125,10 @@ bool CS_AddDevice(std::int32_t ObjId, std::int32_t CsId, TDM_44*) {
     TKrnConfigTreeNodeRec2 device{};
     TTrelxConTableRec row{};
     TkrnObjCh* cache = kc.load();
-    if (!NodeCopy(ObjId, device, kThread) || !cache->GetRowFromTrelxConTable(ObjId, row, kThread, false)) return false;
+    if (!NodeCopy(ObjId, device, kCsThread) || !cache->GetRowFromTrelxConTable(ObjId, row, kCsThread, false)) return false;
     // A server missing from the cache or without a port is not asked through handle 0.
     TKrnConfigTreeNodeRec2 server{};
-    if (!ServerPort(CsId, server, kThread)) return false;
+    if (!ServerPort(CsId, server, kCsThread)) return false;
     const std::int64_t mac = cache->propex_GetMAC(ObjId, true);
     std::array<std::uint8_t, 6> macBytes{};
     std::memcpy(macBytes.data(), &mac, macBytes.size());
@@ -144,7 +144,7 @@ bool CS_AddDevice2(std::int32_t ObjId, std::int32_t CsId, std::int32_t UID, std:
     std::int32_t count = 0;
     if (!HexStrToBuf(EncKey, key, count) || count != 16) return false;
     TKrnConfigTreeNodeRec2 server{};
-    if (!ServerPort(CsId, server, kThread)) return false;
+    if (!ServerPort(CsId, server, kCsThread)) return false;
     std::array<std::uint8_t, 6> mac{};
     for (std::size_t i = 0; i < mac.size(); ++i) mac[i] = static_cast<std::uint8_t>(MAC >> (8 * (5 - i)));
     return CreateIn(server, UID, key.data(), TimeToFail, mac) != -1;
@@ -157,10 +157,10 @@ bool CS_DeletDevice(std::int32_t ObjId, std::int32_t CsId, TDM_44*, bool ByUid) 
     std::int32_t id = ObjId;
     if (!ByUid) {
       TKrnConfigTreeNodeRec2 device{};
-      id = NodeCopy(ObjId, device, kThread) ? device.LUID : 0;
+      id = NodeCopy(ObjId, device, kCsThread) ? device.LUID : 0;
     }
     TKrnConfigTreeNodeRec2 server{};
-    if (id <= 0 || !ServerPort(CsId, server, kThread)) return false;
+    if (id <= 0 || !ServerPort(CsId, server, kCsThread)) return false;
     const std::int32_t r = ConnServerCalls().device_delete(server.ObjInfo.ravixport, id);
     TableLog(server, "Del", r, id);
     return r != -1;
@@ -171,7 +171,7 @@ bool CS_QueryDevice(std::int32_t ObjId, std::int32_t CsId, TDM_44*, std::int32_t
   return KrnGuarded("krn_Hw.CS_QueryDevice", false, [&] {
     TKrnConfigTreeNodeRec2 device{};
     TKrnConfigTreeNodeRec2 server{};
-    if (!NodeCopy(ObjId, device, kThread) || !ServerPort(CsId, server, kThread)) return false;
+    if (!NodeCopy(ObjId, device, kCsThread) || !ServerPort(CsId, server, kCsThread)) return false;
     const std::int32_t r = ConnServerCalls().device_query(server.ObjInfo.ravixport, device.LUID);
     TableLog(server, "Query", r, device.LUID);
     Present = r;
@@ -197,9 +197,9 @@ bool CS_GetDeviceCount(std::int32_t CsId, std::string_view ThreadName, std::int3
 bool CS_QueryCandidates(std::int32_t CsId, TDM_44*) {
   return KrnGuarded("krn_Hw.CS_QueryCandidates", false, [&] {
     TKrnConfigTreeNodeRec2 server{};
-    if (!ServerPort(CsId, server, kThread)) return false;
+    if (!ServerPort(CsId, server, kCsThread)) return false;
     addr_t address{};
-    kc.load()->Get_DevChainAddress(CsId, address, kThread);
+    kc.load()->Get_DevChainAddress(CsId, address, kCsThread);
     std::array<std::uint8_t, kBlockSize> block{};
     block[0] = 57;
     return ConnServerCalls().cmdl(server.ObjInfo.ravixport, address, block.data(), 4) >= 0;
@@ -440,7 +440,7 @@ std::int64_t XmlInt64(const std::string& Xml, const std::string& Name) {
 
 std::string ServerName(std::int32_t CsId) {
   TKrnConfigTreeNodeRec2 server{};
-  return NodeCopy(CsId, server, kThread) ? server.GetLABEL_() : Format("СП(Id=%d)", CsId);
+  return NodeCopy(CsId, server, kCsThread) ? server.GetLABEL_() : Format("СП(Id=%d)", CsId);
 }
 
 std::string AddOnServer(TCsCommand& C, std::int32_t CsId) {
@@ -472,14 +472,14 @@ std::string QueryOnServer(TCsCommand& C, std::int32_t CsId) {
 
 std::string CountOnServer(TCsCommand&, std::int32_t CsId) {
   std::int32_t regular = 0, available = 0;
-  if (!CS_GetDeviceCount(CsId, kThread, regular, available))
+  if (!CS_GetDeviceCount(CsId, kCsThread, regular, available))
     return "Не удалось выполнить запрос количества устройств в таблице СП";
   return Format("Количество устройств в таблице СП: штатных - %d, доступных для подключения - %d", regular, available);
 }
 
 std::string ListOnServer(TCsCommand& C, std::int32_t CsId) {
   std::int32_t regular = 0, available = 0;
-  if (CS_GetDeviceCount(CsId, kThread, regular, available))
+  if (CS_GetDeviceCount(CsId, kCsThread, regular, available))
     C.Sink({true, C.ObjId, C.Source,
             Format("Количество доступных для подключения устройств в таблице СП - %d (всего - %d)", available,
                    regular)});
@@ -488,7 +488,7 @@ std::string ListOnServer(TCsCommand& C, std::int32_t CsId) {
 
 std::string CommandSource(std::int32_t ObjId) {
   TKrnConfigTreeNodeRec2 device{};
-  if (!NodeCopy(ObjId, device, kThread)) return "Unknown source";
+  if (!NodeCopy(ObjId, device, kCsThread)) return "Unknown source";
   if (device.cust_id <= 0) return device.GetLABEL_();
   return "[" + kc.load()->Get_CustNumByObjId(ObjId) + "]" + device.GetLABEL_();
 }

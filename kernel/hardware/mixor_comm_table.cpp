@@ -13,7 +13,7 @@ namespace qardoa::krn {
 
 namespace {
 
-constexpr std::string_view kThread = "krn_Hw";
+constexpr std::string_view kTableThread = "krn_Hw";
 
 // The table and its server port into the packet; false when the table does not fit.
 bool FillTablePacket(std::int32_t Id, const TBA& Table, std::int32_t Length, std::int32_t Port,
@@ -36,7 +36,7 @@ bool DoLoadMixorCommTable(std::int32_t Id, bool EmptyTable) {
     TBA table{};
     std::int32_t length = 0;
     std::int32_t port = 0;
-    bool ok = cache->Get_MixorCommTable(Id, table, length, port, EmptyTable, kThread);
+    bool ok = cache->Get_MixorCommTable(Id, table, length, port, EmptyTable, kTableThread);
     const auto packet = std::make_unique<TMixorPacketHandler>();
     ok = ok && FillTablePacket(Id, table, length, port, *packet);
     TMixorMsgHandler* mixor = MixorMsgHandler.load();
@@ -45,7 +45,7 @@ bool DoLoadMixorCommTable(std::int32_t Id, bool EmptyTable) {
       cache->Set_ObjectStates(Id, 108, -1, 101);
     } else {
       cache->Set_ObjectStates(Id, 109, -1, 102);
-      const PKrnConfigTreeNodeRec2 node = cache->Get_ObjectById(Id, kThread);
+      const PKrnConfigTreeNodeRec2 node = cache->Get_ObjectById(Id, kTableThread);
       KrnLogInfo("!!! - Не загрузили \"" + (node != nullptr ? node->GetLABEL_() : std::string()) + "\".");
     }
     return ok;
