@@ -32,6 +32,13 @@ bool TMixorMsgHandler::AddMixorCmd(std::int32_t Id_Server, std::int32_t Id_Dev, 
 }
 
 // pending: controller, radio and access-control channels
+std::int32_t TMixorMsgHandler::BuildAndSendMixorCmd(const TMixorPacketHandler& Packet) {
+  NotePendingCall("TMixorMsgHandler.BuildAndSendMixorCmd", {Packet.MHR.OP_id, Packet.ptype, Packet.port, Packet.len},
+                  BufToHexStrSep(Packet.DataBytes(), ' '));
+  return static_cast<std::int32_t>(PendingAnswer("TMixorMsgHandler.BuildAndSendMixorCmd", 0).Value);
+}
+
+// pending: controller, radio and access-control channels
 void InitMixorMsgHandler2() { NotePendingCall("InitMixorMsgHandler2", {}); }
 
 }  // namespace qardoa::krn

@@ -27,6 +27,9 @@ class TMixorMsgHandler {
   virtual bool AddMixorCmd(std::int32_t Id_Server, std::int32_t Id_Dev, std::int32_t pcCode, std::int32_t Param1,
                            std::int32_t Param2, const std::string& Param3, TDateTime ExecDT, TDateTime DT1,
                            TDateTime DT2, std::int32_t PassType);
+  // Sends a packet built by the caller (a communication table: ptype 5) to its server;
+  // 0 or more when sent.
+  virtual std::int32_t BuildAndSendMixorCmd(const TMixorPacketHandler& Packet);
 };
 
 // The kernel's Mixor channel thread; null while it does not run.

@@ -5,8 +5,8 @@
 
 namespace qardoa::krn {
 
-// pending: controller loading and controller services
-// True when the table was loaded; EmptyTable loads an empty one.
+// Sends the communication table of the Mixor object Id (an empty one with EmptyTable) to the
+// Mixor thread; the object's state tells whether it went (108/101) or not (109/102).
 bool DoLoadMixorCommTable(std::int32_t Id, bool EmptyTable);
 
 }  // namespace qardoa::krn

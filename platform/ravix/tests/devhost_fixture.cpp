@@ -27,10 +27,25 @@ using devcore::get_le16;
 using devcore::put_le16;
 using devcore::put_le32;
 
-namespace {
+std::string devhub_log(const std::string& folder) {
+  std::string text;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename() != "devhub.log") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text += all.str();
+  }
+  return text;
+}
 
-uint16_t free_tcp_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+uint16_t free_port(int type) {
+  const int fd = ::socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -42,12 +57,6 @@ uint16_t free_tcp_port() {
   ::close(fd);
   return port;
 }
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-}  // namespace
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -66,7 +75,7 @@ devhost_runtime::devhost_runtime(int window) {
   const std::string plugin = dir_ + "/run/ravixsim.so";
   fs::copy_file(qardoa::test::BuildPath(RAVIXSIM_PATH), plugin);
   ::chmod(plugin.c_str(), 0755);
-  port_ = free_tcp_port();
+  port_ = free_port(SOCK_STREAM);
   write_text(dir_ + "/conf/devhub.cfg",
              "log on\n"
              "load ravixsim.so\n"
@@ -102,19 +111,8 @@ bool devhost_runtime::start() {
 
 void devhost_runtime::kill() { child_.Kill(); }
 
-std::string devhost_runtime::log() const {
-  std::string text;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir_ + "/log", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (it->path().filename() != "devhub.log") continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    text += all.str();
-  }
-  return text;
-}
+std::string devhost_runtime::log() const { return devhub_log(dir_ + "/log"); }
+
 
 runtime_port::runtime_port(const std::string& address) {
   ravix_port_params_t params{};

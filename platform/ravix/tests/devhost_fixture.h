@@ -18,6 +18,12 @@ using bytes = std::vector<uint8_t>;
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
+// A free port of 127.0.0.1 for the socket type (SOCK_STREAM, SOCK_DGRAM).
+uint16_t free_port(int type);
+// The text of the devhub.log files under a runtime's log folder.
+std::string devhub_log(const std::string& folder);
+void write_text(const std::string& path, const std::string& text);
+
 class devhost_runtime {
  public:
   // window: host messages per burst (the transport's "window" setting).

@@ -1,0 +1,25 @@
+#include "kernel/channels/controller_threads.h"
+
+#include "kernel/globals/pending_calls.h"
+
+namespace qardoa::krn {
+
+// pending: controller, radio and access-control channels
+bool FindControllerJob(std::int32_t Id, std::string& User) {
+  NotePendingCall("FindControllerJob", {Id});
+  const TPendingAnswer a = PendingAnswer("FindControllerJob", 0);
+  User = a.Text;
+  return a.Value != 0;
+}
+
+// pending: controller, radio and access-control channels
+bool InitControllerThread(TDM_44*, std::uint64_t Link, std::int32_t Id, std::int32_t Code, std::int32_t Mode,
+                          const std::string& User, const std::vector<std::uint8_t>* Buffer) {
+  NotePendingCall("InitControllerThread",
+                  {static_cast<std::int64_t>(Link), Id, Code, Mode,
+                   Buffer != nullptr ? static_cast<std::int64_t>(Buffer->size()) : -1},
+                  User);
+  return PendingAnswer("InitControllerThread", 1).Value != 0;
+}
+
+}  // namespace qardoa::krn
