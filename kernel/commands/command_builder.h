@@ -14,7 +14,7 @@ std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std:
                                    TDM_44& DM, std::int32_t Param1 = 0, std::int32_t Param2 = 0,
                                    double DT1 = 0, double DT2 = 0,
                                    const std::string& TextParam = {}, bool DoLog = true,
-                                   std::int32_t Link = 0);
+                                   std::uint64_t Link = 0, const std::string& Password = {});
 
 // Sends the device notice command of Kind (14 paused contract, 15 invalid contract, 16
 // arming outside time, 17 disarm outside time) to a device whose firmware supports it.
