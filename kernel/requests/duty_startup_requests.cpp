@@ -6,7 +6,7 @@
 #include "framework/base/format.h"
 #include "framework/base/sync.h"
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbops/request_card_operations.h"
+#include "kernel/dbops/housekeeping_checks.h"
 #include "kernel/feeds/alarm_list_sends.h"
 #include "kernel/feeds/duty_officer_packets.h"
 #include "kernel/globals/date_number_formats.h"
@@ -41,7 +41,7 @@ class TStartupRun {
     for (std::int32_t pass = kPasses; pass > 0; --pass) {
       {
         SyncReadGuard read(fLock);
-        ready = IsHalvekPacketReady(0);
+        ready = IsPreparedHalvekPacketValid();
         if (ready) {
           pass = 0;
           Log(" Берём готовый пакет данных для АРМа Халвек(" + std::to_string(PreparedHalvekPacket().size()) + ")...");
@@ -80,7 +80,7 @@ class TStartupRun {
     {
       SyncWriteGuard write(fLock);
       Log(" Формируем пакет данных для АРМа Халвек...");
-      Ready = IsHalvekPacketReady(0);
+      Ready = IsPreparedHalvekPacketValid();
       if (Ready) {
         Log(" Пакет данных для АРМа Халвек(" + IntToStrGrouped(static_cast<std::int64_t>(PreparedHalvekPacket().size())) +
             ") уже подготовлен!");

@@ -191,6 +191,8 @@ void DictProperties(TRequestContext& Ctx, TDM_44& DM) {
 
 bool IsObjectLabelKind(std::int32_t Kind) noexcept { return (Kind >= 150 && Kind <= 183) || Kind == 240; }
 
+bool AllSubtypesAsked(std::int32_t Subtype) noexcept { return Subtype < 1 || Subtype > 65534; }
+
 void ServeGetObjectsByNcnQuery(TRequestContext& Ctx) { ObjectTable(Ctx); }
 
 void ServeGetTecCodes(TRequestContext& Ctx) {
@@ -244,7 +246,7 @@ void ServeGetLabelsByNCNType(TRequestContext& Ctx) {
     }
     if (!BodyHolds(C, 8)) return;
     const std::int32_t subtype = BodyInt32(C, 4);
-    if (subtype < 1 || subtype > 65534)
+    if (AllSubtypesAsked(subtype))
       xSendObjLabelsByNCNType(DM, RequesterLink(C), kind, &stream, false);
     else
       xSendObjLabelsByNCNTypeSubtype(DM, RequesterLink(C), kind, subtype, &stream, false);

@@ -12,6 +12,8 @@ namespace qardoa::krn {
 // The object kinds whose labels live with the objects (150 to 183 and 240); every other
 // kind is a dictionary of labels.
 bool IsObjectLabelKind(std::int32_t Kind) noexcept;
+// A subtype below 1 or above 65,534 asks for every label of an object kind.
+bool AllSubtypesAsked(std::int32_t Subtype) noexcept;
 
 void ServeGetObjectsByNcnQuery(TRequestContext& Ctx);
 void ServeGetTecCodes(TRequestContext& Ctx);
