@@ -123,43 +123,30 @@ void FixAlarmAction(TRequestContext& Ctx, const TAlarmActionRequest& Req) {
 }
 
 void FixAlarmActionV1(TRequestContext& Ctx) {
-  if (!BodyHolds(Ctx, 24)) return;
   TAlarmActionRequest req;
-  req.CustId = BodyInt32(Ctx, 0);
-  req.EventCode = BodyInt32(Ctx, 4);
-  req.FlagWord = BodyInt32(Ctx, 8);
-  req.Text = BodyText(Ctx, 12, Ctx.Len - 24);
-  req.ObjId = BodyInt32(Ctx, Ctx.Len - 8);
-  req.AlarmId = static_cast<std::uint32_t>(BodyInt32(Ctx, Ctx.Len - 4));
+  std::string error;
+  if (!ParseAlarmActionBody(BodyBytes(Ctx), req, error)) return RefuseBody(Ctx, error);
   FixAlarmAction(Ctx, req);
 }
 
 void FixAlarmActionV2(TRequestContext& Ctx) {
-  if (!BodyHolds(Ctx, 16)) return;
-  const std::int32_t length = BodyInt32(Ctx, 12);
-  if (length < 0 || length > Ctx.Len - 28) {
-    BodyHolds(Ctx, length < 0 ? 0x7FFFFFFF : 28 + length);
-    return;
-  }
   TAlarmActionRequest req;
-  req.CustId = BodyInt32(Ctx, 0);
-  req.EventCode = BodyInt32(Ctx, 4);
-  req.FlagWord = BodyInt32(Ctx, 8);
-  req.Text = BodyText(Ctx, 16, length);
-  req.ObjId = BodyInt32(Ctx, 20 + length);
-  req.AlarmId = static_cast<std::uint32_t>(BodyInt32(Ctx, 24 + length));
+  std::string error;
+  if (!ParseAlarmActionV2Body(BodyBytes(Ctx), req, error)) return RefuseBody(Ctx, error);
   FixAlarmAction(Ctx, req);
 }
 
 void SetPatrolMark(TRequestContext& Ctx) {
-  if (!BodyHolds(Ctx, 16)) return;
+  TPatrolMarkRequest req;
+  std::string error;
+  if (!ParsePatrolMarkBody(BodyBytes(Ctx), req, error)) return RefuseBody(Ctx, error);
   TDM_44* dm = Ctx.Handler.Module();
   if (dm == nullptr) return;
-  const std::int32_t card = BodyInt32(Ctx, 0);
-  const std::uint32_t alarmId = static_cast<std::uint32_t>(BodyInt32(Ctx, 4));
-  const std::int32_t code = BodyInt32(Ctx, 8);
-  const std::int32_t loop = BodyInt32(Ctx, 12);
-  const std::string text = BodyTail(Ctx, 16);
+  const std::int32_t card = req.CustId;
+  const std::uint32_t alarmId = req.AlarmId;
+  const std::int32_t code = req.EventCode;
+  const std::int32_t loop = req.Loop;
+  const std::string& text = req.Text;
   const std::int32_t cardObject = CardObjectId(Ctx, card);
   const auto logEvent = [&](std::int32_t ObjId) {
     dm->xLogEvent(ObjId, Ctx.Handler.US_op_id, code, -1, kPatrolMarkClass, card, -1, text, "crrSetPatrolMark");

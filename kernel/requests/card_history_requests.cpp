@@ -1,6 +1,5 @@
 #include "kernel/requests/card_history_requests.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -27,6 +26,7 @@
 #include "kernel/requests/request_body.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
+#include "kernel/requests/workstation_request_bodies.h"
 #include "kernel/transport/deferred_sql.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/corra_codes.h"
@@ -188,15 +188,14 @@ void CustStateByNum(TRequestContext& Ctx, TDM_44&) {
 }
 
 void GroupLongArm(TRequestContext& Ctx, TDM_44& DM, bool DoSet) {
-  if (!BodyHolds(Ctx, 8)) return;
+  std::vector<std::int32_t> cards;
+  std::string error;
+  if (!ParseCountedIds(BodyBytes(Ctx), 4, cards, error)) return RefuseBody(Ctx, error);
   const std::int32_t shown = BodyInt32(Ctx, 0);
-  const std::int32_t count = BodyInt32(Ctx, 4);
-  if (!BodyHoldsInts(Ctx, 8, count)) return;
   const std::string host = Ctx.li.GetHostName();
   TkrnCustsCh* custs = kcusts.load();
   std::vector<std::int32_t> changed;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t card = BodyInt32(Ctx, 8 + i * 4);
+  for (const std::int32_t card : cards) {
     const std::int32_t object = CardObjectId(Ctx, card);
     if (object == -1) continue;
     changed.push_back(card);
@@ -256,13 +255,6 @@ void Put(std::vector<std::uint8_t>& Out, T Value) {
   Out.insert(Out.end(), bytes, bytes + sizeof(T));
 }
 
-template <typename T>
-T Field(const TRequestContext& Ctx, std::int32_t Offset) {
-  T value{};
-  std::memcpy(&value, Ctx.Body + Offset, sizeof(T));
-  return value;
-}
-
 // The database manager's link; none when it is not connected.
 std::uint64_t DbManagerLink() {
   TLinkInfo* li = nullptr;
@@ -270,14 +262,16 @@ std::uint64_t DbManagerLink() {
 }
 
 void Custimg(TRequestContext& Ctx, TDM_44&) {
-  if (!BodyHolds(Ctx, 23)) return;
-  const std::int32_t requestId = Field<std::int32_t>(Ctx, 0);
-  const std::uint16_t word = Field<std::uint16_t>(Ctx, 4);
-  const std::uint8_t flag = Field<std::uint8_t>(Ctx, 6);
-  const std::int32_t card = Field<std::int32_t>(Ctx, 7);
-  const std::int32_t param1 = Field<std::int32_t>(Ctx, 11);
-  const std::int32_t limit = RelaySizeLimit(Field<std::int32_t>(Ctx, 15));
-  const std::int32_t param2 = Field<std::int32_t>(Ctx, 19);
+  TCustimgRelay req;
+  std::string error;
+  if (!ParseCustimgBody(BodyBytes(Ctx), req, error)) return RefuseBody(Ctx, error);
+  const std::int32_t requestId = req.RequestId;
+  const std::uint16_t word = req.Word;
+  const std::uint8_t flag = req.Flag;
+  const std::int32_t card = req.CustId;
+  const std::int32_t param1 = req.Param1;
+  const std::int32_t limit = RelaySizeLimit(req.SizeLimit);
+  const std::int32_t param2 = req.Param2;
   const auto kind = static_cast<TCustimgType>(word & 0xFF);
   const std::uint64_t manager = DbManagerLink();
   if (manager == 0) {
@@ -306,13 +300,15 @@ void Custimg(TRequestContext& Ctx, TDM_44&) {
 }
 
 void Schemepack(TRequestContext& Ctx, TDM_44&) {
-  if (!BodyHolds(Ctx, 21)) return;
-  const std::int32_t requestId = Field<std::int32_t>(Ctx, 0);
-  const std::uint8_t flag = Field<std::uint8_t>(Ctx, 4);
-  const std::int32_t a = Field<std::int32_t>(Ctx, 5);
-  const std::int32_t b = Field<std::int32_t>(Ctx, 9);
-  const std::int32_t limit = RelaySizeLimit(Field<std::int32_t>(Ctx, 13));
-  const std::int32_t d = Field<std::int32_t>(Ctx, 17);
+  TSchemepackRelay req;
+  std::string error;
+  if (!ParseSchemepackBody(BodyBytes(Ctx), req, error)) return RefuseBody(Ctx, error);
+  const std::int32_t requestId = req.RequestId;
+  const std::uint8_t flag = req.Flag;
+  const std::int32_t a = req.A;
+  const std::int32_t b = req.B;
+  const std::int32_t limit = RelaySizeLimit(req.SizeLimit);
+  const std::int32_t d = req.D;
   const std::uint64_t manager = DbManagerLink();
   if (manager == 0) {
     crrGetSchemepackErrorHandler(Ctx.Handler, RequesterLink(Ctx), requestId, kNoDbManager);
@@ -330,28 +326,22 @@ void Schemepack(TRequestContext& Ctx, TDM_44&) {
 }
 
 void Planlist(TRequestContext& Ctx, TDM_44& DM) {
-  if (!BodyHolds(Ctx, 5)) return;
-  const std::int32_t requestId = BodyInt32(Ctx, 0);
-  const std::uint8_t mode = Ctx.Body[4];
+  TPlanlistRequest req;
+  std::string error;
+  if (!ParsePlanlistBody(BodyBytes(Ctx), req, error)) return RefuseBody(Ctx, error);
   std::vector<std::int32_t> ids;
-  if (mode == 0) {
-    if (!BodyHolds(Ctx, 9)) return;
-    const std::int32_t count = Field<std::int32_t>(Ctx, 5);
-    if (!BodyHoldsInts(Ctx, 9, count)) return;
-    for (std::int32_t i = 0; i < count; ++i) ids.push_back(Field<std::int32_t>(Ctx, 9 + i * 4));
-    std::reverse(ids.begin(), ids.end());
-  } else if (mode == 1 || mode == 2) {
-    if (!BodyHolds(Ctx, 9)) return;
-    const std::int32_t card = Field<std::int32_t>(Ctx, 5);
-    if (mode == 1) {
-      ids.push_back(card);
-    } else if (TkrnCustsCh* custs = kcusts.load()) {
-      Tabc branch;
-      if (custs->GetBranchCustsByCustId(card, branch, 0, {}) > 0) ids = branch;
-    }
+  if (req.Mode == 0) {
+    ids.assign(req.Ids.rbegin(), req.Ids.rend());
+  } else if (req.Mode == 1) {
+    ids = req.Ids;
+  } else if (req.Mode == 2) {
+    Tabc branch;
+    TkrnCustsCh* custs = kcusts.load();
+    if (custs != nullptr && custs->GetBranchCustsByCustId(req.Ids.at(0), branch, 0, {}) > 0) ids = branch;
   } else {
     return;
   }
+  const std::int32_t requestId = req.RequestId;
   std::string list;
   for (const std::int32_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
   SendSchemes(DM, requestId, list, Ctx.msg.link);

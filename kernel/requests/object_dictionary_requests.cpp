@@ -21,6 +21,7 @@
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/request_body.h"
 #include "kernel/requests/request_server_support.h"
+#include "kernel/requests/workstation_request_bodies.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/trackers/obj_params_cache.h"
 #include "kernel/transport/client_broadcast.h"
@@ -144,13 +145,12 @@ void NetReaders(TRequestContext& Ctx, TDM_44&) {
                             false);
 }
 
-// Kind, count n and n ids from Offset; none (logged) when the count overruns the body.
+// A count at Offset and its ids; none (logged) when the count overruns the body.
 bool ReadIdList(TRequestContext& Ctx, std::int32_t Offset, std::vector<std::int32_t>& Ids) {
-  if (!BodyHolds(Ctx, Offset + 4)) return false;
-  const std::int32_t count = BodyInt32(Ctx, Offset);
-  if (!BodyHoldsInts(Ctx, Offset + 4, count)) return false;
-  for (std::int32_t i = 0; i < count; ++i) Ids.push_back(BodyInt32(Ctx, Offset + 4 + i * 4));
-  return true;
+  std::string error;
+  if (ParseCountedIds(BodyBytes(Ctx), static_cast<std::size_t>(Offset), Ids, error)) return true;
+  RefuseBody(Ctx, error);
+  return false;
 }
 
 void DeleteLabels(TRequestContext& Ctx, TDM_44& DM, std::int32_t ObjectKind) {

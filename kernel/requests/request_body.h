@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
-#include "framework/base/format.h"
 #include "framework/text/code_page.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/objcache/obj_cache.h"
@@ -33,14 +33,15 @@ inline std::string BodyTail(const TRequestContext& Ctx, std::int32_t Offset) {
   return Offset >= Ctx.Len ? std::string() : BodyText(Ctx, Offset, Ctx.Len - Offset);
 }
 
-// True when Count 32-bit integers fit the body after Offset; otherwise logged and refused.
-inline bool BodyHoldsInts(const TRequestContext& Ctx, std::int32_t Offset, std::int32_t Count) {
-  if (Count >= 0 && Offset <= Ctx.Len && Count <= (Ctx.Len - Offset) / 4) return true;
-  const std::int64_t need = Count < 0 ? -1 : std::int64_t{Offset} + std::int64_t{Count} * 4;
+// The body as bytes.
+inline std::span<const std::uint8_t> BodyBytes(const TRequestContext& Ctx) {
+  return {Ctx.Body, Ctx.Len > 0 ? static_cast<std::size_t>(Ctx.Len) : 0};
+}
+
+// Logs the refusal of a malformed body with its reason.
+inline void RefuseBody(const TRequestContext& Ctx, const std::string& Error) {
   KrnLogError(" --> ServerMessageHandler." + CorraCodeName(Ctx.msg.kod),
-              Format("%s: число элементов %d не помещается в тело запроса (%d байт, нужно %d), запрос отклонён",
-                     Ctx.Handler.NameThr(), Count, Ctx.Len, need));
-  return false;
+              Ctx.Handler.NameThr() + ": " + Error + ", запрос отклонён");
 }
 
 // The link the answers of a request go to.

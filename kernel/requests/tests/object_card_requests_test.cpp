@@ -167,6 +167,8 @@ TEST_F(ObjectCardRequestsTest, SchemesOfModeZeroGoInReverseOrder) {
   Request(597, Int32Hex(6) + "01" + Int32Hex(kCard));
   Request(597, Int32Hex(7) + "03" + Int32Hex(kCard));
   Request(597, Int32Hex(8) + "00" + IntList({3, 7, 8}));
+  Request(597, Int32Hex(9) + "00" + IntList({-2, 7, 8}));
+  Request(597, Int32Hex(10) + "01" + "0700");
   const std::vector<TPendingCall> schemes = CallsOf(TakePendingCalls(), "SendSchemes");
   ASSERT_EQ(schemes.size(), 2u);
   EXPECT_EQ(schemes[0].Text, "9,8,7");
@@ -202,7 +204,9 @@ TEST_F(ObjectCardRequestsTest, GroupLongArmLeavesOutCardsWithoutObject) {
   }
   EXPECT_EQ(logged, (std::vector<std::int32_t>{31, 32}));
 
+  // A count past the body is refused whole.
   Request(365, IntList({kCard, 5, 31, 32}));
+  Request(364, IntList({kCard, -1, 31}));
   EXPECT_TRUE(TakeEvents().empty());
   for (const TQueuedKrnQuery& q : TakeQueuedKrnQueries()) EXPECT_NE(q.Sql.rfind("Update Anothercust", 0), 0u);
 }
