@@ -134,13 +134,17 @@ TEST_F(ObjectCardRequestsTest, DictionaryPropertiesOfAnotherKindTouchNoCarData) 
   EXPECT_EQ(CallsOf(calls, "xUpdatePropertiesForDict")[0].Text, xml);
   const std::vector<TPendingCall> updated = CallsOf(calls, "xUpdateLabelsLabel");
   ASSERT_EQ(updated.size(), 1u);
-  EXPECT_EQ(updated[0].Text.find("Смена"), 0u);
+  EXPECT_EQ(updated[0].Args, (std::vector<std::int64_t>{14, 203, 1, 1}));
+  EXPECT_EQ(updated[0].Text, "Смена");
   EXPECT_TRUE(CallsOf(calls, "xSetCarParam").empty());
   EXPECT_TRUE(TakeEvents().empty());
   EXPECT_TRUE(Arrivals().empty());
 
   // Non-numeric values take the defaults.
   Request(289, IntList({14, 280}) + TextHex("<NAME>ГБР</NAME><ISACTIVE>да</ISACTIVE>"));
+  const std::vector<TPendingCall> crew = CallsOf(TakePendingCalls(), "xUpdateLabelsLabel");
+  ASSERT_EQ(crew.size(), 1u);
+  EXPECT_EQ(crew[0].Args[3], -1);
   const std::vector<testing::TTapeEvent> events = TakeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Code, 2019);
