@@ -258,3 +258,43 @@ TEST_F(ObjectCardRequestsTest, PictureRequestsAreRelayedToTheDatabaseManager) {
 
 }  // namespace
 }  // namespace qardoa::krn
+
+namespace qardoa::krn {
+namespace {
+
+class OperativeHistoryTest : public testing::WorkstationTest {};
+
+TEST_F(OperativeHistoryTest, AcceptedReportRequestsAnswerWithTheFirstPage) {
+  Workstation();
+  SetPendingAnswer("GetPartHistory", 0, "PAGE");
+  // page size, card, format, object, unused, request id, hide, start id, last
+  Request(385, IntList({50, kCard, 1, 0, 0, 9, 0, 100, 1}));
+  const std::vector<TPendingCall> asked = CallsOf(TakePendingCalls(), "RekonSendReportRequest");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Args, (std::vector<std::int64_t>{9, static_cast<std::int64_t>(fLink), 4, 385, 100, 1, 50, 1}));
+  EXPECT_EQ(asked[0].Text, "cust:" + std::to_string(kCard));
+  std::vector<testing::TArrival> got = Arrivals();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Hex, testing::FrameHex(385, "01" + testing::HexOf("PAGE", 4)));
+
+  Request(385, IntList({50, 0, 1, kPanel, 0, 9, 0, 100, 0}));
+  EXPECT_EQ(CallsOf(TakePendingCalls(), "RekonSendReportRequest")[0].Text, "device:" + std::to_string(kPanel));
+  Arrivals();
+
+  SetPendingAnswer("RekonSendReportRequest", 0);
+  Request(385, IntList({50, kCard, 1, 0, 0, 9, 0, 100, 0}));
+  Request(385, IntList({50, 0, 1, 0, 0, 9, 0, 100, 0}));
+  EXPECT_TRUE(Arrivals().empty());
+}
+
+TEST_F(OperativeHistoryTest, AutomaticChecksTellWhetherTheCheckerRuns) {
+  Workstation();
+  Request(1088);
+  std::vector<testing::TArrival> got = Arrivals();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Code, 1089);
+  EXPECT_EQ(got[0].Hex.substr(12, 20), TextHex("Поток проверки").substr(0, 20));
+}
+
+}  // namespace
+}  // namespace qardoa::krn
