@@ -124,7 +124,7 @@ void ServeSendCommandByCustIdMask(TRequestContext& Ctx) {
   if (node == nullptr) return;
   if (command == 202)
     if (TCockedEventHandler* events = KrnCockedEvents.load()) events->DropCockedByAECODECustId2(node->cust_id, 1, 0);
-  KrnBuildAndRunCommand(custId, node->id, command, *dm, param, 0, 0, 0, {}, true, Ctx.msg.link);
+  KrnBuildAndRunCommand(custId, node->id, command, *dm, 0, param, 0, 0, {}, true, Ctx.msg.link);
 }
 
 void ServeSendCommandByDevId(TRequestContext& Ctx) {

@@ -190,6 +190,14 @@ TEST_F(AlarmRequestsTest, PatrolMarkOnALoopTakesTheLoopWhenTheAlarmIsGone) {
   EXPECT_EQ(events[0].ObjId, 301);
 }
 
+TEST_F(AlarmRequestsTest, CardCommandGoesToTheCardsObjectWithItsParameter) {
+  Request(1106, Ints({kCard, 202, 77}));
+  Request(1106, Ints({31, 202, 77}));
+  const std::vector<TPendingCall> built = testing::CallsOf(TakePendingCalls(), "KrnBuildAndRunCommand");
+  ASSERT_EQ(built.size(), 1u);
+  EXPECT_EQ(built[0].Args, (std::vector<std::int64_t>{kCard, kPanel, 202, 0, 77, 1, static_cast<std::int64_t>(fLink)}));
+}
+
 TEST_F(AlarmRequestsTest, AnUnregisteredLinkGetsNothingServed) {
   Record()->appType = 0;
   Record()->StoreConnState(lcsInitial);
