@@ -276,6 +276,41 @@ TEST_F(CardCommandTest, MixorRelayCommands) {
   }
 }
 
+TEST_F(CardCommandTest, AlarmResetByTheOperatorLogsTheHostAndRemovesTheCardsAlarms) {
+  Workstation();
+  AddCard(kCard);
+  AddNode(kPanel, 0, 157, 1, kCard);
+  PutAlarm(960, 2, kCard, kPanel);
+  Send(CommandXml(206, kCard, "<xoid>7</xoid>"));
+  std::vector<testing::TTapeEvent> operatorEvents;
+  for (const testing::TTapeEvent& e : TakeEvents())
+    if (e.EvClass == kOperatorActionClass) operatorEvents.push_back(e);
+  ASSERT_EQ(operatorEvents.size(), 1u);
+  EXPECT_EQ(operatorEvents[0].Code, 548);
+  EXPECT_EQ(operatorEvents[0].Text, Record()->GetHostName());
+  EXPECT_EQ(operatorEvents[0].XoId, 7);
+  EXPECT_FALSE(AlarmStands(960));
+}
+
+TEST_F(CardCommandTest, ReArmingStartsAControllerJobForTheTopDevice) {
+  Workstation();
+  AddCard(kCard);
+  AddNode(500, 0, 156, 1, 0);
+  AddNode(kPanel, 500, 157, 1, kCard);
+  Send(CommandXml(51, kCard));
+  const std::vector<testing::TTapeEvent> events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Code, 169);
+  EXPECT_EQ(events[0].ObjId, 500);
+  const std::vector<TPendingCall> jobs = CallsOf(TakePendingCalls(), "InitControllerThread");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].Args[1], 500);
+  EXPECT_EQ(jobs[0].Args[2], 1334);
+  bool told = false;
+  for (const std::string& xml : XmlArrivals()) told |= xml.find("<crrReArmByAlarmUT>500</crrReArmByAlarmUT>") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
 TEST_F(CardCommandTest, ErrorNoticesCarryTheReasonInTheKernelCodePage) {
   Workstation();
   {
