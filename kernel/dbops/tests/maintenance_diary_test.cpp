@@ -19,10 +19,12 @@
 #include "kernel/custcache/person_cache.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/dbmodule/tests/written_events.h"
+#include "kernel/feeds/mask_date_predicates.h"
 #include "kernel/globals/compressed_frame.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/pending_calls.h"
+#include "kernel/globals/plain_text.h"
 #include "kernel/objcache/tests/cache_fixture.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/transport/tests/transport_fixture.h"
@@ -91,6 +93,17 @@ TEST(DiaryMask, KeepsOnlyWhatTheKernelSupports) {
     EXPECT_EQ(checkMask_Date_Time(dm, mask), c.Passes) << c.Given;
     EXPECT_EQ(mask, c.Passes ? c.Stored : c.Given) << c.Given;
   }
+}
+
+// Each date item goes through the one predicate routine; it compares case-sensitively, the
+// mask having been lower-cased before.
+TEST(DiaryMask, DatePredicatesAreKeptInOrder) {
+  TMaskDateResult r;
+  for (const char* piece : {"everyday", "Weekend", "", "clientdate", "clientdate  05.03.2024 "})
+    AddMaskDatePredicate(r, TrimBlanks(piece));
+  EXPECT_TRUE(r.Found);
+  EXPECT_EQ(r.Text, "everyday; clientdate 05.03.2024");
+  EXPECT_EQ(r.ClientDate, EncodeDate(2024, 3, 5));
 }
 
 // ---------------------------------------------------------------------------------------
