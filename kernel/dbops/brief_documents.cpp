@@ -13,6 +13,7 @@
 #include "kernel/custcache/zone_key_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/time_intervals.h"
+#include "kernel/feeds/building_characteristics.h"
 #include "kernel/feeds/card_characteristics.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/kernel_log_calls.h"

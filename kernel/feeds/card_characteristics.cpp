@@ -10,10 +10,4 @@ std::int32_t GetVekra_PACS_Keys(TDM_44&, std::int32_t CustId, TArrPers2&, bool C
   return -1;
 }
 
-// pending: Database operations: client feeds, persons and imports
-std::string xGetXKA(TDM_44&, std::int32_t Id_Cust, const std::string& Xos) {
-  NotePendingCall("xGetXKA", {Id_Cust}, Xos);
-  return "<Характеристика></Характеристика>";
-}
-
 }  // namespace qardoa::krn

@@ -1,4 +1,4 @@
-// A card's building characteristics and the holders of its access-control keys.
+// The holders of a card's access-control keys.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,5 @@ class TDM_44;
 // device is no access-control panel with access control on.
 // pending: Database operations: client feeds, persons and imports
 std::int32_t GetVekra_PACS_Keys(TDM_44& DM, std::int32_t CustId, TArrPers2& List, bool Clear);
-// "<Характеристика>" … "</Характеристика>" of the card; the key-holder part is Xos when given.
-// pending: Database operations: client feeds, persons and imports
-std::string xGetXKA(TDM_44& DM, std::int32_t Id_Cust, const std::string& Xos);
 
 }  // namespace qardoa::krn

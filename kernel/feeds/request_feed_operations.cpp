@@ -33,22 +33,12 @@ void xReplaceLabels(TDM_44&, std::int32_t NCNType, std::int32_t ReplaceId, const
 }
 
 // pending: database operations: client feeds, persons and imports
-void xSendXKAByCustId(TDM_44&, std::uint64_t Link, std::int32_t CustId, std::int32_t SessionId) {
-  NotePendingCall("xSendXKAByCustId", {static_cast<std::int64_t>(Link), CustId, SessionId});
-}
-
 void xSendPassErrorsInfoByObjID(TDM_44&, std::uint64_t Link, std::int32_t ObjId) {
   NotePendingCall("xSendPassErrorsInfoByObjID", {static_cast<std::int64_t>(Link), ObjId});
 }
 
 void xManualPass(TDM_44&, std::uint64_t Link, std::int32_t KeyId, std::int32_t ZoneId, std::int32_t ReaderId) {
   NotePendingCall("xManualPass", {static_cast<std::int64_t>(Link), KeyId, ZoneId, ReaderId});
-}
-
-// pending: database operations: client feeds, persons and imports
-std::string xBuildXmlCustOtherFieldsByCustId(TDM_44&, std::int32_t CustId, std::int32_t Param) {
-  NotePendingCall("xBuildXmlCustOtherFieldsByCustId", {CustId, Param});
-  return PendingAnswer("xBuildXmlCustOtherFieldsByCustId").Text;
 }
 
 }  // namespace qardoa::krn

@@ -27,11 +27,7 @@ void xReplaceLabels(TDM_44& DM, std::int32_t NCNType, std::int32_t ReplaceId, co
                     std::uint64_t Link);
 // pending: database operations: client feeds, persons and imports
 // The card and person answers streamed to a link; each records the call.
-void xSendXKAByCustId(TDM_44& DM, std::uint64_t Link, std::int32_t CustId, std::int32_t SessionId);
 void xSendPassErrorsInfoByObjID(TDM_44& DM, std::uint64_t Link, std::int32_t ObjId);
 void xManualPass(TDM_44& DM, std::uint64_t Link, std::int32_t KeyId, std::int32_t ZoneId, std::int32_t ReaderId);
-// pending: database operations: client feeds, persons and imports
-// The extra fields of a card as XML: the text a test set (empty by default).
-std::string xBuildXmlCustOtherFieldsByCustId(TDM_44& DM, std::int32_t CustId, std::int32_t Param);
 
 }  // namespace qardoa::krn

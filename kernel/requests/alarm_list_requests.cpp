@@ -13,7 +13,6 @@
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/dictionary_documents.h"
 #include "kernel/dbops/mpo_alarms.h"
-#include "kernel/dbops/pending_workstation_docs.h"
 #include "kernel/feeds/alarm_list_sends.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/hardware/hardware_shutdown.h"

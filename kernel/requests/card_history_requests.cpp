@@ -12,6 +12,7 @@
 #include "kernel/dbops/holder_lookups.h"
 #include "kernel/dbops/request_card_operations.h"
 #include "kernel/feeds/applier_feed_operations.h"
+#include "kernel/feeds/building_characteristics.h"
 #include "kernel/feeds/card_record_feeds.h"
 #include "kernel/feeds/event_histories.h"
 #include "kernel/feeds/label_lists_and_plans.h"

@@ -154,12 +154,11 @@ TEST_F(ObjectCardRequestsTest, DictionaryPropertiesOfAnotherKindTouchNoCarData) 
 TEST_F(ObjectCardRequestsTest, CardRequestsReadTheirOptionalFields) {
   Workstation();
   Request(345, Int32Hex(kCard));
+  EXPECT_EQ(NextXml(), "<Характеристика></Характеристика>");
   Request(345, IntList({kCard, 44}));
+  EXPECT_NE(NextXml().find("<sessid>44</sessid><custid>" + std::to_string(kCard) + "</custid>"), std::string::npos);
   Request(345);
-  const std::vector<TPendingCall> xka = CallsOf(TakePendingCalls(), "xSendXKAByCustId");
-  ASSERT_EQ(xka.size(), 2u);
-  EXPECT_EQ(xka[0].Args, (std::vector<std::int64_t>{static_cast<std::int64_t>(fLink), kCard, 0}));
-  EXPECT_EQ(xka[1].Args[2], 44);
+  EXPECT_EQ(NextXml(std::chrono::milliseconds(400)), "");
 
   Request(366, Int32Hex(4096));
   EXPECT_NE(NextXml().find("<UpdateStateCardLongArm>4096</UpdateStateCardLongArm>"), std::string::npos);
