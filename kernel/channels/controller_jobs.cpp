@@ -101,4 +101,11 @@ std::string GetAddUserInfo(std::uint64_t link) {
   return "link " + std::to_string(link);
 }
 
+// pending: controller, radio and access-control channels
+bool InitControllerThread(TDM_44*, std::uint64_t link, std::int32_t Id, std::int32_t Mode, std::int32_t Param,
+                          const std::string& User) {
+  NotePendingCall("InitControllerThread", {L(link), Id, Mode, Param}, User);
+  return Answer("InitControllerThread");
+}
+
 }  // namespace qardoa::krn

@@ -33,5 +33,9 @@ bool GetClear_Controller(std::int32_t Id, std::uint64_t link, TDM_44* DM);
 bool Load_TypeNaprLPP(std::int32_t Id, std::uint64_t link, std::int32_t Kind, TDM_44* DM);
 // A text describing the user of a client link.
 std::string GetAddUserInfo(std::uint64_t link);
+// Starts a controller job of the given mode for the device, answering the link; false when
+// the job could not be created.
+bool InitControllerThread(TDM_44* DM, std::uint64_t link, std::int32_t Id, std::int32_t Mode, std::int32_t Param,
+                          const std::string& User);
 
 }  // namespace qardoa::krn

@@ -31,5 +31,7 @@ bool xMarkActions(TDM_44& DM, std::int32_t Action, std::int32_t MarkId, std::int
                   std::int32_t XoId, const std::string& Text, TDateTime Moment);
 // Raises alarms on the armed zones of the record's device.
 void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
+// Refreshes the stale operative alarms of the extended state; 0.
+std::int32_t xDoRefreshAlarms(TDM_44& DM, std::int32_t AlarmExtState, std::int32_t InactivityDuration);
 
 }  // namespace qardoa::krn

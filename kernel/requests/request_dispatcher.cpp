@@ -18,6 +18,7 @@
 #include "kernel/reports/rekon_link.h"
 #include "kernel/requests/app_registration.h"
 #include "kernel/requests/link_session_requests.h"
+#include "kernel/requests/manual_state_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
 #include "kernel/requests/relay_password_requests.h"
 #include "kernel/requests/request_server_support.h"
@@ -64,6 +65,7 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : OperatorAuthCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : AppRegistrationCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : RelayPasswordCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ManualStateCases()) Cases[row.Code] = row.Case;
   }
 };
 
