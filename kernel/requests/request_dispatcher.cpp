@@ -17,6 +17,7 @@
 #include "kernel/integrations/replicator_link.h"
 #include "kernel/reports/rekon_link.h"
 #include "kernel/requests/app_registration.h"
+#include "kernel/requests/config_change_requests.h"
 #include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/manual_state_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
@@ -66,6 +67,7 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : AppRegistrationCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : RelayPasswordCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : ManualStateCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ConfigChangeCases()) Cases[row.Code] = row.Case;
   }
 };
 
