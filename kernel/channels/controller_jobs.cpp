@@ -77,6 +77,14 @@ bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, 
 }
 
 // pending: controller, radio and access-control channels
+bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
+                        const std::string& UserInfo, TDM_44*, const std::uint8_t* Data, std::int32_t DataLen) {
+  NotePendingCall("GetInit_Controller.data", {Id, PLen, L(link), Code, DataLen},
+                  UserInfo + "|" + std::string(reinterpret_cast<const char*>(Data), DataLen > 0 ? DataLen : 0));
+  return Answer("GetInit_Controller");
+}
+
+// pending: controller, radio and access-control channels
 bool GetTest_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
                         const std::string& UserInfo, TDM_44*) {
   NotePendingCall("GetTest_Controller", {Id, PLen, L(link), Code}, UserInfo);

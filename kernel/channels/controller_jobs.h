@@ -27,6 +27,9 @@ bool GetVersion_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t lin
                            const std::string& UserInfo, TDM_44* DM);
 bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
                         const std::string& UserInfo, TDM_44* DM);
+// The same with the table the workstation sent.
+bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
+                        const std::string& UserInfo, TDM_44* DM, const std::uint8_t* Data, std::int32_t DataLen);
 bool GetTest_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
                         const std::string& UserInfo, TDM_44* DM);
 bool GetClear_Controller(std::int32_t Id, std::uint64_t link, TDM_44* DM);

@@ -18,6 +18,7 @@
 #include "kernel/reports/rekon_link.h"
 #include "kernel/requests/app_registration.h"
 #include "kernel/requests/config_change_requests.h"
+#include "kernel/requests/controller_requests.h"
 #include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/manual_state_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
@@ -68,6 +69,7 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : RelayPasswordCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : ManualStateCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : ConfigChangeCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ControllerCases()) Cases[row.Code] = row.Case;
   }
 };
 
