@@ -11,4 +11,9 @@ void xSetAlarmOnArmedZones(TDM_44&, TKrnMsgHandlerRec& MHR, std::int32_t Flags, 
   NotePendingCall("xSetAlarmOnArmedZones", {MHR.OP_id, MHR.cust_id, Flags, Value});
 }
 
+std::int32_t xDoRefreshAlarms(TDM_44&, std::int32_t AlarmExtState, std::int32_t InactivityDuration) {
+  NotePendingCall("xDoRefreshAlarms", {AlarmExtState, InactivityDuration});
+  return 0;
+}
+
 }  // namespace qardoa::krn

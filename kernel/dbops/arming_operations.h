@@ -29,5 +29,7 @@ void xUpdateAllDevicesStateByZoneIdKeepAlarm(TDM_44& DM, std::int32_t ZoneId, st
                                              std::int32_t StateEx, std::int32_t StateHw, bool ResetAlarm);
 // Raises alarms on the armed zones of the record's device.
 void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
+// Refreshes the stale operative alarms of the extended state; 0.
+std::int32_t xDoRefreshAlarms(TDM_44& DM, std::int32_t AlarmExtState, std::int32_t InactivityDuration);
 
 }  // namespace qardoa::krn

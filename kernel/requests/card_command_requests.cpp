@@ -5,7 +5,7 @@
 
 #include "framework/base/format.h"
 #include "framework/text/code_page.h"
-#include "kernel/channels/controller_thread_start.h"
+#include "kernel/channels/controller_jobs.h"
 #include "kernel/channels/mixor_handler.h"
 #include "kernel/commands/cocked_events.h"
 #include "kernel/commands/command_builder.h"
@@ -209,7 +209,7 @@ void ReArmAllArmed(TCommandRun& R) {
   SendXmlDataToClients2("<crrReArmByAlarmUT>" + std::to_string(u->id) + "</crrReArmByAlarmUT>", true);
   std::int32_t status = 0;
   std::string text;
-  if (!GetListItemById(u->id, status, text)) InitControllerThread(R.DM, R.LRHR_Link, u->id, 1334, 0, text, 0);
+  if (!GetListItemById(u->id, status, text)) InitControllerThread(&R.DM, R.LRHR_Link, u->id, 1334, 0, text);
 }
 
 void TechnicalMeansCheck(TCommandRun& R) {

@@ -23,6 +23,9 @@
 #include "kernel/requests/duty_startup_requests.h"
 #include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/object_dictionary_requests.h"
+#include "kernel/requests/config_change_requests.h"
+#include "kernel/requests/controller_requests.h"
+#include "kernel/requests/manual_state_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
 #include "kernel/requests/relay_password_requests.h"
 #include "kernel/requests/request_server_support.h"
@@ -74,6 +77,9 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : AlarmListCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : AlarmActionCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : DutyStartupCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ManualStateCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ConfigChangeCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ControllerCases()) Cases[row.Code] = row.Case;
   }
 };
 
