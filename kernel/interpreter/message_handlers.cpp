@@ -8,12 +8,7 @@ TMHEnd pmGotUTVersion(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmPPK_Version_Received(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmPPK_Version_Received_2(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmPPK_Registration_Received(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRetrCaseOpened(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRetrCaseClosed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchEnabled(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchDisabled(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmYO_Type_Received(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmEmptyMesssage(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarmSmsReceived(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarmUpdated(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermUserAction(TMHFrame&) { return TMHEnd::Finish; }
@@ -34,10 +29,6 @@ TMHEnd pmRIPFail(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotGuardFireLoopState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotIntSensorValues(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRefreshCurrentState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmNotConfiguredBranch(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchWrongLengthMessage(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRetrWrongLengthMessage(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmUnknownMessageSource(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGPRSConnectionLost(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGPRSConnectionRestored(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotZoneState(TMHFrame&) { return TMHEnd::Finish; }
