@@ -16,14 +16,7 @@ TMHEnd pmAbTermBalance(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermBatteryState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermTest(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermLinkState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGotDeviceLocation(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmFireDangerAsTrouble(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmTechLoopViolated(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmTechLoopNormal(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopCheckFinished(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopCheck(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarm(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopActionFailed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRIPRecovery(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRIPFail(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotGuardFireLoopState(TMHFrame&) { return TMHEnd::Finish; }
