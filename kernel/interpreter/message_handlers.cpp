@@ -4,11 +4,6 @@ namespace qardoa::krn {
 
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmGotUTVersion(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPPK_Version_Received(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPPK_Version_Received_2(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPPK_Registration_Received(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmYO_Type_Received(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarmSmsReceived(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarmUpdated(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermUserAction(TMHFrame&) { return TMHEnd::Finish; }
