@@ -550,6 +550,9 @@ class TDM_44 {
 
   // Object property documents, object columns, notification phones and small writes. Every
   // value travels as a bound parameter; the columns come from a fixed list.
+  // pending: device parameter dictionary
+  // The label of the device's parameter of that number; empty when none.
+  std::string GetParLabelByNumAndObjId(std::int32_t ID_OBJ, std::int32_t ParamNumber);
   bool GetDevPropsByObjId(std::int32_t ID_OBJ, std::string& xml);
   bool SetDevPropsByObjId(std::int32_t ID_OBJ, const std::string& xml);
   bool UpdObjectByObjId(std::int32_t id, const std::vector<TObjectColumnValue>& setpath);
