@@ -86,7 +86,8 @@ class ManualStateTest : public testing::RequestLinkTest {
     Drain();
   }
   void TearDown() override {
-    fStates.reset();
+    Drain();
+    fStates.reset();  // before the link teardown: the probe puts back the running flag it found
     RequestLinkTest::TearDown();
     SetServerMsgHandlerDatabase(nullptr);
     fMain.reset();
@@ -101,7 +102,7 @@ class ManualStateTest : public testing::RequestLinkTest {
   void Drain() {
     TakeQueuedKrnQueries();
     TakePendingCalls();
-    fStates->Take();
+    if (fStates) fStates->Take();
     testing::TakeTapeEvents();
   }
   PKrnConfigTreeNodeRec2 Add(const testing::NodeSpec& Spec, std::uint8_t Sensors = 0) {
