@@ -30,13 +30,6 @@ TMHEnd pmGuardFireLoopAction1(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGuardFireLoopAction2(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmTechnologicalMessage(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmZoneMaskMismatch(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmTrelx_GotMessage(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmChannelSessionStarted(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmCurrentChannelFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmCurrentChannelRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmChannelFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmChannelRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmChannelCardState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSimBalance(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmModemSimIds(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRadioSystemState(TMHFrame&) { return TMHEnd::Finish; }
