@@ -30,8 +30,6 @@ TMHEnd pmGuardFireLoopAction1(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGuardFireLoopAction2(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmTechnologicalMessage(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmZoneMaskMismatch(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRadioSystemState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRadioSystemState2(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotDeviceMessage(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAppStartedByUser(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAppClosedByUser(TMHFrame&) { return TMHEnd::Finish; }
