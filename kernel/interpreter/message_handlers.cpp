@@ -30,14 +30,5 @@ TMHEnd pmGuardFireLoopAction1(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGuardFireLoopAction2(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmTechnologicalMessage(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmZoneMaskMismatch(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGotDeviceMessage(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAppStartedByUser(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAppClosedByUser(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLogWritingStopped(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLogWritingRestored(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmServerLinkRestored(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmServerLinkFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGotLoopPhysicalStates(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmApplicationMessage(TMHFrame&) { return TMHEnd::Finish; }
 
 }  // namespace qardoa::krn
