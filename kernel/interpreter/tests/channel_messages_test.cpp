@@ -233,7 +233,7 @@ TEST_F(ChannelTest, ConnectionStartNamesItsValueAndTellsTheCardMachine) {
     const auto calls = RunAndTake(rec);
     EXPECT_EQ(CallsOf(calls, "xExamineCustStatus3").at(0).Args, (TArgs{322}));
     const auto events = CallsOf(calls, "xLogEvent");
-    if (events.empty()) continue;  // the card machine wrote the record's event already
+    ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Args[2], 360);
     EXPECT_EQ(events[0].Text, text);
   }

@@ -37,7 +37,7 @@ class SensorZoneTest : public ArmingTest {
   static std::size_t Tails(const std::vector<TPendingCall>& Calls) {
     return CallsOf(Calls, "GetLinksSound_GetAllProfileByEvent").size();
   }
-  // The common tails run since Log was read: each leaves its closing line in the trace.
+  // The common tails run since the trace was read up to Read: each leaves its closing line.
   static std::size_t TailsSince(std::size_t& Read) {
     const std::string log = test::ReadFile(GetDatedLogFileName("ExtMHl", "log", -1));
     static constexpr std::string_view kTail = "-------xQardoMessageHandler(pmCode=";
