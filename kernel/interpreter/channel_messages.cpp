@@ -204,8 +204,22 @@ TMHEnd NoOtherChannel(TMHFrame& F, bool G) {
   return TMHEnd::Finish;
 }
 
+// The frame's text dies with the call: the record gets back the text it came with.
+class TAddInfoRestore {
+ public:
+  explicit TAddInfoRestore(TKrnMsgHandlerRec& MHR) : fMHR(MHR), fAddInfo(MHR.AddInfo) {}
+  ~TAddInfoRestore() { fMHR.AddInfo = fAddInfo; }
+  TAddInfoRestore(const TAddInfoRestore&) = delete;
+  TAddInfoRestore& operator=(const TAddInfoRestore&) = delete;
+
+ private:
+  TKrnMsgHandlerRec& fMHR;
+  std::string* fAddInfo;
+};
+
 TMHEnd CurrentChannelFailed(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
+  const TAddInfoRestore restore(mhr);
   const bool g = Group412(mhr);
   mhr.EventClass = 0x44000;
   if (Level() < 2) {

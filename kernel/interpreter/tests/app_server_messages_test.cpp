@@ -93,6 +93,7 @@ TEST_F(AppServerTest, LoopStatesWriteEventsOfZonedLoopsAndCountEveryBadState) {
   EXPECT_EQ(events[0].Text, "");
   EXPECT_EQ(+rec.ShleifId, -1);
   EXPECT_EQ(+rec.EventClass, 0x40000u);
+  EXPECT_EQ(rec.AddInfo, nullptr);
 
   // Loop 1 open: event 679 without text; loop 2 has no zone object, so no event.
   TKrnMsgHandlerRec open = MhrBuilder(341).Op(kDevice).Cust(kDeviceCard).Build();

@@ -270,6 +270,8 @@ TEST_F(ChannelTest, FailedChannelOf412GroupSwitchesAndPollsOverTheNextOne) {
   const auto calls = RunAndTake(rec);
   EXPECT_EQ(EventCodes(calls), (TArgs{301}));
   EXPECT_EQ(CallsOf(calls, "xLogEvent").at(0).Text, "");
+  // The GPRS-loss text served the call only; the record keeps its own.
+  EXPECT_EQ(rec.AddInfo, nullptr);
   EXPECT_EQ(channels->Updates, (std::vector<TChannelUpdate>{{kPanel412, kModule, 1, 1029}}));
   const auto commands = CallsOf(calls, "KrnBuildAndRunCommand");
   ASSERT_EQ(commands.size(), 1u);
