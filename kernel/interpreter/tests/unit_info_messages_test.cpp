@@ -105,6 +105,8 @@ TEST(ObjRomXml, BalanceElementsLeaveOutWhatWasNotReported) {
             balance + GetXmlTagObjRom(dm, 301, 100, dt) + GetXmlTagObjRom(dm, 302, 1, dt));
   EXPECT_EQ(GetXmlObjRomBalance(dm, 1, kNoBalance, 10, 5, dt, true), GetXmlTagObjRom(dm, 351, 10, dt));
   EXPECT_TRUE(GetXmlObjRomBalance(dm, 3, 1, 2, 0, dt, false).empty());
+  EXPECT_EQ(GetXmlObjRomBattery(dm, 80, 20, 60, dt),
+            GetXmlTagObjRom(dm, 450, 80, dt) + GetXmlTagObjRom(dm, 451, 20, dt) + GetXmlTagObjRom(dm, 452, 60, dt));
 }
 
 class UnitInfoTest : public ArmingTest {
