@@ -23,6 +23,8 @@
 #include "kernel/requests/bulk_upload.h"
 #include "kernel/requests/person_request_bodies.h"
 #include "kernel/requests/person_zone_blank_requests.h"
+#include "kernel/requests/request_access.h"
+#include "kernel/requests/request_dispatcher.h"
 #include "kernel/requests/tests/request_link_fixture.h"
 #include "kernel/transport/link_sends.h"
 
@@ -188,6 +190,16 @@ TEST(PersonRequestBodies, BodiesAreReadOrRefusedWhole) {
   EXPECT_EQ(blank.ReportId, 12);
   EXPECT_FALSE(ParseBlankQueryBody(FromHex(Int32Hex(-1) + Int32Hex(9)), blank, error));
   EXPECT_FALSE(ParseBlankQueryBody(FromHex("FFFF"), blank, error));
+}
+
+// Every code of the person file is registered, and only for a workstation whose operator
+// has logged in.
+TEST(PersonRequestCases, RegisteredForLoggedInLinksOnly) {
+  for (const TRequestCaseRow& row : PersonZoneBlankCases()) {
+    EXPECT_EQ(FindRequestCase(row.Code), row.Case) << row.Code;
+    EXPECT_FALSE(RequestAllowed(row.Code, 4, lcsAppRegistered)) << row.Code;
+    EXPECT_TRUE(RequestAllowed(row.Code, 4, lcsUserRegistered)) << row.Code;
+  }
 }
 
 TEST(BulkUpload, PartsCollectUntilTheMarkerAndAnOverflowDiscardsTheUploadWhole) {
