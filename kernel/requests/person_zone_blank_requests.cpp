@@ -192,8 +192,9 @@ void SendUploadBack(const TRequestContext& Ctx, const TKrnMemoryStream& Buffer) 
   SendBufferDataToClientByLink(kBulkEndMarker.data(), static_cast<std::int32_t>(kBulkEndMarker.size()), code, link);
 }
 
+// Empties the stream and gives its memory back: an upload may have grown it to the cap.
 void ClearBuffer(TKrnMemoryStream& Buffer) {
-  Buffer.Bytes.clear();
+  std::vector<std::uint8_t>().swap(Buffer.Bytes);
   Buffer.Position = 0;
 }
 
