@@ -50,7 +50,9 @@ void xDeleteXODS(TDM_44&, TKrnMemoryStream& Stream, std::vector<TKrnKeysUploader
   NotePendingCall("xDeleteXODS", {}, StreamText(Stream));
 }
 
-void xGetXOsForImport(TDM_44&, TKrnMemoryStream& Stream) { NotePendingCall("xGetXOsForImport", {}, StreamText(Stream)); }
+void xGetXOsForImport(TDM_44&, TKrnMemoryStream& Stream) {
+  NotePendingCall("xGetXOsForImport", {}, StreamText(Stream));
+}
 
 std::string xGetXoLinksBeforeDel(TDM_44&, std::int32_t Id) {
   NotePendingCall("xGetXoLinksBeforeDel", {Id});

@@ -384,7 +384,8 @@ void ServeGetAZByCardIDQuery(TRequestContext& Ctx) {
   persons->ProcessPerson(
       [&](TKrnPersonInfo* Person) {
         found = true;
-        const std::int32_t keys = std::clamp<std::int32_t>(Person->keyscount, 0, static_cast<std::int32_t>(kPersonKeySlots));
+        const std::int32_t keys =
+            std::clamp<std::int32_t>(Person->keyscount, 0, static_cast<std::int32_t>(kPersonKeySlots));
         for (std::int32_t i = 0; i < keys; ++i) {
           const TKrnPersonKey& key = Person->keys[static_cast<std::size_t>(i)];
           if (key.Curr_Zone_id <= 0) continue;
