@@ -27,6 +27,7 @@
   X(Bool, ReadAlarmLocal, true, "ReadAlarmLocal", "Read Alarm Local", "")                        \
   X(Int, UpdateHWLoopTimeout, 10, "UpdateHWLoopTimeout", "Loop UpdeteHW Seconds", "")            \
   X(Int, ChangeListInflateLimit, 67108864, "ChangeListInflateLimit", "", "")                     \
+  X(Int, LongDataBufferLimit, 67108864, "LongDataBufferLimit", "", "")                           \
   X(Int, CamResolution, 50, "CamResolution", "ResolutionCam", "")                                \
   X(Bool, UseOnlyOwnHw, false, "UseOnlyOwnHw", "InitOnlyOwnHw",                                  \
     "Инициализировать только свое оборудование")                                                 \

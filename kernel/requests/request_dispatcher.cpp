@@ -27,6 +27,7 @@
 #include "kernel/requests/controller_requests.h"
 #include "kernel/requests/manual_state_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
+#include "kernel/requests/person_zone_blank_requests.h"
 #include "kernel/requests/relay_password_requests.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
@@ -80,6 +81,7 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : ManualStateCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : ConfigChangeCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : ControllerCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : PersonZoneBlankCases()) Cases[row.Code] = row.Case;
   }
 };
 

@@ -83,4 +83,9 @@ void LoadControllerStep2(TCorraNetServerMsgHandler&, std::int32_t ServerId, std:
   NotePendingCall("LoadControllerStep2", {ServerId, ControllerId});
 }
 
+// pending: request-server support
+void LoadAllKeysIntoOp010(TCorraNetServerMsgHandler&, std::int32_t DevId) {
+  NotePendingCall("LoadAllKeysIntoOp010", {DevId});
+}
+
 }  // namespace qardoa::krn

@@ -49,4 +49,8 @@ bool CheckConnectBan(TCorraNetServerMsgHandler& Handler, TLinkInfo& li);
 // key, zone, interval and holiday lists and sends the write commands. Records the call.
 void LoadControllerStep2(TCorraNetServerMsgHandler& Handler, std::int32_t ServerId, std::int32_t ControllerId);
 
+// pending: request-server support
+// Loads all keys of the device's cards into its access controller. Records the call.
+void LoadAllKeysIntoOp010(TCorraNetServerMsgHandler& Handler, std::int32_t DevId);
+
 }  // namespace qardoa::krn

@@ -134,6 +134,8 @@ class TCorraNetServerMsgHandler : public TGlobalThread {
   TKrnMemoryStream LocalMS;
   std::string LocalMSXML;
   TKrnMemoryStream longDataBuffer;
+  // The bulk upload in longDataBuffer passed its cap and is dropped up to its end marker.
+  bool longDataDiscarded = false;
   static constexpr TDateTime onesec = 1.0 / 86400;
   // The data module's key, time-zone and holiday uploads, bound at creation.
   TAddTZbyNCNToAllDevicesProc AddTZbyNCNToAllDevices = &krn::AddTZbyNCNToAllDevices;

@@ -73,6 +73,7 @@ namespace qardoa::krn {
   X(crrUpdLabel2Labels, 279) \
   X(crrDelLabel2Labels, 280) \
   X(crrSwapTwoLabels, 281) \
+  X(crrGetPhotoOneQuery, 336) \
   X(crrGetCardsInfoQuery, 337) \
   X(crrSendCardsInfoData, 338) \
   X(crrGetPhotoInfoQuery, 339) \
@@ -94,9 +95,11 @@ namespace qardoa::krn {
   X(crrSetCustInfo, 358) \
   X(crrGetCustOthersFields, 359) \
   X(crrAddHistoryComment, 361) \
+  X(crrGetPersonsByJob, 363) \
   X(crrGroupSetLongArm, 364) \
   X(crrGroupDropLongArm, 365) \
   X(crrUpdStateCardLongArm, 366) \
+  X(crrGetActiveKeysXO, 368) \
   X(crrVekraKeys, 369) \
   X(crrGetHistoryByCustId_Operative, 385) \
   X(crrGetAZByCardIDQuery, 513) \

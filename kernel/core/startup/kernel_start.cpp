@@ -40,6 +40,7 @@
 #include "kernel/intake/state_updates.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/objcache/obj_cache.h"
+#include "kernel/requests/bulk_upload.h"
 #include "kernel/transport/change_dispatch.h"
 #include "kernel/transport/client_links.h"
 #include "kernel/transport/corra_sender.h"
@@ -236,6 +237,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
   IniTKrnCorraSender(KrnOwner);
   InitKrnUpdateHandler(*KrnMainDM, KrnOwner, s.UpdateHWLoopTimeout(), s.DoLogCustCheckerBinds());
   SetChangeListInflateLimit(static_cast<std::uint32_t>(std::max(0, s.ChangeListInflateLimit())));
+  SetLongDataBufferLimit(static_cast<std::uint32_t>(std::max(0, s.LongDataBufferLimit())));
   if (TKrnUpdateHandler* applier = KrnUpdateHandler.load()) applier->LogDbChanges.store(s.DoLogDBChangeToEvents());
   RunCustInfoFiller(*KrnMainDM, s.CacheCustsInfoFillerDelay());
   if (s.InitRAVIX()) InitKrnRAVIXExtractor(KrnOwner);
