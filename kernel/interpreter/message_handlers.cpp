@@ -4,14 +4,6 @@ namespace qardoa::krn {
 
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmSpecAlarmSmsReceived(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmSpecAlarmUpdated(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAbTermUserAction(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAbTermBalance(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAbTermBatteryState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAbTermTest(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmAbTermLinkState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmSpecAlarm(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRIPRecovery(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRIPFail(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotGuardFireLoopState(TMHFrame&) { return TMHEnd::Finish; }
