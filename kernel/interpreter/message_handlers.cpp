@@ -4,13 +4,7 @@ namespace qardoa::krn {
 
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmRIPRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRIPFail(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotGuardFireLoopState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGotIntSensorValues(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRefreshCurrentState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGPRSConnectionLost(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGPRSConnectionRestored(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotZoneState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotKeyState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmNoSuchZone(TMHFrame&) { return TMHEnd::Finish; }
