@@ -4,9 +4,6 @@ namespace qardoa::krn {
 
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmGotGuardFireLoopState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGotZoneState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGotKeyState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmNoSuchZone(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmNoSuchDevice(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmUnknownState(TMHFrame&) { return TMHEnd::Finish; }
