@@ -4,15 +4,6 @@ namespace qardoa::krn {
 
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmNoSuchZone(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmNoSuchDevice(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmUnknownState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmVezeviModuleFailed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmVezeviModuleRecovery(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGuardFireLoopAction1(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGuardFireLoopAction2(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmTechnologicalMessage(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmZoneMaskMismatch(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmThermometerIsNormal(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmHygrometerIsNormal(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmThermometerFailed(TMHFrame&) { return TMHEnd::Finish; }
