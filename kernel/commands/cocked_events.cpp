@@ -97,6 +97,12 @@ std::int32_t TCockedEventHandler::DropCockedEventById_DevAndAeCode(std::int32_t,
 }
 
 // pending: Device commands and awaited events
+bool TCockedEventHandler::FindAndDropSwCE_ByDevIdAndSwNum(std::int32_t, std::int32_t, bool, std::int32_t& CmdCode) {
+  CmdCode = 0;
+  return false;
+}
+
+// pending: Device commands and awaited events
 bool TCockedEventHandler::FindAndDropCE_ByDevIdAndAEC(std::int32_t, std::int32_t, bool, std::int32_t& CmdCode) {
   CmdCode = 0;
   return false;

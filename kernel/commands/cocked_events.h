@@ -62,6 +62,11 @@ class TCockedEventHandler {
   // code; true when one was found.
   virtual bool FindAndDropCE_ByDevIdAndAEC(std::int32_t DevId, std::int32_t aeCode, bool DropIt,
                                            std::int32_t& CmdCode);
+  // Finds the device's awaited relay command (code 1280, command 45, 46, 58, 66 or 67) for
+  // the switch number (any switch when below 1), marks it done with DropIt and gives its
+  // command code; true when found.
+  virtual bool FindAndDropSwCE_ByDevIdAndSwNum(std::int32_t DevId, std::int32_t SwNum, bool DropIt,
+                                               std::int32_t& CmdCode);
   // Drops all awaited events of the card.
   virtual void DropCockedEventByCustId2(std::int32_t CustId);
   // The automatic removal of operator requests.

@@ -17,4 +17,7 @@ std::int32_t qzephSend(std::int32_t Channel, const void* Data, std::int32_t Size
   return static_cast<std::int32_t>(PendingAnswer("qzephSend", -1).Value);
 }
 
+// pending: GPRS object units and telematics links
+void qzephStop(std::int32_t Channel) { NotePendingCall("qzephStop", {Channel}); }
+
 }  // namespace qardoa::krn

@@ -12,5 +12,7 @@ extern std::atomic<std::int32_t> KrnVideoClientChannel;
 
 // Sends Size bytes on a TCP channel: the number sent, or the library's error code.
 std::int32_t qzephSend(std::int32_t Channel, const void* Data, std::int32_t Size);
+// Closes a GPRS channel.
+void qzephStop(std::int32_t Channel);
 
 }  // namespace qardoa::krn

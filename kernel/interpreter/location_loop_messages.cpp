@@ -29,17 +29,17 @@ namespace qardoa::krn {
 namespace {
 
 constexpr std::int32_t kLocationCommand = 183;
-constexpr std::int32_t kOperatorAnswerEvent = 1280;
+constexpr std::int32_t kLocationAnswerEvent = 1280;
 constexpr std::int32_t kLoopCheckEvent = 688;
 constexpr std::int32_t kAddressString = 100;
 constexpr std::int32_t kSensorTroublePot = 14;
 constexpr std::int32_t kLoopCheckPot = 8;
 constexpr std::uint8_t kAlarmTechLoop = 0x01;
 
-void WriteEvent(TMHFrame& F) { xLogMHREvent(F, F.MHR, F.EvText, F.DM, false, 0); }
-void QueueEvent(TMHFrame& F) { xLogMHREvent(F, F.MHR, F.EvText, F.DM, true, 0); }
+void WriteLocationEvent(TMHFrame& F) { xLogMHREvent(F, F.MHR, F.EvText, F.DM, false, 0); }
+void QueueLocationEvent(TMHFrame& F) { xLogMHREvent(F, F.MHR, F.EvText, F.DM, true, 0); }
 
-std::string AddInfoText(const TKrnMsgHandlerRec& MHR) { return MHR.AddInfo ? *MHR.AddInfo : std::string(); }
+std::string LocationAddInfoText(const TKrnMsgHandlerRec& MHR) { return MHR.AddInfo ? *MHR.AddInfo : std::string(); }
 
 // The text the loop (or device) has configured for the key, in the frame's spare text that
 // AddInfo points to.
@@ -83,12 +83,12 @@ std::string GoodLocation(TMHFrame& F, const TVurERA_Location& Location) {
   mhr.EventCode = 198;
   mhr.EventClass = 0x40000;
   F.EvText = Format("%.6f, %.6f", Location.fLatitude, Location.fLongitude);
-  if (mhr.MsgId != 0) QueueEvent(F);
+  if (mhr.MsgId != 0) QueueLocationEvent(F);
   if (!Location.fAddress.empty()) {
     F.EvText = Location.fAddress;
     if (TkrnObjCh* cache = kc.load()) cache->Strings_AddString(mhr.OP_id, kAddressString, Location.fAddress);
     mhr.EventCode = 199;
-    if (mhr.MsgId != 0) QueueEvent(F);
+    if (mhr.MsgId != 0) QueueLocationEvent(F);
   }
   // Whole seconds: the milliseconds of the time stamp are dropped.
   const TDateTime time = KrnUTCToLocal(UnixToDateTime(Location.fTimestamp / 1000));
@@ -141,9 +141,9 @@ TMHEnd pmGotDeviceLocation(TMHFrame& F) {
     mhr.EventClass = 0x42000;
     WardexLocationFailReply(mhr.MsgId, -1);
   }
-  if (!ok) QueueEvent(F);
+  if (!ok) QueueLocationEvent(F);
   if (TCockedEventHandler* cocked = KrnCockedEvents.load())
-    cocked->DropCockedEventByCustIdAECMDCodes(mhr.cust_id, kOperatorAnswerEvent, kLocationCommand);
+    cocked->DropCockedEventByCustIdAECMDCodes(mhr.cust_id, kLocationAnswerEvent, kLocationCommand);
   SendActionResultToClients(mhr.cust_id, -1, -1, ok, "", ok ? xml : F.EvText, kLocationCommand, 0, 0);
   return TMHEnd::Finish;
 }
@@ -152,7 +152,7 @@ TMHEnd pmGotDeviceLocation(TMHFrame& F) {
 TMHEnd pmFireDangerAsTrouble(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
   TDM_44& dm = F.DM;
-  const std::string info = AddInfoText(mhr);
+  const std::string info = LocationAddInfoText(mhr);
   if (mhr.IsShifted) {
     mhr.EventClass = 0x40000;
     mhr.EventCode = 75;
@@ -165,7 +165,7 @@ TMHEnd pmFireDangerAsTrouble(TMHFrame& F) {
   }
   mhr.MHResult |= 0x30000;
   if (!PassesZoneGate(mhr, dm)) return TMHEnd::Stop;
-  WriteEvent(F);
+  WriteLocationEvent(F);
   const std::int32_t target = mhr.ShleifId > 0 ? mhr.ShleifId : mhr.OP_id;
   if (mhr.IsShifted) {
     if (const std::uint32_t alarm = xGetAlarmIdByOpIDAndTag(dm, target, kSensorTroublePot, 8, false))

@@ -37,7 +37,7 @@ constexpr std::int32_t kOperatorAnswerEvent = 1280;
 constexpr std::int32_t kWriteParamCommand = 49;
 constexpr std::size_t kPacketTextAt = 12;
 
-std::uint8_t PinByte(const TKrnMsgHandlerRec& MHR, int N) {
+std::uint8_t VersionPinByte(const TKrnMsgHandlerRec& MHR, int N) {
   return static_cast<std::uint8_t>(static_cast<std::uint64_t>(MHR.PINCode) >> (8 * N));
 }
 std::uint8_t AerByte(const TKrnMsgHandlerRec& MHR, int N) {
@@ -119,16 +119,16 @@ TMHEnd TrelxModuleVersion(TMHFrame& F, std::uint8_t Version) {
 // Code 133 of a radio module of the range 700 to 722.
 void RadioModuleVersion(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
-  const std::uint32_t mac = PinByte(mhr, 2) | (PinByte(mhr, 3) << 8) | (PinByte(mhr, 4) << 16);
-  const std::int32_t model = PinByte(mhr, 5) * 256 + PinByte(mhr, 6);
-  const std::uint8_t hw = PinByte(mhr, 7);
+  const std::uint32_t mac = VersionPinByte(mhr, 2) | (VersionPinByte(mhr, 3) << 8) | (VersionPinByte(mhr, 4) << 16);
+  const std::int32_t model = VersionPinByte(mhr, 5) * 256 + VersionPinByte(mhr, 6);
+  const std::uint8_t hw = VersionPinByte(mhr, 7);
   KrnQueueUpdateObjConfig(mhr.OP_id, 1, Format("<DEVCODE>%d</DEVCODE>", model * 65536 + hw), "");
   std::string full;
   const std::string shortName = ModelShortAndFull(model >> 4, model & 0xF, full);
   const std::string ver = Format("%s V%x", full, hw);
-  const std::string moduleType = device_report_texts::KrnModuleTypeToStr(PinByte(mhr, 0));
+  const std::string moduleType = device_report_texts::KrnModuleTypeToStr(VersionPinByte(mhr, 0));
   const auto text = [&](const std::string& Name) {
-    return Format("\"%s\",ЛА %d,МАС %.6x, %s,Версия ПО %x", moduleType, PinByte(mhr, 1), mac, Name, hw);
+    return Format("\"%s\",ЛА %d,МАС %.6x, %s,Версия ПО %x", moduleType, VersionPinByte(mhr, 1), mac, Name, hw);
   };
   if (mhr.LoggedEventCount <= 0) {
     F.EvText = text(full);
@@ -147,7 +147,7 @@ void RadioModuleVersion(TMHFrame& F) {
 
 void PanelVersion(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
-  const std::uint8_t b0 = PinByte(mhr, 0), b1 = PinByte(mhr, 1), b2 = PinByte(mhr, 2);
+  const std::uint8_t b0 = VersionPinByte(mhr, 0), b1 = VersionPinByte(mhr, 1), b2 = VersionPinByte(mhr, 2);
   std::string prefix;
   std::string ver;
   std::string full;
@@ -243,7 +243,7 @@ void ModuleConfiguration(TMHFrame& F) {
   }
   if (p != (sub == 700 ? 6 : 2)) return;
   std::array<std::uint8_t, 8> pin{};
-  for (int i = 0; i < 8; ++i) pin[static_cast<std::size_t>(i)] = PinByte(mhr, i);
+  for (int i = 0; i < 8; ++i) pin[static_cast<std::size_t>(i)] = VersionPinByte(mhr, i);
   const std::span<const std::uint8_t> bytes =
       sub == 700 ? std::span<const std::uint8_t>(pin) : std::span<const std::uint8_t>(mhr.buf256);
   TkrnObjCh* cache = kc.load();
@@ -338,13 +338,13 @@ TMHEnd pmGotUTVersion(TMHFrame& F) {
   if (kind == 34) return TrelxModuleVersion(F, version);
   std::string notice;
   if (kind == 48) {
-    const std::uint8_t b2 = PinByte(mhr, 2);
-    F.EvText = Format("Устройство %.2x%x.%x Вер.ПО %d С.Н.%d", b2, b2 >> 4, PinByte(mhr, 3) & 0xF, PinByte(mhr, 1),
+    const std::uint8_t b2 = VersionPinByte(mhr, 2);
+    F.EvText = Format("Устройство %.2x%x.%x Вер.ПО %d С.Н.%d", b2, b2 >> 4, VersionPinByte(mhr, 3) & 0xF, VersionPinByte(mhr, 1),
                       version);
     notice = "Получена версия " + F.EvText;
   } else {
     const std::string name = SourceKindName(kind);
-    F.EvText = Format("%s Вер.%d С.Н.%d", name, version, PinByte(mhr, 0) + 256 * PinByte(mhr, 1));
+    F.EvText = Format("%s Вер.%d С.Н.%d", name, version, VersionPinByte(mhr, 0) + 256 * VersionPinByte(mhr, 1));
     notice = Format("Получена версия ПО %s. %s ", name, F.EvText);
   }
   const std::int32_t answer = AnswerObject(mhr);
@@ -370,8 +370,8 @@ TMHEnd pmPPK_Version_Received_2(TMHFrame& F) {
   TKrnMsgHandlerRec& mhr = F.MHR;
   mhr.EventClass = 0x40000;
   mhr.EventCode = 166;
-  const std::uint8_t b1 = PinByte(mhr, 1);
-  const std::string ver = Format("%x%x.%x.%x", PinByte(mhr, 0), b1 >> 4, b1 & 0xF, PinByte(mhr, 2));
+  const std::uint8_t b1 = VersionPinByte(mhr, 1);
+  const std::string ver = Format("%x%x.%x.%x", VersionPinByte(mhr, 0), b1 >> 4, b1 & 0xF, VersionPinByte(mhr, 2));
   F.EvText = ver;
   const std::int32_t answer = AnswerObject(mhr);
   QueueEvent(F, answer);

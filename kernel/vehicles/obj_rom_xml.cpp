@@ -67,7 +67,7 @@ std::string GetXmlObjRomBattery(TDM_44& DM, std::int32_t Value, std::int32_t LoL
     xml += TagObjRom(451, LoLimit, DT);
     xml += TagObjRom(452, HiLimit, DT);
   } catch (const std::exception& E) {
-    LogBuilderError(DM, "GetXmlObjRomBalance", E);
+    LogBuilderError(DM, "GetXmlObjRomBattery", E);
   }
   return xml;
 }
