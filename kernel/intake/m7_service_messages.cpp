@@ -31,6 +31,8 @@ void M7SvcLoopAlarm(TM7Call& C) {
   TKrnMsgHandlerRec& m = C.MHR;
   bool pending = true;
   C.r = C.Fill();
+  // The sender as the filler found it: the first hand-over's answer does not make it unknown.
+  const std::int32_t sender = C.r;
   bool first = false;
   const std::int32_t n = C.CountPayload(C.S(), first);
   m.MsgCode = 14;
@@ -60,7 +62,13 @@ void M7SvcLoopAlarm(TM7Call& C) {
       }
     }
   }
-  if (pending) C.HandOverUnlessUnknownSender(true);
+  if (!pending) return;
+  if (sender < 1) {
+    m.MsgCode = 0;
+    C.HandOver(false);
+    return;
+  }
+  C.HandOver(true);
 }
 
 void M7SvcDirectionTrouble(TM7Call& C) {

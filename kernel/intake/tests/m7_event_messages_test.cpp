@@ -18,39 +18,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// A communicator with an object program of protocol kind 20: its terminal, a panel at
-// address 1 under it and four loops of the panel, so that messages name their panel and
-// loop by number.
-constexpr std::int32_t kComm = 6200;
-constexpr std::int32_t kProgram = 6201;
-constexpr std::int32_t kUt = 6202;
-constexpr std::int32_t kOp = 6210;
-constexpr std::int32_t kOpCard = 6600;
-
 class M7Events : public M7Test {
  protected:
-  // With Zones the loops belong to zone 7000 (and a message naming one is no branch card's).
-  void ProgramTree(std::int16_t PanelSubtype, std::int16_t Loop2Subtype = 1, bool Zones = true) {
-    AddAll({Node(kComm).Type(155).Sub(1), Node(kProgram).Par(kComm).Type(170).La(1),
-            Node(kUt).Par(kProgram).Type(156).La(0),
-            Node(kOp).Par(kUt).Type(157).Sub(PanelSubtype).La(1).Cust(kOpCard)});
-    NodeOf(kOp)->isActive = 1;
-    for (std::int32_t la = 1; la <= 4; ++la) {
-      const std::int16_t sub = la == 2 ? Loop2Subtype : 1;
-      ASSERT_NE(AddWith(Node(kOp + la).Par(kOp).Type(162).Sub(sub).La(la).Cust(kOpCard),
-                        [&](TKrnConfigTreeNodeRec2& r) { r.ZONE_ID = Zones ? 7000 : 0; }),
-                nullptr);
-      NodeOf(kOp + la)->isActive = 1;
-    }
-    AddCard(kOpCard, [](TKrnCustRec& c) { c.CustStatus = 3; });
-  }
-  TKrnMsgHandlerRec ProgramRec() const {
-    TKrnMsgHandlerRec r{};
-    r.ComDevId = r.OK_id = kComm;
-    r.QardoType = 20;
-    r.MsgId = 77;
-    return r;
-  }
   void SetUp() override {
     M7Test::SetUp();
     parCheckArmedOnLineNoise.store(false);

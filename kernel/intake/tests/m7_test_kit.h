@@ -24,6 +24,15 @@ inline constexpr std::int32_t kM7Comm = 6000;
 inline constexpr std::int32_t kM7Panel = 6100;
 inline constexpr std::int32_t kM7Card = 6500;
 
+// A communicator with an object program of protocol kind 20: its terminal, a panel at
+// address 1 under it and four loops of the panel, so that messages name their panel (byte 4)
+// and loop (byte 3) by number.
+inline constexpr std::int32_t kComm = 6200;
+inline constexpr std::int32_t kProgram = 6201;
+inline constexpr std::int32_t kUt = 6202;
+inline constexpr std::int32_t kOp = 6210;
+inline constexpr std::int32_t kOpCard = 6600;
+
 // One record the interpreter was handed.
 struct TM7Handed {
   std::int32_t Code;
@@ -103,6 +112,29 @@ class M7Test : public IntakeTest {
   void TearDown() override {
     KrnCockedEvents.store(nullptr);
     IntakeTest::TearDown();
+  }
+
+  // With Zones the loops belong to zone 7000 (and a message naming one is no branch card's).
+  void ProgramTree(std::int16_t PanelSubtype, std::int16_t Loop2Subtype = 1, bool Zones = true) {
+    AddAll({Node(kComm).Type(155).Sub(1), Node(kProgram).Par(kComm).Type(170).La(1),
+            Node(kUt).Par(kProgram).Type(156).La(0),
+            Node(kOp).Par(kUt).Type(157).Sub(PanelSubtype).La(1).Cust(kOpCard)});
+    NodeOf(kOp)->isActive = 1;
+    for (std::int32_t la = 1; la <= 4; ++la) {
+      const std::int16_t sub = la == 2 ? Loop2Subtype : 1;
+      ASSERT_NE(AddWith(Node(kOp + la).Par(kOp).Type(162).Sub(sub).La(la).Cust(kOpCard),
+                        [&](TKrnConfigTreeNodeRec2& r) { r.ZONE_ID = Zones ? 7000 : 0; }),
+                nullptr);
+      NodeOf(kOp + la)->isActive = 1;
+    }
+    AddCard(kOpCard, [](TKrnCustRec& c) { c.CustStatus = 3; });
+  }
+  TKrnMsgHandlerRec ProgramRec() const {
+    TKrnMsgHandlerRec r{};
+    r.ComDevId = r.OK_id = kComm;
+    r.QardoType = 20;
+    r.MsgId = 77;
+    return r;
   }
 
   // A panel of the subtype (and its card's state) in place of the standard one.
