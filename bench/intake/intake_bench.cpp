@@ -13,7 +13,11 @@
 //   BM_DecodeOnCaller     baseline: the queued batches decoded on the benchmark's thread
 //   BM_QueueToDecoded     queue to decoded through the running handler thread (its batches
 //                         of 50 and its 1 ms sleeps between them)
-// The ratios AddRavixMsg/QueueFullRecord and QueueToDecoded/DecodeOnCaller are the figures.
+//   BM_DecodeM7OnCaller   the M7 mix (protocol 0xC8) decoded on the benchmark's thread: arming
+//                         and loop alarms ($01), loop states ($09) and service loop alarms
+//                         ($0E) of the same panels
+// The ratios AddRavixMsg/QueueFullRecord and QueueToDecoded/DecodeOnCaller are the figures;
+// DecodeM7OnCaller gives the M7 decoder's messages per second beside DecodeOnCaller.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -74,6 +78,7 @@ struct BenchIntake {
   std::unique_ptr<TkrnObjCh> cache = std::make_unique<TkrnObjCh>(false, 20000);
   TDM_44 main{"", "", "", "bench"};
   std::vector<std::unique_ptr<TkrnDEVPacketHandler>> mix;
+  std::vector<std::unique_ptr<TkrnDEVPacketHandler>> m7mix;
 
   void Add(std::int32_t Id, std::int32_t Parent, std::int32_t Type, std::int16_t Subtype, std::int32_t La,
            std::int32_t Cust, std::int16_t Qardo = 0, std::int32_t ConnectType = 0) {
@@ -149,6 +154,20 @@ struct BenchIntake {
       }
       mix.push_back(std::move(p));
     }
+    // The M7 mix: four kinds in turn, each from a panel and loop of the controllers.
+    for (std::int32_t i = 0; i < kMessages; ++i) {
+      auto p = std::make_unique<TkrnDEVPacketHandler>();
+      p->ptype = 0xC8;
+      const std::int32_t c = i % kControllers;
+      const auto loop = static_cast<std::uint8_t>(1 + i % kLoops);
+      const auto panel = static_cast<std::uint8_t>(1 + (i / 4) % kPanelsPerController);
+      const std::uint8_t heads[][2] = {{0x01, 0x01}, {0x01, 0x88}, {0x09, loop}, {0x0E, loop}};
+      const std::uint8_t bytes[] = {heads[i % 4][0], heads[i % 4][1], 0x00, loop, panel, 0, 16};
+      std::memcpy(p->data, bytes, sizeof bytes);
+      p->DataLen = sizeof bytes;
+      p->MHR.ComDevId = kFirstController + c;
+      m7mix.push_back(std::move(p));
+    }
   }
 
   // What the pending neighbours and the missing SQL thread would have taken.
@@ -207,6 +226,21 @@ void BM_DecodeOnCaller(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * kMessages);
 }
 BENCHMARK(BM_DecodeOnCaller)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeM7OnCaller(benchmark::State& State) {
+  BenchIntake& b = Intake();
+  TKrnDEVMessageHandler handler(b.main, nullptr, 0, &UnconnectedModule);
+  for (auto _ : State) {
+    for (const auto& m : b.m7mix) handler.AddRavixMsg(*m);
+    while (handler.DoBatch().Handled > 0) {
+    }
+    State.PauseTiming();
+    BenchIntake::Drain();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * kMessages);
+}
+BENCHMARK(BM_DecodeM7OnCaller)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QueueToDecoded(benchmark::State& State) {
   BenchIntake& b = Intake();

@@ -117,4 +117,11 @@ void TCockedEventHandler::DropCockedEventByCustIdAECMDCodes(std::int32_t CustId,
   NotePendingCall("DropCockedEventByCustIdAECMDCodes", {CustId, aeCode, CmdCode});
 }
 
+// pending: Device commands and awaited events
+bool TCockedEventHandler::IncCockedEventBranchMsgCountByDeviceId(std::int32_t Id_Dev, std::int32_t aeCode,
+                                                                 std::int32_t Tries) {
+  NotePendingCall("IncCockedEventBranchMsgCountByDeviceId", {Id_Dev, aeCode, Tries});
+  return false;
+}
+
 }  // namespace qardoa::krn

@@ -89,6 +89,10 @@ class TCockedEventHandler {
   virtual void DropCockedEventByCustIdAECMDCodes(std::int32_t CustId, std::int32_t aeCode,
                                                  std::int32_t CmdCode);
 
+  // Counts Tries branch messages against the device's awaited event of the code; true when
+  // it has one.
+  virtual bool IncCockedEventBranchMsgCountByDeviceId(std::int32_t Id_Dev, std::int32_t aeCode, std::int32_t Tries);
+
   // Asks the list to send all its awaited events.
   std::atomic<bool> SendAllCookEv{false};
 };

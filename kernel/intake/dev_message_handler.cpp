@@ -306,14 +306,6 @@ void TKrnDEVMessageHandler::Execute() {
   }
 }
 
-std::int32_t TKrnDEVMessageHandler::xM7MsgParser_Auto2(TKrnMsgHandlerRec& MHR, const std::uint8_t*,
-                                                       std::int64_t length, bool FromDevThread) {
-  // pending: intake
-  NotePendingCall("xM7MsgParser_Auto2", {MHR.ComDevId, MHR.OK_id, MHR.OP_id, length, FromDevThread ? 1 : 0},
-                  KrnAddrToStr(addr_t(MHR.ChainAddress)));
-  return MHR.MHResult;
-}
-
 std::int32_t TKrnDEVMessageHandler::xMivokMsgParser(TKrnMsgHandlerRec& MHR, const std::uint8_t*,
                                                     std::int64_t length, bool Flag) {
   // pending: intake

@@ -93,9 +93,11 @@ class TKrnDEVMessageHandler : public TGlobalThread {
   std::int32_t xRTMMsgParser_Level2(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length);
   void UnknownMsgToLog(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length,
                        const std::string* extraText);
-  // pending: intake
+  // The M7 auto-message decoder: fills the record and hands it to the interpreter; -1 for
+  // a message nobody handled. IsPrepared: the thread's own record (the arm-mask codes take
+  // the result the entry set instead of looking the sender up).
   std::int32_t xM7MsgParser_Auto2(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length,
-                                  bool FromDevThread);
+                                  bool IsPrepared);
   // pending: intake
   std::int32_t xMivokMsgParser(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length,
                                bool Flag);

@@ -51,6 +51,9 @@ bool IsPassAdmitted(const TKrnPersonKey& Key, TKrnMsgHandlerRec& MHR, TDM_44& DM
 // Keeps the object cache's communication-device table in step with the path the message
 // came by; true when the device's row was found and updated.
 bool UpdateTrelxComDevs(TKrnMsgHandlerRec& MHR, TDM_44& DM);
+// The current communicating device and channel states along the record's object chain,
+// before a message's loop states are applied.
+void UpdateComDevChainForMHR(TKrnMsgHandlerRec& MHR, TDM_44& DM);
 
 // The SMS notice of the common tail: the card's state to the phone of its awaited
 // event 1072.

@@ -16,6 +16,7 @@
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_services.h"
 #include "kernel/globals/kernel_start_values.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/intake/card_state_machine.h"
 #include "kernel/interpreter/support_routines.h"
 #include "kernel/objcache/obj_cache.h"
@@ -271,6 +272,11 @@ bool UpdateTrelxComDevs(TKrnMsgHandlerRec& MHR, TDM_44& DM) {
     node = cache->Get_ObjectById(node->parID, thr);
   }
   return false;
+}
+
+// pending: Device message interpreter and command sender
+void UpdateComDevChainForMHR(TKrnMsgHandlerRec& MHR, TDM_44&) {
+  NotePendingCall("UpdateComDevChainForMHR", {MHR.ComDevId, MHR.OP_id});
 }
 
 }  // namespace qardoa::krn

@@ -11,6 +11,7 @@
 #include "kernel/globals/kernel_flags.h"
 #include "kernel/globals/tests/wait_until.h"
 #include "kernel/intake/tests/intake_fixture.h"
+#include "kernel/interpreter/message_catalogue.h"
 #include "kernel/types/event_codes.h"
 #include "kernel/types/kernel_routines.h"
 
@@ -107,12 +108,10 @@ TEST_F(DevMessageHandler, RunningThreadDrainsItsQueueAndFreesTheRestAtDestroy) {
   AddAll({Node(4000).Type(157).Sub(5).Label("Панель")});
   p->MHR.OK_id = 4000;
   for (std::int32_t i = 0; i < 51; ++i) ASSERT_TRUE(thread->AddRavixMsg(*p));
-  std::size_t decoded = 0;
-  EXPECT_TRUE(WaitUntil([&] {
-    decoded += CallsOf(TakePendingCalls(), "xM7MsgParser_Auto2").size();
-    return decoded >= 51 && thread->GetGTMsgBufferCount() == 0;
-  }));
-  EXPECT_EQ(decoded, 51u);
+  // Every M7 message ends counted as normal or as unknown.
+  const auto decoded = [&] { return thread->CountNormalMessage.load() + thread->CountUnknowMessage.load(); };
+  EXPECT_TRUE(WaitUntil([&] { return decoded() >= 51 && thread->GetGTMsgBufferCount() == 0; }));
+  EXPECT_EQ(decoded(), 51);
   EXPECT_EQ(thread->fShortDelay.load(), 1);
   EXPECT_EQ(thread->fLongDelay.load(), 50);
   thread.reset();
@@ -127,28 +126,45 @@ TEST_F(DevMessageHandler, DestroyFreesWhatStillWaits) {
   EXPECT_EQ(Occurrences(ErrorLog(), "Необработанных сообщений - 3"), before + 1);
 }
 
-// Routing by protocol byte: the decoder reached and the chain address it saw.
+// Routing by protocol byte: the decoder reached and the chain address it saw. The M7
+// decoder hands the unknown code over as pm 0, which the interpreter refuses here, so it
+// writes the message as unknown under the address it saw.
+TMHEnd RefuseMessage(TMHFrame& F) {
+  F.Result = -1;
+  return TMHEnd::Stop;
+}
+
 TEST_F(DevMessageHandler, RoutesByProtocolByteAndChainAddress) {
   AddAll({Node(4000).Type(157).Sub(5).Cust(4500).Label("Панель"),
           Node(4100).Type(155).Sub(1).Label("Коммуникатор")});
+  ScopedDispatch dispatch;
+  dispatch.Set(0, &RefuseMessage, "");
   const addr_t producer = Chain({1, 2});
   const addr_t ad = Chain({3, 4, 5});
   struct TCase {
     std::uint8_t PType;
     std::uint8_t First;
-    const char* Decoder;
-    addr_t Expected;
+    bool M7;
+    alignas(8) addr_t Expected;  // packed: kept aligned for the text routine
   };
-  for (const TCase& c : {TCase{0xC8, 0x01, "xM7MsgParser_Auto2", producer},
-                         TCase{0xC9, 0x01, "xMivokMsgParser", ad},
-                         TCase{0x00, 0x50, "xM7MsgParser_Auto2", ad}}) {
+  for (const TCase& c : {TCase{0xC8, 0x50, true, producer}, TCase{0xC9, 0x01, false, ad},
+                         TCase{0x00, 0x50, true, ad}}) {
     auto p = DevPacket(c.PType, {c.First, 0x00});
     p->ad = ad;
     p->MHR.ChainAddress = producer;
     p->MHR.ComDevId = 4000;
     p->MHR.OK_id = 4100;
+    TakeTapeEvents();
     Decode(*p);
-    const auto calls = Calls(c.Decoder);
+    const auto calls = Calls("xMivokMsgParser");
+    const auto events = TakeTapeEvents();
+    if (c.M7) {
+      EXPECT_TRUE(calls.empty()) << int(c.PType);
+      ASSERT_EQ(events.size(), 1u) << int(c.PType);
+      EXPECT_EQ(events[0].Text.rfind(KrnAddrToStr(c.Expected), 0), 0u) << events[0].Text;
+      EXPECT_EQ(events[0].Args[1], 4000) << int(c.PType);
+      continue;
+    }
     ASSERT_EQ(calls.size(), 1u) << int(c.PType);
     EXPECT_EQ(calls[0].Text, KrnAddrToStr(c.Expected)) << int(c.PType);
     EXPECT_EQ(calls[0].Args[0], 4000) << int(c.PType);
@@ -160,11 +176,11 @@ TEST_F(DevMessageHandler, FirstNodeElevenDecodesForTheFormerOkId) {
   auto p = DevPacket(0, {0x01, 0x00});
   p->ad = Chain({11, 2});
   p->MHR.OK_id = 4000;
+  const std::int32_t before = handler->CountNormalMessage.load() + handler->CountUnknowMessage.load();
   Decode(*p);
-  const auto calls = Calls("xM7MsgParser_Auto2");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Args[1], -1);
-  EXPECT_EQ(calls[0].Args[2], 4000);
+  EXPECT_EQ(handler->CountNormalMessage.load() + handler->CountUnknowMessage.load(), before + 1);
+  const std::int32_t opId = handler->WorkingCopy().MHR.OP_id;
+  EXPECT_EQ(opId, 4000);
   const std::int32_t okId = handler->WorkingCopy().MHR.OK_id;
   EXPECT_EQ(okId, -1);
 }

@@ -46,12 +46,13 @@ class GeneralDecoders : public IntakeTest {
 TEST_F(GeneralDecoders, CommunicatorChannelReportAfterTheM7Decoder) {
   auto p = DevPacket(0, {0x40, 0x04});
   p->MHR.OK_id = kCommQ0;
+  const std::int32_t before = handler->CountNormalMessage.load() + handler->CountUnknowMessage.load();
   Decode(*p);
   const auto calls = TakeCallsAndEvents();
-  EXPECT_EQ(CallsOf(calls, "xM7MsgParser_Auto2").size(), 1u);
+  EXPECT_EQ(handler->CountNormalMessage.load() + handler->CountUnknowMessage.load(), before + 1);
   const auto writes = CallsOf(calls, "xUpdateDeviceState");
-  ASSERT_EQ(writes.size(), 1u);
-  EXPECT_EQ(writes[0].Args, (std::vector<std::int64_t>{kCommQ0, 109, -1, 109}));
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().Args, (std::vector<std::int64_t>{kCommQ0, 109, -1, 109}));
   const auto events = RequestsOf(TakeQueuedKrnRequests(), 6);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_TRUE(Has(events[0].Text, "<OBJ_ID>6000</OBJ_ID>")) << events[0].Text;
@@ -65,9 +66,10 @@ TEST_F(GeneralDecoders, CommunicatorChannelReportAfterTheM7Decoder) {
 TEST_F(GeneralDecoders, CommunicatorOfAPlainKindOnlyLogs) {
   auto p = DevPacket(0, {0x40, 0x04});
   p->MHR.OK_id = kCommQ6;
+  const std::int32_t before = handler->CountNormalMessage.load() + handler->CountUnknowMessage.load();
   Decode(*p);
   const auto calls = TakeCallsAndEvents();
-  EXPECT_TRUE(CallsOf(calls, "xM7MsgParser_Auto2").empty());
+  EXPECT_EQ(handler->CountNormalMessage.load() + handler->CountUnknowMessage.load(), before);
   EXPECT_TRUE(CallsOf(calls, "xUpdateDeviceState").empty());
   EXPECT_TRUE(CallsOf(calls, "xLogEvent").empty());
   EXPECT_TRUE(RequestsOf(TakeQueuedKrnRequests(), 6).empty());
