@@ -158,6 +158,27 @@ TEST_F(KeyHolderUpdate, DepartmentTextDecidesWhetherANewEntryIsMade) {
   }
 }
 
+TEST_F(KeyHolderUpdate, ImportWritesItsStepLog) {
+  TakePendingCalls();
+  TKrnMemoryStream ms = Upload("<XO><XOID>-1</XOID><SURNAME>Импорт</SURNAME>" + kDates + "</XO>", 3, "abc");
+  ASSERT_GT(ParserXOUPD(*dm, ms, 4294967295u, fKeys, false, true, "T7"), 0);
+  std::vector<std::string> steps;
+  for (const TPendingCall& c : TakePendingCalls()) {
+    if (c.Name != "ParsecLogImport") continue;
+    EXPECT_EQ(c.Args, (std::vector<std::int64_t>{3, 1}));
+    steps.push_back(c.Text);
+  }
+  std::vector<std::string> expected;
+  for (const char* s : {"start read xml", "encode string xml", "end read xml", "start read photo", "end read photo",
+                        "start work photo", "end work photo", "passport", "dept", "job", "street", "settlement", "xo",
+                        "xo xml", "send xo xml", "address", "phone", "key", "passport"})
+    expected.push_back(std::string("T7|ParserXOUPD: ") + s);
+  expected.push_back("T7|_xSendXOUPD: start");
+  expected.push_back("T7|_xSendXOUPD: end");
+  expected.push_back("T7|ParserXOUPD: end");
+  EXPECT_EQ(steps, expected);
+}
+
 TEST_F(KeyHolderUpdate, RefusedInputStoresNothing) {
   Person(50, "Старый", "Олег", "");
   ExecSql("insert into XO (ID_XO, SURNAME, NAME) values (50, 'Старый', 'Олег')");
