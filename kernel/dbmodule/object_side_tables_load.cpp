@@ -10,7 +10,7 @@
 #include "framework/base/format.h"
 #include "kernel/alarms/reaction_executor_cache.h"
 #include "kernel/dbmodule/data_module.h"
-#include "kernel/dbops/label_operations.h"
+#include "kernel/feeds/dictionary_entries.h"
 #include "kernel/globals/device_connectivity.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/hex_texts.h"

@@ -5,19 +5,6 @@
 namespace qardoa::krn {
 
 // pending: database operations: alarms, reactions and customers
-bool xDeleteLabelsLabel(TDM_44&, std::int32_t LabId, std::int32_t NcnType, bool Announce) {
-  NotePendingCall("xDeleteLabelsLabel", {LabId, NcnType, Announce ? 1 : 0});
-  return PendingAnswer("xDeleteLabelsLabel", 1).Value != 0;
-}
-
-// pending: database operations: client feeds, persons and imports
-std::int32_t xAddLabelsLabelReturnId(TDM_44&, std::int32_t NcnType, const std::string& Text, std::int32_t LabId,
-                                     std::int32_t Ncn) {
-  NotePendingCall("xAddLabelsLabelReturnId", {NcnType, LabId, Ncn}, Text);
-  return static_cast<std::int32_t>(PendingAnswer("xAddLabelsLabelReturnId", LabId).Value);
-}
-
-// pending: database operations: alarms, reactions and customers
 bool xGetLastObjParamsFromFiles(TDM_44&, std::int32_t ObjId, TKrnConfigTreeNodeRec2& Node, bool WriteToCache) {
   NotePendingCall("xGetLastObjParamsFromFiles", {ObjId, Node.id, WriteToCache ? 1 : 0});
   return PendingAnswer("xGetLastObjParamsFromFiles", 1).Value != 0;

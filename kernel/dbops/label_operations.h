@@ -10,15 +10,6 @@
 
 namespace qardoa::krn {
 
-// Deletes the LABELS row; with Announce the clients are told.
-// pending: database operations: alarms, reactions and customers
-bool xDeleteLabelsLabel(TDM_44& DM, std::int32_t LabId, std::int32_t NcnType, bool Announce);
-
-// Inserts the LABELS row with the given id; its id.
-// pending: database operations: client feeds, persons and imports
-std::int32_t xAddLabelsLabelReturnId(TDM_44& DM, std::int32_t NcnType, const std::string& Text,
-                                     std::int32_t LabId, std::int32_t Ncn);
-
 // Reads the object's last parameter values (ObjId -1: the node's id) from the daily
 // parameter files or from OBJ_PARAMS into the node and, with WriteToCache, the parameter
 // cache.

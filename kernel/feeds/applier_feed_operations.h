@@ -18,23 +18,11 @@ class TDM_44;
 // The access-control panel of a zone; answers what a test set (false by default).
 bool GetOPidByZoneId(TDM_44& DM, std::int32_t ZoneId, std::int32_t& OPid);
 // pending: database operations: client feeds, persons and imports
-// Tells the clients that a key holder changed; records the call.
-void Pers_SendEvent(TDM_44& DM, const TKrnPersonInfo& PersonInfo);
-// pending: database operations: client feeds, persons and imports
-// Tells the clients that a photo changed (length 0 for a deleted one); records the call.
-void Pers_SendPhotoEvent(TDM_44& DM, std::int32_t Id_Photo, std::int32_t Photo_Len, const TKrnMemoryStream& PhotoMS);
-// pending: database operations: client feeds, persons and imports
 // Loads the photo into the stream: the text a test set for it, else nothing.
 void xGetXOPhoto(TDM_44& DM, TKrnMemoryStream& ms, std::int32_t idPhoto);
 // pending: database operations: client feeds, persons and imports
-// Dictionary labels: add, change, re-read and delete; each records the call, answers true.
-bool xAddLabelsLabel(TDM_44& DM, std::int32_t NCNType, const std::string& Label_, std::int32_t Id, std::int32_t Ncn,
-                     bool UpdateFromDB, bool AddInCache);
-bool xUpdateLabelsLabel(TDM_44& DM, std::int32_t Id, std::int32_t Ncn, const std::string& Label_, bool UpdateFromDB,
-                        std::int32_t isActive, const std::string& identBK);
+// Re-reads a dictionary label from the database; records the call, answers true.
 bool xUpdateLabelsLabelFromDb(TDM_44& DM, std::int32_t Id, bool DoItInOpenedTr);
-bool xDeleteLabels_AnyDicts(TDM_44& DM, std::int32_t aId, std::int32_t aTypeDict, std::int32_t aTypeObject,
-                            bool UpdateFromDB);
 // pending: database operations: client feeds, persons and imports
 // Reloads every address of the owner; records the call.
 bool xAddAddressFromDbByOwner(TDM_44& DM, std::int32_t Id_Owner, bool DoItInOpenedTr);

@@ -85,6 +85,10 @@ TFeedSender DirectLinkSender() {
   s.SendXmlDataToClientByLink = [](std::uint64_t Link, const std::string& Xml) {
     SendXmlDataToClientByLink(Xml, Link, false);
   };
+  s.SendXmlDataToClients2 = [](const std::string& Xml) { SendXmlDataToClients2(Xml, true); };
+  s.SendXmlDataToClientsByAcCode2 = [](const std::string& Xml, std::int32_t AcCode) {
+    SendXmlDataToClientsByAcCode2(Xml, AcCode);
+  };
   return s;
 }
 
@@ -148,6 +152,10 @@ void SetFeedEnvironment(TFeedEnvironment Environment) {
     Environment.Sender.SendMSDataToClientByLink = std::move(d.Sender.SendMSDataToClientByLink);
   if (!Environment.Sender.SendXmlDataToClientByLink)
     Environment.Sender.SendXmlDataToClientByLink = std::move(d.Sender.SendXmlDataToClientByLink);
+  if (!Environment.Sender.SendXmlDataToClients2)
+    Environment.Sender.SendXmlDataToClients2 = std::move(d.Sender.SendXmlDataToClients2);
+  if (!Environment.Sender.SendXmlDataToClientsByAcCode2)
+    Environment.Sender.SendXmlDataToClientsByAcCode2 = std::move(d.Sender.SendXmlDataToClientsByAcCode2);
   StoreFeedEnvironment(std::make_shared<const TFeedEnvironment>(std::move(Environment)));
 }
 

@@ -53,6 +53,10 @@ struct TFeedSender {
       SendMSDataToClientByLink;
   // Sends an XML text to Link at once.
   std::function<void(std::uint64_t Link, const std::string& Xml)> SendXmlDataToClientByLink;
+  // Sends an XML text to every connected client, through the sender thread when it runs.
+  std::function<void(const std::string& Xml)> SendXmlDataToClients2;
+  // Sends an XML text to every client of application code AcCode.
+  std::function<void(const std::string& Xml, std::int32_t AcCode)> SendXmlDataToClientsByAcCode2;
 };
 
 // One call of the live feed, as a trace sees it.

@@ -5,20 +5,6 @@
 namespace qardoa::krn {
 
 // pending: database operations: client feeds, persons and imports
-void xAddLabel(TDM_44&, std::int32_t NCNType, const std::string& Label_) {
-  NotePendingCall("xAddLabel", {NCNType}, Label_);
-}
-
-void xUpdateLabel(TDM_44&, std::int32_t Id, std::int32_t NCNType, const std::string& Label_) {
-  NotePendingCall("xUpdateLabel", {Id, NCNType}, Label_);
-}
-
-// pending: database operations: client feeds, persons and imports
-void xSwapToLabels(TDM_44&, std::int32_t NCNType, std::int32_t Id1, std::int32_t Id2) {
-  NotePendingCall("xSwapToLabels", {NCNType, Id1, Id2});
-}
-
-// pending: database operations: client feeds, persons and imports
 bool xUpdatePropertiesForDict(TDM_44&, std::int32_t Id, const std::string& Xml, bool StartTransaction) {
   NotePendingCall("xUpdatePropertiesForDict", {Id, StartTransaction}, Xml);
   return true;

@@ -11,13 +11,6 @@ namespace qardoa::krn {
 class TDM_44;
 
 // pending: database operations: client feeds, persons and imports
-// Object labels: add and rename; each records the call.
-void xAddLabel(TDM_44& DM, std::int32_t NCNType, const std::string& Label_);
-void xUpdateLabel(TDM_44& DM, std::int32_t Id, std::int32_t NCNType, const std::string& Label_);
-// pending: database operations: client feeds, persons and imports
-// Swaps the numbers of two dictionary entries; records the call.
-void xSwapToLabels(TDM_44& DM, std::int32_t NCNType, std::int32_t Id1, std::int32_t Id2);
-// pending: database operations: client feeds, persons and imports
 // Stores the properties XML of a dictionary entry; records the call, answers true.
 bool xUpdatePropertiesForDict(TDM_44& DM, std::int32_t Id, const std::string& Xml, bool StartTransaction);
 // pending: database operations: client feeds, persons and imports

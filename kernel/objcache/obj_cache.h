@@ -135,6 +135,8 @@ class TkrnObjCh {
   PKrnConfigTreeNodeRec2 iGet_ObjectById(std::int32_t ObjId) noexcept {
     return fStore.iGet_ObjectById(ObjId);
   }
+  // Changes the node under the lock in write mode; false when it is not stored.
+  bool EditObject(std::int32_t ObjId, const std::function<void(TKrnObjNode&)>& Edit);
   // Takes the lock in write mode itself.
   PKrnConfigTreeNodeRec2 iAddObject(const TKrnConfigTreeNodeRec2& Obj, std::string_view ThreadName);
   // The caller holds the lock in write mode.

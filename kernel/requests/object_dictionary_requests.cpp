@@ -11,6 +11,7 @@
 #include "kernel/dbops/crew_operations.h"
 #include "kernel/dbops/dictionary_documents.h"
 #include "kernel/feeds/applier_feed_operations.h"
+#include "kernel/feeds/dictionary_entries.h"
 #include "kernel/feeds/duty_officer_packets.h"
 #include "kernel/feeds/label_lists_and_plans.h"
 #include "kernel/feeds/request_feed_operations.h"

@@ -9,6 +9,7 @@
 #include "framework/text/conversions.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/feeds/applier_feed_operations.h"
+#include "kernel/feeds/dictionary_entries.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/plain_text.h"

@@ -14,6 +14,7 @@
 #include "kernel/custcache/zone_key_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/feeds/applier_feed_operations.h"
+#include "kernel/feeds/key_holder_parts.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/plain_text.h"
@@ -159,7 +160,7 @@ void ApplyKeyHolderChange(TChangeMsg& M) {
         TKrnPersonInfo p = NewPerson(id);
         const bool send = loadXOUpdFromXML(p, item);
         persons->AddPerson2(p, false);
-        if (send && M.DM != nullptr) Pers_SendEvent(*M.DM, p);
+        if (send && M.DM != nullptr) Pers_SendEvent(*M.DM, &p);
       }
       break;
     case 7:
@@ -194,7 +195,7 @@ void ApplyKeyHolderChange(TChangeMsg& M) {
         }
         const bool send = loadXOUpdFromXML(p, item);
         persons->AddPerson(p);
-        if (send && M.DM != nullptr) Pers_SendEvent(*M.DM, p);
+        if (send && M.DM != nullptr) Pers_SendEvent(*M.DM, &p);
       }
       break;
     default:

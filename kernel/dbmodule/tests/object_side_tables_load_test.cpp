@@ -102,30 +102,22 @@ TEST_F(SideTablesLoad, ConnectivityIsSortedAndAnswersTheLookup) {
 TEST_F(SideTablesLoad, The112EntryFollowsTheSwitch) {
   struct TCase {
     bool Present, Value;
-    const char* Call;
-  } cases[] = {{false, true, "xAddLabelsLabelReturnId"},
-               {true, true, ""},
-               {true, false, "xDeleteLabelsLabel"},
-               {false, false, ""}};
+    int Refreshes;
+  } cases[] = {{false, true, 1}, {true, true, 0}, {true, false, 0}, {false, false, 0}};
   for (const TCase& c : cases) {
     Exec("delete from LABELS where ID = -112");
-    if (c.Present) Exec("insert into LABELS (ID, NCNTYPE, LABEL) values (-112, 360, '112')");
+    if (c.Present) Exec("insert into LABELS (ID, NCNTYPE, NCN, LABEL) values (-112, 360, 4, '112')");
     parEnableReact112 = !c.Value;
     const std::int32_t refreshes = RefreshActiveOrgReactListCount();
-    TakePendingCalls();
     fDm->ppSetEnableReact112(c.Value, "T");
     EXPECT_EQ(parEnableReact112.load(), c.Value);
-    const std::vector<TPendingCall> calls = TakePendingCalls();
-    std::vector<std::string> names;
-    for (const TPendingCall& call : calls)
-      if (call.Name.rfind("x", 0) == 0) names.push_back(call.Name);
-    EXPECT_EQ(names, std::string(c.Call).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Call})
+    // The entry is there exactly while the hand-off is on; an added one has number 0.
+    EXPECT_EQ(Count("select count(*) from LABELS where ID = -112 and NCNTYPE = 360 and LABEL = '112'"),
+              c.Value ? 1 : 0)
         << c.Present << c.Value;
-    EXPECT_EQ(RefreshActiveOrgReactListCount() - refreshes, std::string(c.Call) == "xAddLabelsLabelReturnId" ? 1 : 0);
-    if (!calls.empty() && calls[0].Name == "xAddLabelsLabelReturnId") {
-      EXPECT_EQ(calls[0].Args, (std::vector<std::int64_t>{360, -112, 0}));
-      EXPECT_EQ(calls[0].Text, "112");
-    }
+    if (c.Value)
+      EXPECT_EQ(Count("select NCN from LABELS where ID = -112"), c.Present ? 4 : 0) << c.Present;
+    EXPECT_EQ(RefreshActiveOrgReactListCount() - refreshes, c.Refreshes);
   }
   EXPECT_FALSE(fDm->xROQuery.Active());
 }

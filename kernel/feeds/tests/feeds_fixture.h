@@ -48,7 +48,7 @@ struct TPushed {
   std::string EndXML;  // for an XML message: the text
   bool Xml = false;
   std::int32_t AcCode = 0;  // a send to every client of an application code
-  std::string Via;  // the immediate sends: "all", "bin", "buf", "ms", "xml"
+  std::string Via;  // the immediate sends: "all", "bin", "buf", "ms", "xml", "xmlall", "xmlac"
   std::int32_t RawSize = 0;  // "buf": the unpacked size handed with the data
 };
 
@@ -177,6 +177,14 @@ class FeedsTest : public DataModuleTest {
     if (!Env.Sender.SendXmlDataToClientByLink)
       Env.Sender.SendXmlDataToClientByLink = [this](std::uint64_t Link, const std::string& Xml) {
         fSender.Add({{}, 36, Link, Xml, true, 0, "xml", 0});
+      };
+    if (!Env.Sender.SendXmlDataToClients2)
+      Env.Sender.SendXmlDataToClients2 = [this](const std::string& Xml) {
+        fSender.Add({{}, 36, 0, Xml, true, 0, "xmlall", 0});
+      };
+    if (!Env.Sender.SendXmlDataToClientsByAcCode2)
+      Env.Sender.SendXmlDataToClientsByAcCode2 = [this](const std::string& Xml, std::int32_t AcCode) {
+        fSender.Add({{}, 36, 0, Xml, true, AcCode, "xmlac", 0});
       };
     SetFeedEnvironment(std::move(Env));
   }

@@ -1,11 +1,19 @@
 // The object table, dictionary and card requests on real links with the real caches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/testing/test_files.h"
 #include "framework/text/conversions.h"
+#include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/globals/custs_cache_switch.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/requests/card_history_requests.h"
 #include "kernel/requests/object_dictionary_requests.h"
+#include "kernel/requests/server_msg_handler.h"
 #include "kernel/requests/tests/workstation_fixture.h"
 
 namespace qardoa::krn {
@@ -88,64 +96,111 @@ TEST_F(ObjectCardRequestsTest, AnEmptyTableWarnsOfMemoryOnlyWithTheOutOfMemoryFl
   EXPECT_NE(xml.find("<AfterShowAction>HALT</AfterShowAction>"), std::string::npos);
 }
 
-TEST_F(ObjectCardRequestsTest, LabelRequestsReadTheirFieldsWhereTheyStand) {
-  Workstation();
+// The dictionary requests with the handler's module on a copy of the schema database.
+class LabelRequestsTest : public ObjectCardRequestsTest {
+ protected:
+  void SetUp() override {
+    ObjectCardRequestsTest::SetUp();
+    fPath = fFolder.File("work.fdb");
+    std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
+    KrnThreadsDBAllowed.store(true);
+    KrnExecWoDBConnect.store(false);
+    fMain = TDM_44::Create(nullptr, fPath, "SYSDBA", "masterkey", "main");
+    SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(fMain.get(), [](const TDM_44*) {}));
+    Workstation();
+    ASSERT_TRUE(testing::WaitUntil([&] {
+      auto lock = fHandler->LockModule();
+      return fHandler->Module() != nullptr && fHandler->Module()->DbConnected();
+    }));
+  }
+  void TearDown() override {
+    ObjectCardRequestsTest::TearDown();
+    SetServerMsgHandlerDatabase(nullptr);
+    fMain.reset();
+  }
+  void Sql(const std::string& Text) {
+    TFbConnectParams params;
+    params.Database = fPath;
+    params.UserName = "SYSDBA";
+    params.Password = "masterkey";
+    TFbAttachment att = TFbAttachment::Open(params);
+    TFbTransaction tra = att.StartTransaction();
+    tra.Execute(Text);
+    tra.Commit();
+  }
+  std::string Value(const std::string& Query) {
+    TFbConnectParams params;
+    params.Database = fPath;
+    params.UserName = "SYSDBA";
+    params.Password = "masterkey";
+    TFbAttachment att = TFbAttachment::Open(params);
+    TFbTransaction tra = att.StartTransaction();
+    TFbResultSet rows = tra.Open(Query);
+    return rows.Eof() ? "<none>" : rows.Field(0).IsNull() ? "<null>" : rows.Field(0).AsString();
+  }
+  void Label(std::int32_t Id, std::int32_t Type, std::int32_t Ncn, const std::string& Text, std::int32_t Active = 1) {
+    Sql("insert into LABELS (ID, PARID, NUMBER, LABEL, NCNTYPE, NCN, ISACTIVE) values (" + std::to_string(Id) +
+        ", 0, 0, '" + Text + "', " + std::to_string(Type) + ", " + std::to_string(Ncn) + ", " +
+        std::to_string(Active) + ")");
+  }
+
+  test::TTempFolder fFolder;
+  std::string fPath;
+  std::unique_ptr<TDM_44> fMain;
+};
+
+TEST_F(LabelRequestsTest, LabelRequestsReadTheirFieldsWhereTheyStand) {
+  Label(11, 280, 1, "Первый");
+  Label(12, 280, 2, "Второй");
   Request(281, IntList({11, 12, 280}));
-  const std::vector<TPendingCall> swaps = CallsOf(TakePendingCalls(), "xSwapToLabels");
-  ASSERT_EQ(swaps.size(), 1u);
-  EXPECT_EQ(swaps[0].Args, (std::vector<std::int64_t>{280, 11, 12}));
+  EXPECT_EQ(Value("select NCN from LABELS where ID = 11"), "2");
+  EXPECT_EQ(Value("select NCN from LABELS where ID = 12"), "1");
 
   Request(273, Int32Hex(201) + TextHex("Отдел"));
-  const std::vector<TPendingCall> added = CallsOf(TakePendingCalls(), "xAddLabel");
-  ASSERT_EQ(added.size(), 1u);
-  EXPECT_EQ(added[0].Args, (std::vector<std::int64_t>{201}));
-  EXPECT_EQ(added[0].Text, "Отдел");
+  EXPECT_EQ(Value("select NCNTYPE from OBJECTS where LABEL = 'Отдел'"), "201");
 }
 
-TEST_F(ObjectCardRequestsTest, DeletesAndReplacesSkipIdsBelowOneAndRefuseAnOverrunningCount) {
-  Workstation();
+TEST_F(LabelRequestsTest, DeletesAndReplacesSkipIdsBelowOneAndRefuseAnOverrunningCount) {
+  for (const std::int32_t id : {4, 5, 6, 7}) Label(id, 203, id, "Метка");
   Request(280, IntList({203, 3, 5, 0, 6}));
-  std::vector<TPendingCall> deleted = CallsOf(TakePendingCalls(), "xDeleteLabels_AnyDicts");
-  ASSERT_EQ(deleted.size(), 2u);
-  EXPECT_EQ(deleted[0].Args[0], 5);
-  EXPECT_EQ(deleted[1].Args[0], 6);
+  EXPECT_EQ(Value("select list(ID) from (select ID from LABELS where NCNTYPE = 203 order by ID)"), "4,7");
 
   Request(291, IntList({203, 9, 3, -1, 4, 8}));
   const std::vector<TPendingCall> replaced = CallsOf(TakePendingCalls(), "xReplaceLabels");
   ASSERT_EQ(replaced.size(), 1u);
   EXPECT_EQ(replaced[0].Args, (std::vector<std::int64_t>{203, 9, static_cast<std::int64_t>(fLink), 4, 8}));
 
-  const std::string overruns[] = {IntList({203, 4, 5, 6}), IntList({203, -1, 5}), IntList({203, 0x7FFFFFFF})};
+  const std::string overruns[] = {IntList({203, 4, 4, 7}), IntList({203, -1, 4}), IntList({203, 0x7FFFFFFF})};
   for (const std::string& body : overruns) {
     Request(275, body);
     Request(280, body);
     Request(291, IntList({203, 9}) + body.substr(8));
-    const std::vector<TPendingCall> calls = TakePendingCalls();
-    EXPECT_TRUE(CallsOf(calls, "xDeleteLabels_AnyDicts").empty()) << body;
-    EXPECT_TRUE(CallsOf(calls, "xReplaceLabels").empty()) << body;
+    EXPECT_EQ(Value("select list(ID) from (select ID from LABELS where NCNTYPE = 203 order by ID)"), "4,7") << body;
+    EXPECT_TRUE(CallsOf(TakePendingCalls(), "xReplaceLabels").empty()) << body;
   }
 }
 
-TEST_F(ObjectCardRequestsTest, DictionaryPropertiesOfAnotherKindTouchNoCarData) {
-  Workstation();
+TEST_F(LabelRequestsTest, DictionaryPropertiesOfAnotherKindTouchNoCarData) {
+  Label(14, 203, 1, "Старое", 0);
   const std::string xml = "<DICT><NAME>Смена</NAME><ISACTIVE>1</ISACTIVE><ID_GPRS>77</ID_GPRS></DICT>";
   Request(289, IntList({14, 203}) + TextHex(xml));
   const std::vector<TPendingCall> calls = TakePendingCalls();
   ASSERT_EQ(CallsOf(calls, "xUpdatePropertiesForDict").size(), 1u);
   EXPECT_EQ(CallsOf(calls, "xUpdatePropertiesForDict")[0].Text, xml);
-  const std::vector<TPendingCall> updated = CallsOf(calls, "xUpdateLabelsLabel");
-  ASSERT_EQ(updated.size(), 1u);
-  EXPECT_EQ(updated[0].Args, (std::vector<std::int64_t>{14, 203, 1, 1}));
-  EXPECT_EQ(updated[0].Text, "Смена");
+  EXPECT_EQ(Value("select LABEL || ',' || ISACTIVE from LABELS where ID = 14"), "Смена,1");
   EXPECT_TRUE(CallsOf(calls, "xSetCarParam").empty());
   EXPECT_TRUE(TakeEvents().empty());
-  EXPECT_TRUE(Arrivals().empty());
+  // Nothing answers the requester; every client hears of the change.
+  EXPECT_EQ(Codes(Arrivals()), (std::vector<std::int32_t>{36}));
+  EXPECT_NE(CodepageToStr(NextXml(), false)
+                .find("<UpdLabel2Labels><id>14</id><ncntype>203</ncntype><label>Смена</label><isactive>1</isactive>"
+                      "</UpdLabel2Labels>"),
+            std::string::npos);
 
-  // Non-numeric values take the defaults.
-  Request(289, IntList({14, 280}) + TextHex("<NAME>ГБР</NAME><ISACTIVE>да</ISACTIVE>"));
-  const std::vector<TPendingCall> crew = CallsOf(TakePendingCalls(), "xUpdateLabelsLabel");
-  ASSERT_EQ(crew.size(), 1u);
-  EXPECT_EQ(crew[0].Args[3], -1);
+  // Non-numeric values take the defaults: the flag stays.
+  Label(15, 280, 1, "Экипаж", 0);
+  Request(289, IntList({15, 280}) + TextHex("<NAME>ГБР</NAME><ISACTIVE>да</ISACTIVE>"));
+  EXPECT_EQ(Value("select LABEL || ',' || ISACTIVE from LABELS where ID = 15"), "ГБР,0");
   const std::vector<testing::TTapeEvent> events = TakeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Code, 2019);

@@ -57,7 +57,11 @@ TEST_F(DeviceChangesTest, BindReloadsEachPiece) {
 TEST_F(DeviceChangesTest, AddedDictionaryObjectOfType360BecomesALabel) {
   SetPendingAnswer("xGetLabelFromLabelsById:300", 360, "7|Метка");
   EXPECT_EQ(Change(1, 4, "<ID>300</ID>"), -1);
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "xAddLabelsLabel"), ElementsAre("360,300,7,0,1|Метка"));
+  const PKrnConfigTreeNodeRec2 label = kc.load()->Get_ObjectById(300, "test");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->objType, 360);
+  EXPECT_EQ(label->LA, 7);
+  EXPECT_EQ(label->GetLABEL_(), "Метка");
   EXPECT_THAT(NewBindLines(), HasSubstr("-----> Добавили устройство"));
   EXPECT_THAT(QueuedEventTexts(300), ElementsAre("Добавлено устройство"));
 }

@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "kernel/feeds/applier_feed_operations.h"
+#include "kernel/feeds/feed_environment.h"
 #include "kernel/globals/equipment_busy.h"
 #include "kernel/transport/tests/change_kinds_fixture.h"
 
@@ -149,11 +155,21 @@ TEST_F(KeyChangesTest, UpdateOfAnUncachedHolderOnlyLogs) {
   EXPECT_THAT(XoKeyLog(), HasSubstr("Не нашли ХО(DoUpdateQardoObject) не обновляем, id=77"));
   EXPECT_THAT(XoKeyLog(), HasSubstr("Обработка qrdObjXo qrdActUpd, сообщение \"<ID_XO>77</ID_XO>"));
   // A mass update creates the holder it does not find.
+  std::vector<std::pair<std::uint16_t, std::string>> sent;
+  TFeedEnvironment env;
+  env.Sender.SendMSDataToClients2 = [&sent](std::span<const std::uint8_t> Data, std::uint16_t Code,
+                                            const std::string& EndXML) {
+    TKrnPersonInfo rec{};
+    if (Data.size() == sizeof rec) std::memcpy(&rec, Data.data(), sizeof rec);
+    sent.emplace_back(Code, std::to_string(rec.Id_Person) + "|" + rec.Name1() + "|" + EndXML);
+  };
+  SetFeedEnvironment(std::move(env));
   Change(4, 9, "<XO><ID_XO>77</ID_XO><NAME>Иван</NAME><SENDUPD>1</SENDUPD></XO>");
+  ResetFeedEnvironment();
   const TKrnPersonInfo* p = kpersons.load()->Get_PersonByIdSafe(77);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Name1(), "Иван");
-  EXPECT_THAT(testing::CallsOf(TakePendingCalls(), "Pers_SendEvent"), ElementsAre("77|Иван"));
+  EXPECT_THAT(sent, ElementsAre(std::pair<std::uint16_t, std::string>{1300, "77|Иван|<PERSONESEND/>"}));
 }
 
 TEST_F(KeyChangesTest, BindingUpdateWithoutANumberOnlyRenumbers) {
