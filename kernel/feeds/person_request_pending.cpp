@@ -64,10 +64,6 @@ void ExecDicfProc(TDM_44&, std::span<const std::uint8_t> Data, std::uint64_t Lin
   NotePendingCall("ExecDicfProc", {LinkArg(Link)}, BytesText(Data));
 }
 
-void ParserChangeXO(TDM_44&, std::span<const std::uint8_t> Data, std::uint64_t Link) {
-  NotePendingCall("ParserChangeXO", {LinkArg(Link)}, BytesText(Data));
-}
-
 void xWriteActionForProtocol(TDM_44&, std::span<const std::uint8_t> Data, const std::string& Action,
                              std::int32_t UserId, std::int32_t ObjId) {
   NotePendingCall("xWriteActionForProtocol", {UserId, ObjId, static_cast<std::int64_t>(Action.size())},
@@ -108,9 +104,6 @@ void xGetEntrListByDeliveryDateInterval(TDM_44&, std::uint64_t Link, std::int32_
   NotePendingCall("xGetEntrListByDeliveryDateInterval",
                   {LinkArg(Link), OwnerType, std::llround(Start * 86400.0), std::llround(End * 86400.0)});
 }
-
-// pending: database operations: client feeds, persons and imports
-void xMergingAllAlikeXo(TDM_44&, std::uint64_t Link) { NotePendingCall("xMergingAllAlikeXo", {LinkArg(Link)}); }
 
 // pending: database operations: client feeds, persons and imports
 std::int32_t GetPersonsInAZsByAzs(TDM_44&, const std::vector<std::int32_t>& Ids, std::string& Text, bool NoParent) {

@@ -40,7 +40,6 @@ std::string xGetXoLinksBeforeDel(TDM_44& DM, std::int32_t Id);
 // Operations that read their own layout of the raw data and answer the link; each records
 // the call with the data as its text.
 void ExecDicfProc(TDM_44& DM, std::span<const std::uint8_t> Data, std::uint64_t Link);
-void ParserChangeXO(TDM_44& DM, std::span<const std::uint8_t> Data, std::uint64_t Link);
 void xWriteActionForProtocol(TDM_44& DM, std::span<const std::uint8_t> Data, const std::string& Action,
                              std::int32_t UserId, std::int32_t ObjId);
 void xGetXOsForPrint(TDM_44& DM, std::uint64_t Link, std::span<const std::uint8_t> Data);
@@ -56,10 +55,6 @@ void xGetEntrList(TDM_44& DM, std::uint64_t Link, std::int32_t OwnerType);
 // The dates are day numbers; recorded in whole seconds.
 void xGetEntrListByDeliveryDateInterval(TDM_44& DM, std::uint64_t Link, std::int32_t OwnerType, TDateTime Start,
                                         TDateTime End);
-
-// pending: database operations: client feeds, persons and imports
-// Merges the key holders that look alike and answers the link; records the call.
-void xMergingAllAlikeXo(TDM_44& DM, std::uint64_t Link);
 
 // pending: database operations: client feeds, persons and imports
 // Key holders present in access zones: the count found and the "<FOUNDED_PERSONS>" text.

@@ -12,6 +12,7 @@
 #include "kernel/custcache/person_cache.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbops/brief_documents.h"
+#include "kernel/feeds/alike_holder_merge.h"
 #include "kernel/feeds/building_characteristics.h"
 #include "kernel/feeds/customer_card_document.h"
 #include "kernel/feeds/event_histories.h"
@@ -430,9 +431,18 @@ void ServeGetInfoStatXo(TRequestContext& Ctx) {
   });
 }
 
-void ServeXMLDataPersChangeXo(TRequestContext& Ctx) {
-  Guarded(Ctx, [](TRequestContext& C, TDM_44& DM) { ParserChangeXO(DM, BodyBytes(C), Link(C)); });
+// The body is a byte count and that many bytes of XML in the kernel's code page.
+void XMLDataPersChangeXo(TRequestContext& Ctx, TDM_44& DM) {
+  if (!BodyHolds(Ctx, 4)) return;
+  const std::int32_t count = BodyInt32(Ctx, 0);
+  if (count < 0 || count > Ctx.Len - 4) {
+    RefuseBody(Ctx, "длина текста " + std::to_string(count) + " не помещается в запросе");
+    return;
+  }
+  ParserChangeXO(DM, BodyText(Ctx, 4, count), Link(Ctx));
 }
+
+void ServeXMLDataPersChangeXo(TRequestContext& Ctx) { Guarded(Ctx, &XMLDataPersChangeXo); }
 
 void ServeMergingAllAlikeXo(TRequestContext& Ctx) {
   Guarded(Ctx, [](TRequestContext& C, TDM_44& DM) { xMergingAllAlikeXo(DM, Link(C)); });

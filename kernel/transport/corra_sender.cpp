@@ -8,6 +8,7 @@
 #include <span>
 
 #include "framework/base/format.h"
+#include "framework/base/root_services.h"
 #include "framework/base/sync.h"
 #include "framework/text/conversions.h"
 #include "kernel/globals/kernel_clock.h"
@@ -109,7 +110,15 @@ void SendXmlToLinks(const std::string& Text, const char* Where, Pick&& Chosen) {
 }
 
 std::mutex SenderLock;
-std::shared_ptr<TKrnCorraSender> Sender;
+
+// Made after the process root, so that a sender still held at exit is destroyed while the
+// root's names, which its last log lines use, still exist.
+std::shared_ptr<TKrnCorraSender>& SenderSlot() {
+  static const bool rootFirst = (static_cast<void>(AppName()), true);
+  static std::shared_ptr<TKrnCorraSender> slot;
+  static_cast<void>(rootFirst);
+  return slot;
+}
 
 }  // namespace
 
@@ -519,9 +528,9 @@ void TKrnCorraSender::SendXmlDataToClientsByAcCode2(const std::string& Text, std
 void IniTKrnCorraSender(void* AOwner) {
   try {
     std::lock_guard lock(SenderLock);
-    if (Sender) return;
+    if (SenderSlot()) return;
     TThreadPtr<TKrnCorraSender> thread = TThread::Create<TKrnCorraSender>(AOwner);
-    Sender = std::shared_ptr<TKrnCorraSender>(thread.release(), TThreadDeleter{});
+    SenderSlot() = std::shared_ptr<TKrnCorraSender>(thread.release(), TThreadDeleter{});
   } catch (const std::exception& E) {
     KrnLogError("IniTKrnCorraSender", E.what());
   }
@@ -531,14 +540,14 @@ void DoneKrnCorraSender() {
   std::shared_ptr<TKrnCorraSender> last;
   {
     std::lock_guard lock(SenderLock);
-    last = std::move(Sender);
+    last = std::move(SenderSlot());
   }
   if (last) last->Terminate();
 }
 
 std::shared_ptr<TKrnCorraSender> KrnCorraSender() {
   std::lock_guard lock(SenderLock);
-  return Sender;
+  return SenderSlot();
 }
 
 }  // namespace qardoa::krn

@@ -520,7 +520,6 @@ TEST_F(PersonRequestsTest, RawDataAndIdsGoToTheirOperations) {
   };
   const TCase cases[] = {
       {532, dataHex, "ExecDicfProc", {link}, data},
-      {534, dataHex, "ParserChangeXO", {link}, data},
       {551, dataHex, "xWriteActionForProtocol", {-1, -1, 0}, data},
       {560, dataHex, "xGetXOsForPrint", {link}, data},
       {565, dataHex, "xGetOneCarForPrint", {link}, data},
@@ -529,7 +528,6 @@ TEST_F(PersonRequestsTest, RawDataAndIdsGoToTheirOperations) {
       {533, Int32Hex(12), "xGetInfoStatXO", {link, 12}, ""},
       {563, Int32Hex(13), "xGetXODataForPrint_Short", {link, 13}, ""},
       {564, Int32Hex(14), "xGetCarDataForPrint_Short", {link, 14}, ""},
-      {535, "", "xMergingAllAlikeXo", {link}, ""},
       {336, Int32Hex(15) + Int32Hex(2) + "6162", "xSendOnePhoto", {link, 15, 0}, "ab"},
       {588, Cp1251Hex("<OWNER_TYPE>2</OWNER_TYPE>"), "xGetEntrList", {link, 2}, ""},
       {566, Cp1251Hex("<OWNER_TYPE>1</OWNER_TYPE><START_DT>45000,5</START_DT><END_DT>45001</END_DT>"),
@@ -552,6 +550,20 @@ TEST_F(PersonRequestsTest, RawDataAndIdsGoToTheirOperations) {
            {336, Int32Hex(15) + Int32Hex(3) + "6162"}}) {
     Request(code, body);
     EXPECT_THAT(TakePendingCalls(), IsEmpty()) << code;
+  }
+}
+
+TEST_F(PersonRequestsTest, ChosenMergeReadsItsCountedTextAndAnswersTheRequester) {
+  // The count covers only the XML; the byte after it is not part of the text.
+  const std::string xml = "<XOS_DEL></XOS_DEL><mainXo>10</mainXo>";
+  Request(534, Int32Hex(static_cast<std::int32_t>(xml.size())) + Cp1251Hex(xml + "<"));
+  const std::vector<TFrame> got = Frames();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), XmlFrame("<RESULTCHANGEXO><result>Замена произведена успешно</result></RESULTCHANGEXO>"));
+  // A count past the body or below zero is refused whole.
+  for (const std::int32_t count : {static_cast<std::int32_t>(xml.size()) + 1, -1}) {
+    Request(534, Int32Hex(count) + Cp1251Hex(xml));
+    EXPECT_THAT(Frames(), IsEmpty()) << count;
   }
 }
 
