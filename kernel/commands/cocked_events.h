@@ -74,6 +74,9 @@ class TCockedEventHandler {
   // Starts (mode 0) the check of the keys a controller holds; false when it cannot start.
   virtual bool UpdateVekraKeysReq(std::int32_t DevId, std::int32_t Mode);
 
+  // The index of the card's awaited event of the code; negative when it has none.
+  virtual std::int32_t GetCockedByAECODECustId(std::int32_t CustId, std::int32_t aeCode);
+
   // Asks the list to send all its awaited events.
   std::atomic<bool> SendAllCookEv{false};
 };

@@ -21,6 +21,7 @@
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbmodule/db_settings.h"
 #include "kernel/feeds/duty_officer_packets.h"
+#include "kernel/globals/cust_checker_flags.h"
 #include "kernel/globals/big_buffer.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
@@ -71,6 +72,8 @@ void CopyKernelSettings(const TCfg& Settings) {
   KrnShowPinInEvent.store(Settings.ShowPinInEvent());
   KrnEnableTimeSync.store(Settings.EnableTimeSync());
   KrnLogCustChecker.store(Settings.DoLogCustChecker());
+  KrnCustCheckerTestMode.store(Settings.DoLogCustCheckerLevel() == kCustCheckerTestModeValue);
+  KrnLogCustCheckerGenAlarmTZ.store(Settings.DoLogCustCheckerAlarms());
   KrnLogAOT.store(Settings.DoLogAOTStepping());
 }
 
