@@ -26,13 +26,13 @@ namespace qardoa::krn {
 
 namespace {
 
-constexpr TDateTime kSecond = 1.0 / 86400;
+constexpr TDateTime kCheckerSecond = 1.0 / 86400;
 constexpr std::int32_t kScheduleCardsPerPass = 100;
 constexpr std::int32_t kRezTimeRowsPerRun = 512;
 constexpr std::int32_t kAutoEndRecsPerRun = 100;
-constexpr TDateTime kJobTimeLimit = 30 * kSecond;
+constexpr TDateTime kJobTimeLimit = 30 * kCheckerSecond;
 constexpr std::int32_t kIdleSleeps = 62;
-constexpr std::int32_t kSleepMs = 500;
+constexpr std::int32_t kCheckerSleepMs = 500;
 constexpr std::int32_t kNoArmCode = 318;
 constexpr std::int32_t kNoDisarmCode = 317;
 constexpr std::int32_t kNoArmStateEx = 94;
@@ -77,7 +77,7 @@ TKrnThrCustStateChecker::TInfoSnapshot TKrnThrCustStateChecker::Snapshot() {
 }
 
 void TKrnThrCustStateChecker::StartLoop() {
-  fLongDelay = kSleepMs;
+  fLongDelay = kCheckerSleepMs;
   FLastCustStateCheckInfo.clear();
   FLastDOCheckInfo.clear();
   const TDateTime now = KrnNow();
@@ -87,8 +87,8 @@ void TKrnThrCustStateChecker::StartLoop() {
   CCL_Idx = CCL_Cnt = DOC_Idx = DOC_Cnt = GenAlarmTZ_Idx = GenAlarmTZ_Cnt = 0;
   fPolledCust = -1;
   fNextScheduleCheck = now;
-  fNextRezTime = now + 30 * kSecond;
-  fNextAutoEnd = now + 150 * kSecond;
+  fNextRezTime = now + 30 * kCheckerSecond;
+  fNextAutoEnd = now + 150 * kCheckerSecond;
   PublishInfo();
   CustCheckerLog("Запуск потока для проверки взятых...");
 }
@@ -151,7 +151,7 @@ void TKrnThrCustStateChecker::ScheduleCheck(TDM_44& DM) {
   }
   GenAlarmTZ_Cnt = GenAlarmTZ_Idx = 0;
   // The start of the next minute.
-  const TDateTime next = KrnNow() + 60 * kSecond;
+  const TDateTime next = KrnNow() + 60 * kCheckerSecond;
   fNextScheduleCheck = std::floor(next * 1440.0 + 1e-9) / 1440.0;
 }
 
@@ -224,7 +224,7 @@ void TKrnThrCustStateChecker::ReserveTimeJob(TDM_44& DM) {
   } else if (rec.dt > planned) {
     fNextRezTime = rec.dt;
   } else {
-    fNextRezTime = KrnNow() + 5 * kSecond;
+    fNextRezTime = KrnNow() + 5 * kCheckerSecond;
   }
 }
 
@@ -248,7 +248,7 @@ void TKrnThrCustStateChecker::AutoEndJob(TDM_44& DM) {
     if (!objects->krnReactAlarmAutoEnd_FuncRec(0, doReactAlarmAutoEnd, true, true, true)) break;
   }
   SetExecPosition(534);
-  fNextAutoEnd = KrnNow() + (timedOut ? 6 : 12) * kSecond;
+  fNextAutoEnd = KrnNow() + (timedOut ? 6 : 12) * kCheckerSecond;
 }
 
 void TKrnThrCustStateChecker::Execute() {
@@ -259,13 +259,13 @@ void TKrnThrCustStateChecker::Execute() {
       SetExecPosition(539);
       const std::int32_t work = DoPass();
       if (work > 0) {
-        DoSleep(false, kSleepMs);
+        DoSleep(false, kCheckerSleepMs);
         if (ExitFromOurThread()) break;
       } else {
         SetExecPosition(535);
         bool leave = false;
         for (std::int32_t i = 0; i < kIdleSleeps && !Terminated(); ++i) {
-          DoSleep(false, kSleepMs);
+          DoSleep(false, kCheckerSleepMs);
           if ((leave = ExitFromOurThread())) break;
           if (fNextRezTime <= KrnNow()) break;
         }
@@ -276,7 +276,7 @@ void TKrnThrCustStateChecker::Execute() {
       UpdateConnection();
       while (Paused() && !Terminated()) {
         SetExecPosition(538);
-        DoSleep(false, kSleepMs);
+        DoSleep(false, kCheckerSleepMs);
         if (ExitFromOurThread()) break;
       }
     } catch (const std::exception& e) {

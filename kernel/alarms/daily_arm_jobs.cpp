@@ -39,18 +39,18 @@ constexpr std::uint32_t kKernelClass = 0x200000;
 constexpr const char* kArmedPollInfo = "Проверка взятых \"ручных\" УО";
 constexpr const char* kDOInfo = "Автоматическая установка флага ДО";
 
-std::string CardNumber(std::int32_t CustId) {
+std::string CheckerCardNumber(std::int32_t CustId) {
   TkrnCustsCh* cards = kcusts.load();
   return cards != nullptr ? cards->Get_CustNumStrById(CustId) : std::string();
 }
 
-std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+std::string CheckerQuoted(const std::string& Text) { return "\"" + Text + "\""; }
 
-void KernelEvent(TDM_44& DM, std::int32_t Code, const std::string& Info) {
+void CheckerKernelEvent(TDM_44& DM, std::int32_t Code, const std::string& Info) {
   DM.xLogEvent(KrnAppObjId.load(), KrnAppObjId.load(), Code, -1, kKernelClass, -1, -1, Info);
 }
 
-bool IsModuleNode(const TKrnConfigTreeNodeRec2& N) {
+bool CheckerModuleNode(const TKrnConfigTreeNodeRec2& N) {
   return IsDevSubtype700to722Ex(N.objType, N.ObjSubtype, false) && !IsDevSubtype700to702(N.objType, N.ObjSubtype);
 }
 
@@ -119,7 +119,7 @@ void TKrnThrCustStateChecker::ManualArmPoll(TDM_44& DM) {
       fArmedRunStart = KrnNow();
       fArmedChecked = fArmedNotArmed = 0;
       KrnLogInfo(Format("Запуск процедуры проверки взятых \"ручных\" УО (всего карточек - %d).", CCL_Cnt));
-      KernelEvent(DM, 139, kArmedPollInfo);
+      CheckerKernelEvent(DM, 139, kArmedPollInfo);
       CustCheckerLog(Format("Получен список карточек для проверки взятых(%d).", CCL_Cnt));
     } else {
       CustCheckerLog("Ошибка запроса списка карточек для проверки взятых.");
@@ -134,7 +134,7 @@ void TKrnThrCustStateChecker::CheckPolledCard(TDM_44&) {
   ++fWork;
   TCockedEventHandler* cocked = KrnCockedEvents.load();
   const bool waiting = cocked != nullptr && cocked->GetCockedByAECODECustId(fPolledCust, kManualArmPollAwaited) >= 0;
-  const std::string number = CardNumber(fPolledCust);
+  const std::string number = CheckerCardNumber(fPolledCust);
   if (!waiting) {
     ++fArmedChecked;
     TKrnCustRec card{};
@@ -153,14 +153,14 @@ void TKrnThrCustStateChecker::PollNextCard(TDM_44& DM) {
   SetExecPosition(120);
   const std::int32_t id = CheckedCL[static_cast<std::size_t>(CCL_Idx++)];
   TkrnObjCh* objects = kc.load();
-  const std::string number = CardNumber(id);
+  const std::string number = CheckerCardNumber(id);
   const auto skip = [&](const std::string& Why) {
     CustCheckerLog(Format("Пропускаем проверку карточки №%s(CId=%d) - %s.", number.c_str(), id, Why.c_str()));
   };
   TKrnCustRec card{};
   if (!CopyCachedCard(*kcusts.load(), id, card)) return skip("карточка не найдена");
   const std::string state = KrnStateToStr(static_cast<std::uint32_t>(card.CustStatus));
-  if (card.CustStatus != 2) return skip("состояние карточки - " + Quoted(state));
+  if (card.CustStatus != 2) return skip("состояние карточки - " + CheckerQuoted(state));
   if (objects == nullptr || !objects->Get_IsActiveDeviceByCustId(id, DM.thrname) ||
       !objects->Get_IsOnlineDevice2(card.ObjId, DM.thrname))
     return skip("оборудование отключено или в аварии");
@@ -191,7 +191,7 @@ void TKrnThrCustStateChecker::FinishArmedRun(TDM_44& DM) {
              CCL_Cnt, fArmedChecked, fArmedNotArmed, duration.c_str());
   KrnLogInfo(line);
   CustCheckerLog(line);
-  KernelEvent(DM, 138, kArmedPollInfo);
+  CheckerKernelEvent(DM, 138, kArmedPollInfo);
   CCL_Cnt = CCL_Idx = 0;
 }
 
@@ -214,7 +214,7 @@ void TKrnThrCustStateChecker::LongTermGuardJob(TDM_44& DM) {
       fDORunStart = KrnNow();
       fDOFlagged = 0;
       KrnLogInfo(Format("Запуск процедуры автоматической установки флага ДО (всего карточек - %d).", DOC_Cnt));
-      KernelEvent(DM, 139, kDOInfo);
+      CheckerKernelEvent(DM, 139, kDOInfo);
     } else {
       CustCheckerLog("Список карточек для проверки ДО пуст.");
     }
@@ -238,13 +238,13 @@ void TKrnThrCustStateChecker::LongTermGuardJob(TDM_44& DM) {
   CustCheckerLog(Format("Автоматическая установка флага ДО: проверено - %d, флаг установлен - %d, длительность %s",
                         DOC_Cnt, fDOFlagged, duration.c_str()));
   DOC_Cnt = DOC_Idx = 0;
-  KernelEvent(DM, 138, kDOInfo);
+  CheckerKernelEvent(DM, 138, kDOInfo);
 }
 
 void TKrnThrCustStateChecker::CheckDOCard(TDM_44& DM, std::int32_t CustId, TDateTime Threshold, std::string& Sql) {
   TkrnCustsCh& cards = *kcusts.load();
   TkrnObjCh* objects = kc.load();
-  const std::string number = CardNumber(CustId);
+  const std::string number = CheckerCardNumber(CustId);
   CustCheckerLog(Format("Проверка ДО карточки №%s(CId=%d) ...", number.c_str(), CustId));
   const auto skip = [&](const std::string& Why) {
     CustCheckerLog(Format("Пропускаем проверку ДО карточки №%s(CId=%d) - %s.", number.c_str(), CustId, Why.c_str()));
@@ -253,7 +253,7 @@ void TKrnThrCustStateChecker::CheckDOCard(TDM_44& DM, std::int32_t CustId, TDate
   if (!CopyCachedCard(cards, CustId, card)) return skip("карточка не найдена");
   if ((card.CustAlwaysGuarded & kLongTermGuardBit) != 0) return skip("флаг ДО уже установлен");
   if (card.CustStatus != 2)
-    return skip("состояние карточки - " + Quoted(KrnStateToStr(static_cast<std::uint32_t>(card.CustStatus))));
+    return skip("состояние карточки - " + CheckerQuoted(KrnStateToStr(static_cast<std::uint32_t>(card.CustStatus))));
   if (objects == nullptr || !objects->Get_IsOnlineDevice2(card.ObjId, DM.thrname))
     return skip("оборудование отключено или в аварии");
   std::int32_t counted = CustId;
@@ -289,7 +289,7 @@ void TKrnThrCustStateChecker::SetAlwaysGuardedFlag(TDM_44& DM, std::int32_t Cust
   TKrnCustRec card{};
   if (!CopyCachedCard(cards, CustId, card)) return;
   if (card.CustTZId != AlwaysTimeId.load() && card.CustTZId != NeverTimeId.load()) return;
-  CustCheckerLog(Format("Устанавливаем флаг ДО для карточки №%s(CId=%d).", CardNumber(CustId).c_str(), CustId));
+  CustCheckerLog(Format("Устанавливаем флаг ДО для карточки №%s(CId=%d).", CheckerCardNumber(CustId).c_str(), CustId));
   cards.Set_AlwaysGuarded(CustId, 4096);
   xSendAnotherCustById(DM, CustId, true);
   // The other bits of the column stay, as they do in the cache.
@@ -303,7 +303,7 @@ void TKrnThrCustStateChecker::SetAlwaysGuardedFlag(TDM_44& DM, std::int32_t Cust
 
 bool TKrnThrCustStateChecker::AddCustIdIfArmed(std::int32_t CustId, const char* Kind, Tabc& Ids) {
   TKrnCustRec card{};
-  const std::string number = CardNumber(CustId);
+  const std::string number = CheckerCardNumber(CustId);
   if (!CopyCachedCard(*kcusts.load(), CustId, card)) {
     CustCheckerLog(Format("  Не найдена карточка №%s(CId=%d, %s).", number.c_str(), CustId, Kind));
     Ids.clear();
@@ -331,16 +331,16 @@ std::int32_t TKrnThrCustStateChecker::Get_AllCustIdByObj(std::int32_t CustId, Ta
     if (have && node.objType != 157) {
       have = objects->Get_ObjectById2(node.parID, &node, thr);
       TKrnConfigTreeNodeRec2 grand{};
-      if (have && IsModuleNode(node) && objects->Get_ObjectById2(node.parID, &grand, thr)) node = grand;
+      if (have && CheckerModuleNode(node) && objects->Get_ObjectById2(node.parID, &grand, thr)) node = grand;
     }
     if (!have) {
       CustCheckerLog(Format("Формирование списка карточек для установки признака ДО, для карточки №%s(CId=%d) - %s.",
-                            CardNumber(CustId).c_str(), CustId, "не найден объект по номеру карточки"));
+                            CheckerCardNumber(CustId).c_str(), CustId, "не найден объект по номеру карточки"));
       return 1;
     }
     const std::int32_t deviceCard = node.cust_id;
     CustCheckerLog(Format("Формирование списка карточек для установки признака ДО для прибора с карточкой №%s(CId=%d).",
-                          CardNumber(deviceCard).c_str(), deviceCard));
+                          CheckerCardNumber(deviceCard).c_str(), deviceCard));
     if (IsDevSubtype200to206(node.objType, node.ObjSubtype)) {
       TKrnConfigTreeNodeRec2 parent{};
       if (!objects->Get_ObjectById2(node.parID, &parent, thr) ||
@@ -358,7 +358,7 @@ std::int32_t TKrnThrCustStateChecker::Get_AllCustIdByObj(std::int32_t CustId, Ta
       for (const std::int32_t moduleCard : objects->Get_ChildsCustIdByObjIDandType(node.id, 157, 1)) {
         const PKrnConfigTreeNodeRec2 m = objects->Get_ObjectByCustId(moduleCard, thr);
         TKrnConfigTreeNodeRec2 module{};
-        if (m == nullptr || !objects->Get_ObjectById2(m->id, &module, thr) || !IsModuleNode(module) ||
+        if (m == nullptr || !objects->Get_ObjectById2(m->id, &module, thr) || !CheckerModuleNode(module) ||
             !KrnObjIsActive(module.isActive))
           continue;
         if (!AddCustIdIfArmed(moduleCard, "модуль Кардо-А-Векра", Ids)) return 1;

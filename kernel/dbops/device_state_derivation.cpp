@@ -19,18 +19,18 @@ namespace qardoa::krn {
 
 namespace {
 
-constexpr std::int32_t kPanelType = 157;
-constexpr std::int32_t kLoopType = 162;
+constexpr std::int32_t kDerivPanelType = 157;
+constexpr std::int32_t kDerivLoopType = 162;
 
 // Loops whose disarmed state counts as well as armed and alarm.
-bool CountsDisarmed(std::int32_t Subtype) {
+bool DerivCountsDisarmed(std::int32_t Subtype) {
   return Subtype == 1 || Subtype == 2 || Subtype == 9 || Subtype == 14;
 }
 // Round-the-clock loops: armed or in alarm only.
-bool CountsArmedOnly(std::int32_t Subtype) { return Subtype == 3 || Subtype == 4 || Subtype == 8; }
+bool DerivCountsArmedOnly(std::int32_t Subtype) { return Subtype == 3 || Subtype == 4 || Subtype == 8; }
 
 // The state derived from loops counted in alarm, armed and disarmed.
-struct TLoopCount {
+struct TDerivLoopCount {
   std::int32_t Alarm = 0;
   std::int32_t Armed = 0;
   std::int32_t Disarmed = 0;
@@ -44,21 +44,21 @@ bool xGetMSlSZNewState(TDM_44& DM, std::int32_t OP_Id, std::int32_t CurCustState
                        bool CanResetAlarm) {
   TkrnObjCh* cache = kc.load();
   if (cache == nullptr) return false;
-  TLoopCount n;
+  TDerivLoopCount n;
   bool anyLoop = false;
   for (const std::int32_t id : cache->Get_ChildsIdsByObjID(OP_Id, false, DM.thrname)) {
     TKrnConfigTreeNodeRec2 loop{};
-    if (!cache->Get_ObjectById2(id, &loop, DM.thrname) || loop.objType != kLoopType) continue;
+    if (!cache->Get_ObjectById2(id, &loop, DM.thrname) || loop.objType != kDerivLoopType) continue;
     anyLoop = true;
     const std::int32_t state = UseHWState ? loop.state_hw : loop.State;
     const std::int32_t sub = loop.ObjSubtype;
-    if (!CountsDisarmed(sub) && !CountsArmedOnly(sub)) continue;
+    if (!DerivCountsDisarmed(sub) && !DerivCountsArmedOnly(sub)) continue;
     if (state == 2) {
       ++n.Armed;
     } else if (state == 7) {
       ++n.Alarm;
       n.AlarmStateEx = loop.state_ex;
-    } else if (state == 3 && CountsDisarmed(sub)) {
+    } else if (state == 3 && DerivCountsDisarmed(sub)) {
       ++n.Disarmed;
     }
   }
@@ -88,17 +88,17 @@ std::int32_t IsSarnixYOStateNormalized(TDM_44& DM, std::int32_t DevId, std::int3
                                        std::int32_t& NewXState, std::int32_t& NewHWState, bool CanDropAlarm) {
   TkrnObjCh* cache = kc.load();
   TKrnConfigTreeNodeRec2 dev{};
-  if (cache == nullptr || !cache->Get_ObjectById2(DevId, &dev, DM.thrname) || dev.objType != kPanelType ||
+  if (cache == nullptr || !cache->Get_ObjectById2(DevId, &dev, DM.thrname) || dev.objType != kDerivPanelType ||
       !KrnObjIsActive(dev.isActive))
     return 0;
   std::int32_t cardState = 0, cardStateEx = 0;
   TDateTime cardAt = 0;
   if (!xGetCustStatusInfo(DM, dev.cust_id, cardState, cardStateEx, cardAt)) return 0;
-  TLoopCount n;
+  TDerivLoopCount n;
   bool newerLoop = false;
   for (const std::int32_t id : cache->Get_ChildsIdsByObjID(DevId, false, DM.thrname)) {
     TKrnConfigTreeNodeRec2 loop{};
-    if (!cache->Get_ObjectById2(id, &loop, DM.thrname) || loop.objType != kLoopType ||
+    if (!cache->Get_ObjectById2(id, &loop, DM.thrname) || loop.objType != kDerivLoopType ||
         !KrnObjIsActive(loop.isActive) || !IsStateBitInTable(loop.ObjSubtype, true))
       continue;
     std::int32_t s = 0, ex = 0;

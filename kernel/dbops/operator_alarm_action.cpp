@@ -28,9 +28,9 @@ constexpr std::int32_t kLongTermBits = 0x30;
 constexpr std::int32_t kTestPotBits = 0x15;
 constexpr TReactOrigin kActionOrigin = 2;
 
-std::int32_t TagOf(std::int32_t Attrs) { return (Attrs >> 16) & 0xFF; }
+std::int32_t ActionTagOf(std::int32_t Attrs) { return (Attrs >> 16) & 0xFF; }
 
-void RecordReaction(TDM_44& DM, std::int32_t tecCode, std::int32_t Cust_Id, std::int32_t Device,
+void RecordActionReaction(TDM_44& DM, std::int32_t tecCode, std::int32_t Cust_Id, std::int32_t Device,
                     std::uint32_t EventId, const std::string& addinfo) {
   if (EventId == 0) return;
   SetActionReact(DM, static_cast<std::uint16_t>(tecCode), 0, -1, Cust_Id, Device, DM.US_Op_id, EventId, addinfo,
@@ -46,7 +46,7 @@ void xSmartAlarmAction(TDM_44& DM, std::int32_t Cust_Id, std::int32_t tecCode, s
     if (Devid < 1) return;
     const std::uint32_t ev =
         DM.xLogEvent(Devid, DM.US_Op_id, tecCode, -1, kOperatorClass, Cust_Id, -1, addinfo, kActionCaller);
-    RecordReaction(DM, tecCode, Cust_Id, Devid, ev, addinfo);
+    RecordActionReaction(DM, tecCode, Cust_Id, Devid, ev, addinfo);
     return;
   }
   xUpdateCustAlarmAction(DM, Cust_Id, tecCode, 1);
@@ -64,13 +64,13 @@ void xSmartAlarmAction(TDM_44& DM, std::int32_t Cust_Id, std::int32_t tecCode, s
   std::uint32_t ev = 0;
   std::int32_t alarmCard = 0, alarmPot = 0, alarmCode = 0;
   if (alarmId != 0 && xGetAlarmParamsByAlarmId2(DM, alarmId, alarmCard, alarmPot, alarmCode, attrs)) {
-    if ((attrs & kAlarmFactTagged) != 0 && TagOf(attrs) == 0) {
+    if ((attrs & kAlarmFactTagged) != 0 && ActionTagOf(attrs) == 0) {
       WriteAlarmsLog(Format("%s(%s): id=%d,PotId=%d,ObjId=%d,CustId=%d,AlaFact=%X,", "crrFixAlarmAction_",
                             "xGetAlarmParamsByAlarmId2", alarmId, alarmPot, eventDevice, Cust_Id, attrs) +
                      "\"" + KrnEventCodeToStr(alarmCode) + "\"");
       attrs = 0;
     }
-    const std::int32_t tag = TagOf(attrs);
+    const std::int32_t tag = ActionTagOf(attrs);
     if ((alarmPot == 2 || alarmPot == kLongTermPot) && (attrs & kAlarmFactTagged) != 0 &&
         ((tag >= 1 && tag <= 5) || (attrs & 0x8) == 0)) {
       handled = true;
@@ -117,7 +117,7 @@ void xSmartAlarmAction(TDM_44& DM, std::int32_t Cust_Id, std::int32_t tecCode, s
     if (ComDevId < 1) DM.xUpdateAnothercustLastEI(static_cast<std::int32_t>(ev), Cust_Id);
   }
   if (link != 0) SendXmlDataToClientByLink(xBuildXmlCustInfoByCustId(DM, Cust_Id), link, false);
-  RecordReaction(DM, tecCode, Cust_Id, device, ev, addinfo);
+  RecordActionReaction(DM, tecCode, Cust_Id, device, ev, addinfo);
 }
 
 }  // namespace qardoa::krn

@@ -21,7 +21,7 @@
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/transport/deferred_sql.h"
 
-namespace qardoa::krn {
+namespace qardoa::krn::cust_state_checker_test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -395,4 +395,4 @@ TEST_F(LongTermGuard, CardsOnOrdinaryZonesAreCountedButLeftAlone) {
 }
 
 }  // namespace
-}  // namespace qardoa::krn
+}  // namespace qardoa::krn::cust_state_checker_test

@@ -19,7 +19,7 @@
 #include "kernel/objcache/tests/cache_fixture.h"
 #include "kernel/transport/buffer_broadcast.h"
 
-namespace qardoa::krn {
+namespace qardoa::krn::hung_trigger_test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -194,4 +194,4 @@ TEST_F(HungTriggers, TriggersOutsideTheCachesStay) {
 }
 
 }  // namespace
-}  // namespace qardoa::krn
+}  // namespace qardoa::krn::hung_trigger_test

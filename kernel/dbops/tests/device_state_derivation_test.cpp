@@ -9,7 +9,7 @@
 #include "kernel/dbops/tests/dbops_time_fixture.h"
 #include "kernel/transport/deferred_sql.h"
 
-namespace qardoa::krn {
+namespace qardoa::krn::device_state_derivation_test {
 namespace {
 
 using testing::Node;
@@ -195,4 +195,4 @@ TEST_F(PanelProtocol, ReadsThePropertyNumber) {
 }
 
 }  // namespace
-}  // namespace qardoa::krn
+}  // namespace qardoa::krn::device_state_derivation_test

@@ -10,7 +10,7 @@
 #include "kernel/dbops/tests/reaction_fixture.h"
 #include "kernel/types/event_codes.h"
 
-namespace qardoa::krn {
+namespace qardoa::krn::operator_alarm_action_test {
 namespace {
 
 using testing::kRCard;
@@ -131,4 +131,4 @@ TEST_F(OperatorAlarmAction, MobileObjects) {
 }
 
 }  // namespace
-}  // namespace qardoa::krn
+}  // namespace qardoa::krn::operator_alarm_action_test
