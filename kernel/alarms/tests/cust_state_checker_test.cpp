@@ -14,6 +14,7 @@
 #include "kernel/alarms/daily_arm_jobs.h"
 #include "kernel/commands/cocked_events.h"
 #include "kernel/custcache/cust_xo_cache.h"
+#include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/dbops/tests/dbops_time_fixture.h"
 #include "kernel/globals/cust_checker_flags.h"
@@ -392,6 +393,54 @@ TEST_F(LongTermGuard, CardsOnOrdinaryZonesAreCountedButLeftAlone) {
   EXPECT_EQ(Guarded(61), 0x0001);
   for (const TQueuedKrnQuery& q : TakeQueuedKrnQueries()) EXPECT_THAT(q.Sql, Not(HasSubstr("CUSTALWAYSGUARDED")));
   EXPECT_THAT(checker->GetDOCheckInfo(), HasSubstr("(всего 1, установлено 1,"));
+}
+
+
+// The deferred-SQL thread's work on a copy of the creation-script database: the stored
+// column keeps its other bits as the cache does.
+class LongTermGuardStored : public LongTermGuard {
+ protected:
+  class Database : public testing::DataModuleTest {
+   public:
+    void TestBody() override {}
+    using DataModuleTest::Open;
+    using DataModuleTest::SetUp;
+    using DataModuleTest::TearDown;
+  };
+  void SetUp() override {
+    fDb.SetUp();
+    LongTermGuard::SetUp();
+  }
+  void TearDown() override {
+    LongTermGuard::TearDown();
+    fDb.TearDown();
+  }
+  void Exec(const std::string& Sql) {
+    TFbAttachment att = fDb.Open();
+    TFbTransaction tra = att.StartTransaction();
+    tra.Execute(Sql, {});
+    tra.Commit();
+  }
+  std::int64_t Stored(std::int32_t Id) {
+    TFbAttachment att = fDb.Open();
+    TFbTransaction tra = att.StartTransaction();
+    TFbResultSet rows = tra.Open("select CUSTALWAYSGUARDED from ANOTHERCUST where ID_CUST=" + std::to_string(Id));
+    return rows.Field(0).AsInt64();
+  }
+  Database fDb;
+};
+
+TEST_F(LongTermGuardStored, TheTableKeepsTheOtherBits) {
+  for (const std::int32_t id : {60, 61, 62})
+    Exec("insert into ANOTHERCUST (ID_CUST, CUSTALWAYSGUARDED) values (" + std::to_string(id) + ", 1)");
+  checker->StartLoop();
+  checker->DoPass();
+  for (const TQueuedKrnQuery& q : TakeQueuedKrnQueries())
+    if (q.Sql.rfind("Update Anothercust", 0) == 0) Exec(q.Sql);
+  for (const std::int32_t id : {60, 61, 62}) {
+    EXPECT_EQ(Stored(id), 0x1001) << id;
+    EXPECT_EQ(Guarded(id), 0x1001) << id;
+  }
 }
 
 }  // namespace
