@@ -11,6 +11,7 @@
 #include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/dbops/tests/dbops_time_fixture.h"
 #include "kernel/globals/kernel_start_values.h"
+#include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn::alarm_escalation_test {
 namespace {
@@ -163,6 +164,48 @@ TEST_F(AlarmEscalation, AnUntroubledCardStays) {
   xSetAlarmOnTroubleCusts(dm, kCard, true, "Опрос", true);
   EXPECT_THAT(Events(), IsEmpty());
   EXPECT_THAT(Alarms(), IsEmpty());
+}
+
+
+// A message after a missed test: a panel whose loops are armed again leaves its alarm; one
+// without loops keeps it, marked as answered.
+TEST_F(AlarmEscalation, ALateTestMessage) {
+  CardIn(7, 0);
+  Standing(900, 3, 460, 10);
+  ASSERT_NE(AddWith(Node(41).Par(kDev).Type(162).Sub(1).Flags(1), [](TKrnConfigTreeNodeRec2& R) { R.State = 2; }),
+            nullptr);
+  TKrnMsgHandlerRec mhr{};
+  mhr.OP_id = kDev;
+  mhr.OPType = 157;
+  mhr.cust_id = kCard;
+  mhr.MsgCode = 5;
+  xUpdateAlarmNoTestMsg(dm, mhr);
+  EXPECT_THAT(Alarms(), IsEmpty());
+  EXPECT_EQ(CardState(), std::make_pair(2, 0));
+  EXPECT_THAT(Events(), ElementsAre("482:5:40400:после пропуска теста"));
+  const std::uint32_t eventId = mhr.EventId;
+  EXPECT_EQ(eventId, testing::LastTakenTapeEventId());
+
+  ASSERT_NE(Add(Node(42).Cust(31).Flags(1)), nullptr);
+  Card(31, [](TKrnCustRec& C) { C.CustStatus = 7; });
+  TAlarmRec a{};
+  a.id = 901;
+  a.id_Glass = 3;
+  a.ObjId = 42;
+  a.CustId = 31;
+  a.AlarmStatus = 460;
+  a.AlarmDate = KrnNow();
+  ASSERT_TRUE(LocalAlarmTable()->AddAlarm(a));
+  mhr.OP_id = 42;
+  mhr.cust_id = 31;
+  mhr.Cust_Status = 2;
+  mhr.Cust_StatusEx = 0;
+  mhr.ComDevId = 77;
+  mhr.MsgCode = 322;
+  xUpdateAlarmNoTestMsg(dm, mhr);
+  EXPECT_EQ(Alarms(), std::vector<std::string>{"3:482:1"});
+  EXPECT_EQ(kcusts.load()->Get_CustById(31)->CustStatus, 2);
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 }  // namespace
