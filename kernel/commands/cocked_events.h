@@ -80,6 +80,9 @@ class TCockedEventHandler {
   virtual void DropCockedEventByCustIdAECMDCodes(std::int32_t CustId, std::int32_t aeCode,
                                                  std::int32_t CmdCode);
 
+  // The index of the card's awaited event of the code; negative when it has none.
+  virtual std::int32_t GetCockedByAECODECustId(std::int32_t CustId, std::int32_t aeCode);
+
   // Asks the list to send all its awaited events.
   std::atomic<bool> SendAllCookEv{false};
 };
