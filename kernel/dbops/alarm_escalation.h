@@ -12,6 +12,12 @@ namespace qardoa::krn {
 class TDM_44;
 struct TKrnMsgHandlerRec;
 
+// A failed direction (ActionMode without 0x08) or one device (with 0x08) puts the armed
+// objects behind it into alarm; the number of alarms raised, -1 when the single-device form
+// found nothing armed. Mode 0x01: two or more loops of other cards set the card back to
+// armed; 0x02: devices of subtypes 700..722 are handled too.
+std::int32_t xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Mode,
+                                   std::int32_t ActionMode);
 // The troubled card (AllDirection: every card of the nearest panel above it) becomes an
 // alarm of event 512 in pot 2.
 void xSetAlarmOnTroubleCusts(TDM_44& DM, std::int32_t CustIdInDirection, bool AllDirection,

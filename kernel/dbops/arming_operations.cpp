@@ -3,7 +3,6 @@
 #include "kernel/dbops/arming_operations.h"
 
 #include "kernel/globals/pending_calls.h"
-#include "kernel/types/msg_handler_rec.h"
 
 namespace qardoa::krn {
 
@@ -11,10 +10,6 @@ bool xMarkActions(TDM_44&, std::int32_t Action, std::int32_t MarkId, std::int32_
                   std::int32_t XoId, const std::string& Text, TDateTime) {
   NotePendingCall("xMarkActions", {Action, MarkId, CardId, XoId}, Text);
   return true;
-}
-
-void xSetAlarmOnArmedZones(TDM_44&, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value) {
-  NotePendingCall("xSetAlarmOnArmedZones", {MHR.OP_id, MHR.cust_id, Flags, Value});
 }
 
 }  // namespace qardoa::krn

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/base/date_time.h"
+#include "kernel/dbops/alarm_escalation.h"
 #include "kernel/dbops/crew_operations.h"
 #include "kernel/dbops/emergency_handoff.h"
 
@@ -29,7 +30,5 @@ void xUpdateAllDevicesStateByZoneIdKeepAlarm(TDM_44& DM, std::int32_t ZoneId, st
 // Action 1 adds a service mark of the key holder on the card; 2 and 3 edit and delete one.
 bool xMarkActions(TDM_44& DM, std::int32_t Action, std::int32_t MarkId, std::int32_t CardId,
                   std::int32_t XoId, const std::string& Text, TDateTime Moment);
-// Raises alarms on the armed zones of the record's device.
-void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
 
 }  // namespace qardoa::krn

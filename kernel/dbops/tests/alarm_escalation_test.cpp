@@ -3,13 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/format.h"
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/dbops/tests/dbops_time_fixture.h"
+#include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/types/msg_handler_rec.h"
 
@@ -207,6 +210,182 @@ TEST_F(AlarmEscalation, ALateTestMessage) {
   EXPECT_EQ(kcusts.load()->Get_CustById(31)->CustStatus, 2);
   EXPECT_THAT(Events(), IsEmpty());
 }
+
+// A failed direction behind device kDev: loops 41 and 42 of cards 31 and 32, the fire loop 43
+// of the device's own card and partition 44 with card 33, every card armed.
+class DirectionFailure : public AlarmEscalation {
+ protected:
+  void SetUp() override {
+    AlarmEscalation::SetUp();
+    fSavedDamage = parDamage2Alarm.exchange(true);
+    const auto armed = [](TKrnConfigTreeNodeRec2& R) { R.State = 2; };
+    for (const auto& [id, card] : {std::pair{41, 31}, std::pair{42, 32}, std::pair{43, kCard}}) {
+      ASSERT_NE(AddWith(Node(id).Par(kDev).Type(162).Sub(id == 43 ? 3 : 1).Cust(card).Flags(1), armed), nullptr);
+    }
+    ASSERT_NE(AddWith(Node(44).Par(kDev).Type(157).Sub(1).Cust(33).Flags(1), armed), nullptr);
+    for (const std::int32_t card : {31, 32, 33}) Card(card, [](TKrnCustRec& C) { C.CustStatus = 2; });
+    CardIn(2, 0);
+  }
+  void TearDown() override {
+    parDamage2Alarm.store(fSavedDamage);
+    AlarmEscalation::TearDown();
+  }
+  void Drop(std::int32_t Id) { ASSERT_TRUE(cache->DelObject(Id, "test", "test")); }
+  static TKrnMsgHandlerRec Failure() {
+    TKrnMsgHandlerRec m{};
+    m.OP_id = kDev;
+    m.OPType = 157;
+    m.cust_id = kCard;
+    m.Cust_Status = 2;
+    m.Cust_StatusEx = 30;
+    m.EventCode = 433;
+    m.MsgId = -1;
+    m.ZoneCount = 1;
+    m.ShleifCount = 3;
+    return m;
+  }
+  // pot:status:object:card of the standing alarms.
+  static std::vector<std::string> Raised() {
+    std::vector<TAlarmRec> all;
+    LocalAlarmTable()->GeAllAlarms(all);
+    std::vector<std::string> out;
+    for (const TAlarmRec& a : all) out.push_back(Format("%d:%d:%d:%d", a.id_Glass, a.AlarmStatus, a.ObjId, a.CustId));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::pair<std::int32_t, std::int32_t> NodeState(std::int32_t Id) {
+    TKrnConfigTreeNodeRec2 n{};
+    EXPECT_TRUE(cache->Get_ObjectById2(Id, &n, "test"));
+    const std::int32_t state = n.State, stateEx = n.state_ex;
+    return {state, stateEx};
+  }
+  static std::pair<std::int32_t, std::int32_t> StateOf(std::int32_t Card) {
+    const PKrnCustRec c = kcusts.load()->Get_CustById(Card);
+    return {c->CustStatus, c->CustStatusEx};
+  }
+
+ private:
+  bool fSavedDamage = true;
+};
+
+TEST_F(DirectionFailure, WithTheParameterOffOnlyExtendedStatesChange) {
+  parDamage2Alarm = false;
+  TKrnMsgHandlerRec m = Failure();
+  EXPECT_EQ(xSetAlarmOnArmedZones(dm, m, 0, 0), 0);
+  EXPECT_THAT(Raised(), IsEmpty());
+  EXPECT_THAT(Events(), IsEmpty());
+  for (const std::int32_t id : {41, 42, 44}) EXPECT_EQ(NodeState(id), std::make_pair(2, 30)) << id;
+  for (const std::int32_t card : {31, 32, 33, kCard}) EXPECT_EQ(StateOf(card).first, 2) << card;
+}
+
+TEST_F(DirectionFailure, ALoopOfAnotherArmedCardGetsItsOwnAlarm) {
+  Drop(42);
+  TKrnMsgHandlerRec m = Failure();
+  EXPECT_EQ(xSetAlarmOnArmedZones(dm, m, 0, 0), 2);
+  EXPECT_EQ(Raised(), (std::vector<std::string>{"2:433:41:31", "2:433:44:33"}));
+  EXPECT_THAT(Events(), ElementsAre("433:5:44000:", "433:5:44000:"));
+  EXPECT_EQ(+m.LoggedEventCount, 2);
+  EXPECT_EQ(NodeState(41), std::make_pair(7, 30));
+  EXPECT_EQ(StateOf(31), std::make_pair(7, 30));
+  EXPECT_EQ(StateOf(33), std::make_pair(7, 30));
+  // The raised loop of another owner keeps the device's own card out of alarm.
+  EXPECT_EQ(StateOf(kCard), std::make_pair(2, 0));
+}
+
+TEST_F(DirectionFailure, TwoLoopsOfOtherOwnersSetTheCardBackToArmed) {
+  Drop(44);
+  CardIn(7, 30);
+  TKrnMsgHandlerRec m = Failure();
+  m.Cust_Status = 7;
+  EXPECT_EQ(xSetAlarmOnArmedZones(dm, m, 0x01, 0), 2);
+  EXPECT_EQ(Raised(), (std::vector<std::string>{"2:433:41:31", "2:433:42:32"}));
+  EXPECT_EQ(StateOf(kCard), std::make_pair(2, 0));
+  EXPECT_EQ(NodeState(kDev).first, 2);
+}
+
+TEST_F(DirectionFailure, AnOperativeAlarmKeepsTheCardInAlarm) {
+  Drop(44);
+  CardIn(7, 30);
+  Standing(900, 2, 512, 1);
+  TKrnMsgHandlerRec m = Failure();
+  m.Cust_Status = 7;
+  EXPECT_EQ(xSetAlarmOnArmedZones(dm, m, 0x01, 0), 2);
+  EXPECT_EQ(StateOf(kCard), std::make_pair(7, 30));
+  // Without bit 0x01 the card is left as it was as well.
+  CardIn(7, 30);
+  ASSERT_TRUE(LocalAlarmTable()->DeleteAlarmById(900));
+  TKrnMsgHandlerRec again = Failure();
+  again.Cust_Status = 7;
+  xSetAlarmOnArmedZones(dm, again, 0, 0);
+  EXPECT_EQ(StateOf(kCard), std::make_pair(7, 30));
+}
+
+TEST_F(DirectionFailure, AChannelDeviceWithAnArmedFireLoopGoesToAlarm) {
+  for (const std::int32_t id : {41, 42, 44}) Drop(id);
+  TKrnMsgHandlerRec m = Failure();
+  m.QardoType = 24;
+  m.Cust_StatusEx = 0;
+  EXPECT_EQ(xSetAlarmOnArmedZones(dm, m, 0, 0), 1);
+  EXPECT_EQ(Raised(), std::vector<std::string>{"2:433:40:30"});
+  EXPECT_THAT(Events(), ElementsAre("433:5:44000:"));
+  EXPECT_EQ(+m.EventId, testing::LastTakenTapeEventId());
+  EXPECT_EQ(StateOf(kCard), std::make_pair(7, 30));
+  EXPECT_EQ(NodeState(43).first, 7);
+  EXPECT_EQ(NodeState(kDev).first, 7);
+}
+
+TEST_F(DirectionFailure, AnOrdinaryDeviceWithADisarmedFireLoopNamesTheCount) {
+  for (const std::int32_t id : {41, 42, 44}) Drop(id);
+  CardIn(3, 0);
+  TKrnMsgHandlerRec m = Failure();
+  m.Cust_Status = 3;
+  EXPECT_EQ(xSetAlarmOnArmedZones(dm, m, 0, 0), 0);
+  // A top-level panel raises nothing itself, but its event and card state are written.
+  EXPECT_THAT(Raised(), IsEmpty());
+  EXPECT_THAT(Events(), ElementsAre("433:5:44000:TC/ПС - 1"));
+  EXPECT_EQ(StateOf(kCard), std::make_pair(7, 30));
+  EXPECT_EQ(NodeState(43).first, 7);
+}
+
+struct TSingleDeviceCase {
+  const char* Name;
+  std::int32_t CardState;
+  std::int32_t ActionMode;
+  std::int32_t Result;
+  std::vector<std::string> After;
+};
+
+class SingleDevice : public AlarmEscalation, public ::testing::WithParamInterface<TSingleDeviceCase> {};
+
+TEST_P(SingleDevice, RaisesOnlyWhenTheDeviceIsArmed) {
+  const TSingleDeviceCase& c = GetParam();
+  // A childless panel of this model is armed exactly when its card is.
+  cache->iGet_ObjectById(kDev)->ObjSubtype = 411;
+  CardIn(c.CardState, 0);
+  TKrnMsgHandlerRec m{};
+  m.OP_id = kDev;
+  m.cust_id = kCard;
+  m.Cust_StatusEx = 6;
+  m.EventCode = 130;
+  m.EventClass = 0x40000;
+  m.ComDevId = 77;
+  EXPECT_EQ(xSetAlarmOnArmedZones(dm, m, 0, c.ActionMode), c.Result);
+  EXPECT_EQ(Alarms(), c.After);
+  if (c.Result > 0) {
+    EXPECT_THAT(Events(), ElementsAre("130:77:40000:"));
+    EXPECT_EQ(CardState(), std::make_pair(7, 6));
+    EXPECT_EQ(+m.LoggedEventCount, 1);
+  } else {
+    EXPECT_THAT(Events(), IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleDevice,
+    ::testing::Values(TSingleDeviceCase{"Disarmed", 3, 0x09, -1, {}},
+                      TSingleDeviceCase{"ArmedPot3", 2, 0x09, 1, {"3:130:0"}},
+                      TSingleDeviceCase{"ArmedPot2", 2, 0x19, 1, {"2:130:0"}}),
+    [](const ::testing::TestParamInfo<TSingleDeviceCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
 }  // namespace qardoa::krn::alarm_escalation_test
