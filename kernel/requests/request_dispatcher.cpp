@@ -17,6 +17,7 @@
 #include "kernel/integrations/replicator_link.h"
 #include "kernel/reports/rekon_link.h"
 #include "kernel/requests/app_registration.h"
+#include "kernel/requests/auto_actions_requests.h"
 #include "kernel/requests/link_session_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
 #include "kernel/requests/relay_password_requests.h"
@@ -64,6 +65,7 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : OperatorAuthCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : AppRegistrationCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : RelayPasswordCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : AutoActionsCases()) Cases[row.Code] = row.Case;
   }
 };
 
