@@ -77,6 +77,14 @@ bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, 
 }
 
 // pending: controller, radio and access-control channels
+bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
+                        const std::string& UserInfo, TDM_44*, const std::uint8_t* Data, std::int32_t DataLen) {
+  NotePendingCall("GetInit_Controller.data", {Id, PLen, L(link), Code, DataLen},
+                  UserInfo + "|" + std::string(reinterpret_cast<const char*>(Data), DataLen > 0 ? DataLen : 0));
+  return Answer("GetInit_Controller");
+}
+
+// pending: controller, radio and access-control channels
 bool GetTest_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
                         const std::string& UserInfo, TDM_44*) {
   NotePendingCall("GetTest_Controller", {Id, PLen, L(link), Code}, UserInfo);
@@ -103,10 +111,20 @@ std::string GetAddUserInfo(std::uint64_t link) {
 
 // pending: controller, radio and access-control channels
 bool InitControllerThread(TControllerThread*& Job, TDM_44*, std::int64_t Link, std::int32_t Id, std::int32_t Code,
-                          std::int32_t Mode, const std::string& User) {
+                          std::int32_t Mode, const std::string& User, const std::vector<std::uint8_t>* Buffer) {
   Job = nullptr;
-  NotePendingCall("InitControllerThread", {Link, Id, Code, Mode}, User);
+  std::vector<std::int64_t> args{Link, Id, Code, Mode};
+  if (Buffer != nullptr) args.push_back(static_cast<std::int64_t>(Buffer->size()));
+  NotePendingCall("InitControllerThread", args, User);
   return Answer("InitControllerThread");
+}
+
+// pending: controller, radio and access-control channels
+bool FindControllerJob(std::int32_t Id, std::string& User) {
+  NotePendingCall("FindControllerJob", {Id});
+  const TPendingAnswer a = PendingAnswer("FindControllerJob", 0);
+  User = a.Text;
+  return a.Value != 0;
 }
 
 }  // namespace qardoa::krn

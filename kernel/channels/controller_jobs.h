@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qardoa::krn {
 
@@ -28,16 +29,30 @@ bool GetVersion_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t lin
                            const std::string& UserInfo, TDM_44* DM);
 bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
                         const std::string& UserInfo, TDM_44* DM);
+// The same with the table the workstation sent.
+bool GetInit_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
+                        const std::string& UserInfo, TDM_44* DM, const std::uint8_t* Data, std::int32_t DataLen);
 bool GetTest_Controller(std::int32_t Id, std::int32_t PLen, std::uint64_t link, std::int32_t Code,
                         const std::string& UserInfo, TDM_44* DM);
 bool GetClear_Controller(std::int32_t Id, std::uint64_t link, TDM_44* DM);
 bool Load_TypeNaprLPP(std::int32_t Id, std::uint64_t link, std::int32_t Kind, TDM_44* DM);
 // A text describing the user of a client link.
 std::string GetAddUserInfo(std::uint64_t link);
-// Starts a controller job for the object (state Code, Mode) on the data module's database
-// connection and announces it to the clients as a controller state; false when it could
-// not start. Job is the job started, null when none.
+// Starts a controller job of kind Code in Mode for the object on the data module's database
+// connection, answering Link, and announces it to the clients as a controller state; false
+// when it could not start. Job is the job started, null when none; Buffer carries the keys
+// of mode 15.
 bool InitControllerThread(TControllerThread*& Job, TDM_44* DM, std::int64_t Link, std::int32_t Id,
-                          std::int32_t Code, std::int32_t Mode, const std::string& User);
+                          std::int32_t Code, std::int32_t Mode, const std::string& User,
+                          const std::vector<std::uint8_t>* Buffer = nullptr);
+// The same when the caller keeps no hold of the job.
+inline bool InitControllerThread(TDM_44* DM, std::int64_t Link, std::int32_t Id, std::int32_t Code,
+                                 std::int32_t Mode, const std::string& User,
+                                 const std::vector<std::uint8_t>* Buffer = nullptr) {
+  TControllerThread* job = nullptr;
+  return InitControllerThread(job, DM, Link, Id, Code, Mode, User, Buffer);
+}
+// The user of the job running for controller Id; false when none runs.
+bool FindControllerJob(std::int32_t Id, std::string& User);
 
 }  // namespace qardoa::krn

@@ -1,5 +1,5 @@
 // The data module's operations behind arming and disarming: state writes that keep an
-// alarm, the technician's service mark and the rapid-response crew.
+// alarm and the rapid-response crew; the technician's service mark comes with the diary.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "kernel/dbops/alarm_escalation.h"
 #include "kernel/dbops/crew_operations.h"
 #include "kernel/dbops/emergency_handoff.h"
+#include "kernel/dbops/maintenance_diary.h"
 
 namespace qardoa::krn {
 
@@ -27,8 +28,5 @@ bool xUpdateAllZoneDeviceStatesKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::i
 // The keep-alarm write for every object the object cache lists in the zone.
 void xUpdateAllDevicesStateByZoneIdKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::int32_t State,
                                              std::int32_t StateEx, std::int32_t StateHw, bool ResetAlarm);
-// Action 1 adds a service mark of the key holder on the card; 2 and 3 edit and delete one.
-bool xMarkActions(TDM_44& DM, std::int32_t Action, std::int32_t MarkId, std::int32_t CardId,
-                  std::int32_t XoId, const std::string& Text, TDateTime Moment);
 
 }  // namespace qardoa::krn

@@ -1,6 +1,6 @@
 #include "kernel/hardware/controller_services.h"
 
-#include "kernel/channels/controller_threads.h"
+#include "kernel/channels/controller_jobs.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/device_versions.h"

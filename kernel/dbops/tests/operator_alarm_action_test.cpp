@@ -113,9 +113,12 @@ TEST_F(OperatorAlarmAction, WithoutAnAlarmOnlyTheEvent) {
 }
 
 TEST_F(OperatorAlarmAction, TheAskingWorkstationGetsTheCard) {
+  TakePendingCalls();
   xSmartAlarmAction(*fDm, kRCard, kActionCode, 0, 0, 0, 0, 0, "", 0, 0x1234);
+  // The card document is built for that link: its long texts are read for the card.
   bool built = false;
-  for (const TPendingCall& c : TakePendingCalls()) built = built || c.Name == "xBuildXmlCustInfoByCustId";
+  for (const TPendingCall& c : TakePendingCalls())
+    built = built || (c.Name == "xGetAnothercustBlobFields" && !c.Args.empty() && c.Args[0] == kRCard);
   EXPECT_TRUE(built);
 }
 

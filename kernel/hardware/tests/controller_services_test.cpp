@@ -55,7 +55,7 @@ TEST_F(VekraKeys, AJobStartsOnlyWhileNoneRunsForThePanel) {
   EXPECT_TRUE(GetInit_Controller(51, 15, 912, 9, "op", &DM, &keys));
   EXPECT_FALSE(GetInit_Controller(51, 15, 912, 9, "op", &DM, nullptr));
   EXPECT_FALSE(GetInit_Controller(51, 7, 912, 9, "op", &DM, nullptr));
-  EXPECT_THAT(Calls("InitControllerThread"), ElementsAre("9,51,912,0,-1|op", "9,51,912,15,3|op"));
+  EXPECT_THAT(Calls("InitControllerThread"), ElementsAre("9,51,912,0|op", "9,51,912,15,3|op"));
   SetPendingAnswer("FindControllerJob", 1, "ivan");
   EXPECT_FALSE(GetInit_Controller(51, 0, 912, 9, "op", &DM, nullptr));
   EXPECT_THAT(Calls("InitControllerThread"), IsEmpty());

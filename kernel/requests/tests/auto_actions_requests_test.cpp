@@ -1,6 +1,6 @@
 // The state of the automatic checks (1088) on a real link: answered with 1089 in the
 // kernel's code page.
-#include "kernel/requests/auto_actions_requests.h"
+#include "kernel/requests/alarm_list_requests.h"
 
 #include <gtest/gtest.h>
 
