@@ -49,7 +49,7 @@ TEST_F(BuildingCharacteristics, BlankExtendedDataKeepsDescriptionBlockedAndHolde
   Person(31, "Иванов", "Иван", "Иванович");
   Holder(7, 31, 1);
   const std::string holders = xGetXmlXoForCust(*dm, 7, true);
-  EXPECT_THAT(holders, HasSubstr("Иванов Иван Иванович"));
+  EXPECT_THAT(holders, ::testing::HasSubstr("Иванов Иван Иванович"));
   EXPECT_EQ(xGetXKA(*dm, 7, ""), "<Характеристика><Описание></Описание><Заблокировано></Заблокировано>" + holders +
                                      "</Характеристика>");
   // A ready list stands in for the card's own.

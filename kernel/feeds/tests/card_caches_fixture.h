@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/custcache/cust_xo_cache.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/custcache/person_cache.h"
 #include "kernel/custcache/phones_cache.h"

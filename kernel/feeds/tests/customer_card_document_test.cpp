@@ -166,8 +166,9 @@ TEST_F(CardDocument, ACachedCardGivesEveryPartInItsOrder) {
   EXPECT_EQ(ElementText(xml, "TZLIST_DT"), "free");
   EXPECT_EQ(ElementText(xml, "TZLIST_RT_NAME"), "Всегда");
   EXPECT_EQ(ElementText(xml, "STATUS_SMS_INFORM"), "3");
-  EXPECT_THAT(xml, HasSubstr("<Телефоны><Телефон Type = '3'></Телефон></Телефоны><STATUS_SMS_INFORM>"));
-  EXPECT_THAT(xml, HasSubstr("<Хоз.Органы><Хоз.Орган>x</Хоз.Орган></Хоз.Органы></CustInfo>"));
+  EXPECT_THAT(xml, HasSubstr("<Номер>555</Номер><Коментарий/></Телефон></Телефоны><STATUS_SMS_INFORM>"));
+  EXPECT_THAT(xml, HasSubstr("<ФИО>Иванов Иван Иванович</ФИО><Место_работы></Место_работы></Хоз.Орган>"
+                             "</Хоз.Органы></CustInfo>"));
   EXPECT_THAT(xml, Not(HasSubstr("SHLEIFSTATUS")));
   // The long texts were loaded already.
   for (const TPendingCall& c : TakePendingCalls()) EXPECT_NE(c.Name, "xGetAnothercustBlobFields");

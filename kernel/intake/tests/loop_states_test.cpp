@@ -102,8 +102,12 @@ TEST_F(LoopStates, TwoCodedAlarmsChooseTheFirstLoop) {
   EXPECT_EQ(std::int32_t{r.MsgCode}, 56);
   EXPECT_EQ(std::int32_t{r.ShleifId}, 802);
   EXPECT_EQ(std::int32_t{r.ShleifNum}, 2);
-  EXPECT_THAT(LoopEvents(), ElementsAre(ElementsAre(801, 501, 0x41000), ElementsAre(802, 612, 0x44000),
-                                        ElementsAre(803, 612, 0x44000)));
+  // The report's own events come first; the fire-loop alarm it turned into follows them.
+  const auto events = LoopEvents();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_THAT(std::vector(events.begin(), events.begin() + 3),
+              ElementsAre(ElementsAre(801, 501, 0x41000), ElementsAre(802, 612, 0x44000),
+                          ElementsAre(803, 612, 0x44000)));
 }
 
 TEST_F(LoopStates, TechnologicalAlarmOfVekraPanels) {

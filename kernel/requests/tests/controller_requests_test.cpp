@@ -14,6 +14,7 @@
 #include "kernel/channels/sarnix_handler.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/feeds/key_zone_uploads.h"
+#include "kernel/feeds/tests/key_zone_upload_recorder.h"
 #include "kernel/globals/alarm_cache.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/pending_calls.h"
@@ -65,6 +66,12 @@ class ControllerTest : public testing::RequestLinkTest {
       auto lock = fHandler->LockModule();
       return fHandler->Module() != nullptr && fHandler->Module()->DbConnected();
     }));
+    // The uploads need controllers: the handler's routines are the recorder's.
+    fHandler->AddTZbyNCNToAllDevices = &RecordAddTZbyNCNToAllDevices;
+    fHandler->DelTZbyNCNFromAllDevices = &RecordDelTZbyNCNFromAllDevices;
+    fHandler->AddHolydayByIdToAllDevices = &RecordAddHolydayByIdToAllDevices;
+    fHandler->DeleteHolydayByIdFromAllDevices = &RecordDeleteHolydayByIdFromAllDevices;
+    fHandler->ChangeKeysIntoDevs = &RecordChangeKeysIntoDevs;
     TakePendingCalls();
     TakeKeyZoneUploadCalls();
   }

@@ -19,6 +19,7 @@
 #include "kernel/globals/pending_calls.h"
 #include "kernel/intake/state_updates.h"
 #include "kernel/objcache/tests/cache_fixture.h"
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/requests/tests/request_link_fixture.h"
 #include "kernel/transport/deferred_sql.h"
 
@@ -61,6 +62,7 @@ class ManualStateTest : public testing::RequestLinkTest {
  protected:
   void SetUp() override {
     RequestLinkTest::SetUp();
+    fStates = std::make_unique<testing::StateUpdateProbe>();
     fPath = fFolder.File("work.fdb");
     std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
     KrnThreadsDBAllowed.store(true);
@@ -84,6 +86,8 @@ class ManualStateTest : public testing::RequestLinkTest {
     Drain();
   }
   void TearDown() override {
+    Drain();
+    fStates.reset();  // before the link teardown: the probe puts back the running flag it found
     RequestLinkTest::TearDown();
     SetServerMsgHandlerDatabase(nullptr);
     fMain.reset();
@@ -98,7 +102,7 @@ class ManualStateTest : public testing::RequestLinkTest {
   void Drain() {
     TakeQueuedKrnQueries();
     TakePendingCalls();
-    TakePendingStateUpdates();
+    if (fStates) fStates->Take();
     testing::TakeTapeEvents();
   }
   PKrnConfigTreeNodeRec2 Add(const testing::NodeSpec& Spec, std::uint8_t Sensors = 0) {
@@ -141,6 +145,7 @@ class ManualStateTest : public testing::RequestLinkTest {
   std::unique_ptr<TDM_44> fMain;
   std::unique_ptr<TkrnObjCh> fObjects;
   std::int32_t fKernelApp = 0;
+  std::unique_ptr<testing::StateUpdateProbe> fStates;
 };
 
 TEST_F(ManualStateTest, UncachedDeviceChangesNoCardAndRaisesNothing) {
@@ -304,7 +309,7 @@ TEST_F(ManualStateTest, SerialNumberOfALoopGoesToItsPanel) {
   EXPECT_EQ(events[0].Args[0], kPanel);
   EXPECT_EQ(events[0].Args[2], 483);
   EXPECT_NE(events[0].Text.find("123456"), std::string::npos);
-  EXPECT_THAT(TakePendingStateUpdates(), ::testing::Not(IsEmpty()));
+  EXPECT_THAT(fStates->Take(), ::testing::Not(IsEmpty()));
 }
 
 TEST_F(ManualStateTest, ReArmingTable) {

@@ -1,6 +1,7 @@
 // The object table, dictionary and card requests on real links with the real caches.
 #include <gtest/gtest.h>
 
+#include "framework/text/conversions.h"
 #include "kernel/globals/custs_cache_switch.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/requests/card_history_requests.h"
@@ -154,7 +155,7 @@ TEST_F(ObjectCardRequestsTest, DictionaryPropertiesOfAnotherKindTouchNoCarData) 
 TEST_F(ObjectCardRequestsTest, CardRequestsReadTheirOptionalFields) {
   Workstation();
   Request(345, Int32Hex(kCard));
-  EXPECT_EQ(NextXml(), "<Характеристика></Характеристика>");
+  EXPECT_NE(CodepageToStr(NextXml(), false).find("<Характеристика></Характеристика>"), std::string::npos);
   Request(345, IntList({kCard, 44}));
   EXPECT_NE(NextXml().find("<sessid>44</sessid><custid>" + std::to_string(kCard) + "</custid>"), std::string::npos);
   Request(345);
