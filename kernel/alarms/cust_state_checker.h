@@ -31,8 +31,9 @@ class TKrnThrCustStateChecker : public TGlobalThread {
   // The loop's start: texts cleared, run times now, the first schedule check due at once,
   // the reserve-time job in 30 s and the auto-end job in 150 s.
   void StartLoop();
-  // One pass of the loop, jobs in order; the work it did (0: the thread may idle).
-  std::int32_t DoPass();
+  // One pass of the loop, jobs in order; the work it did (0: the thread may idle). Virtual
+  // so that the loop's handling of a failing pass can be driven from outside.
+  virtual std::int32_t DoPass();
   // When the reserve-time job is due next.
   TDateTime NextReserveTimeRun() const noexcept { return fNextRezTime; }
 

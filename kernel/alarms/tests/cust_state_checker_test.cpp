@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "kernel/globals/cust_checker_flags.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_start_values.h"
+#include "kernel/globals/tests/wait_until.h"
 #include "kernel/transport/deferred_sql.h"
 
 namespace qardoa::krn::cust_state_checker_test {
@@ -33,6 +36,16 @@ using testing::Node;
 constexpr std::int32_t kKernelApp = 5;
 
 std::string CheckerLogText() { return test::ReadFile(GetDatedLogFileName("CustChecker", "log", -1)); }
+
+// A copy of the creation-script database beside a fixture of the caches.
+class Database : public testing::DataModuleTest {
+ public:
+  void TestBody() override {}
+  using DataModuleTest::Open;
+  using DataModuleTest::SetUp;
+  using DataModuleTest::TearDown;
+  const std::string& Path() const { return fPath; }
+};
 
 class CustChecker : public testing::TimeFixture {
  protected:
@@ -320,6 +333,82 @@ TEST_F(ManualArmPoll, SkippedCardsSayWhy) {
                              "оборудования."));
 }
 
+// The running thread over a connected database. Its first passes raise, as a pass does when
+// the database or a cache fails under it; the later ones are the checker's own.
+class TFailingChecker : public TKrnThrCustStateChecker {
+ public:
+  TFailingChecker(const TDM_44& Main, std::int32_t Failures)
+      : TKrnThrCustStateChecker(nullptr, Main), fFailures(Failures) {}
+  std::int32_t DoPass() override {
+    const std::int32_t n = ++Passes;
+    if (n <= fFailures) throw std::runtime_error(Format("проход %d не удался", n));
+    return TKrnThrCustStateChecker::DoPass();
+  }
+  std::atomic<std::int32_t> Passes{0};
+
+ private:
+  const std::int32_t fFailures;
+};
+
+class CheckerLoop : public CustChecker {
+ protected:
+  void SetUp() override {
+    fDb.SetUp();
+    CustChecker::SetUp();
+    fLoopMain = std::make_unique<TDM_44>(fDb.Path(), "SYSDBA", "masterkey", "mdm");
+    KrnCustCheckerStopped.store(false);
+    fErrBefore = testing::MainLogText("err");
+    fLogBefore = CheckerLogText();
+  }
+  void TearDown() override {
+    fLoop.reset();
+    fLoopMain.reset();
+    KrnCustCheckerStopped.store(false);
+    CustChecker::TearDown();
+    fDb.TearDown();
+  }
+  void Run(std::int32_t Failures) { fLoop = TThread::Create<TFailingChecker>(*fLoopMain, Failures); }
+  std::int32_t LoggedFailures() const {
+    return testing::CountOf(testing::MainLogText("err").substr(fErrBefore.size()),
+                            "TKrnThrCustStateChecker.Execute");
+  }
+
+  // The checker's log since the test began.
+  std::string NewCheckerLog() const { return CheckerLogText().substr(fLogBefore.size()); }
+
+  Database fDb;
+  std::unique_ptr<TDM_44> fLoopMain;
+  TThreadPtr<TFailingChecker> fLoop;
+  std::string fErrBefore;
+  std::string fLogBefore;
+};
+
+TEST_F(CheckerLoop, ThirtyTwoFailedPassesLeaveItRunning) {
+  Run(32);
+  // Passes after the failures come round again: the loop is still going.
+  ASSERT_TRUE(testing::WaitUntil([&] { return fLoop->Passes.load() >= 35; }));
+  EXPECT_FALSE(fLoop->Finished());
+  EXPECT_FALSE(KrnCustCheckerStopped.load());
+  EXPECT_EQ(LoggedFailures(), 32);
+  EXPECT_THAT(NewCheckerLog(), Not(HasSubstr("Завершение потока для проверки взятых...")));
+  // A stop ends it the ordinary way, with the flag and the line.
+  fLoop.reset();
+  EXPECT_TRUE(KrnCustCheckerStopped.load());
+  EXPECT_THAT(NewCheckerLog(), HasSubstr("Завершение потока для проверки взятых..."));
+}
+
+TEST_F(CheckerLoop, TheThirtyThirdFailureEndsTheThread) {
+  Run(1000);
+  ASSERT_TRUE(testing::WaitUntil([&] { return fLoop->Finished(); }));
+  EXPECT_EQ(fLoop->Passes.load(), 33);
+  EXPECT_TRUE(KrnCustCheckerStopped.load());
+  EXPECT_EQ(LoggedFailures(), 33);
+  EXPECT_THAT(testing::MainLogText("err"), HasSubstr("проход 33 не удался"));
+  const std::string log = NewCheckerLog();
+  EXPECT_THAT(log, HasSubstr("Запуск потока для проверки взятых..."));
+  EXPECT_EQ(testing::CountOf(log, "Завершение потока для проверки взятых..."), 1);
+}
+
 TEST_F(CustChecker, OffTextsAndNoThread) {
   EXPECT_EQ(checker->GetCustStateCheckInfo(), "Автоматическая проверка взятых \"ручных\" УО выключена.");
   EXPECT_EQ(checker->GetDOCheckInfo(), "Автоматическая установка признака долговременной охраны выключена.");
@@ -400,13 +489,6 @@ TEST_F(LongTermGuard, CardsOnOrdinaryZonesAreCountedButLeftAlone) {
 // column keeps its other bits as the cache does.
 class LongTermGuardStored : public LongTermGuard {
  protected:
-  class Database : public testing::DataModuleTest {
-   public:
-    void TestBody() override {}
-    using DataModuleTest::Open;
-    using DataModuleTest::SetUp;
-    using DataModuleTest::TearDown;
-  };
   void SetUp() override {
     fDb.SetUp();
     LongTermGuard::SetUp();
