@@ -19,6 +19,7 @@
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/dbops/tests/dbops_time_fixture.h"
+#include "kernel/dbops/tests/reaction_fixture.h"
 #include "kernel/globals/cust_checker_flags.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_start_values.h"
@@ -214,6 +215,38 @@ TEST_F(CustChecker, DueAutoEndRecordsAreCarriedOut) {
   KrnAdvanceClock(151000);
   checker->DoPass();
   EXPECT_EQ(cache->ReactAlarmAutoEnd().Count(), 1);
+}
+
+// The auto-end job over the reaction caches and a copy of the creation-script database: a
+// due completion of an organisation is carried out by the kernel in its own name.
+class CheckerAutoEnd : public testing::ReactionDbTest {};
+
+TEST_F(CheckerAutoEnd, TheKernelCompletesADueReactionAsItself) {
+  constexpr std::uint32_t kAlarm = 500;
+  StoredReaction(kAlarm, testing::kROrg, {1000});
+  ASSERT_TRUE(fDm->xFillReactionGZch("test", false));
+  TKrnReactAlarmAutoEndRec due{};
+  due.idAlarm = kAlarm;
+  due.idExec = testing::kROrg;
+  due.typeAction = 1012;
+  due.dt = testing::kRNow;
+  ASSERT_TRUE(fObjects->krnReactAlarmAutoEnd_AddRec(due));
+  testing::TakeTapeEvents();
+  const TDM_44 main(fPath, "SYSDBA", "masterkey", "mdm");
+  TKrnThrCustStateChecker checker(nullptr, main);
+  checker.StartLoop();
+  KrnAdvanceClock(149000);
+  checker.DoPass();
+  EXPECT_EQ(fObjects->ReactAlarmAutoEnd().Count(), 1) << "the job's first run is 150 s after the start";
+  KrnAdvanceClock(2000);
+  checker.DoPass();
+  EXPECT_EQ(fObjects->ReactAlarmAutoEnd().Count(), 0);
+  const std::vector<TPendingCall> events = testing::TakeTapeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Args[1], testing::kRKernelApp);
+  EXPECT_EQ(events[0].Args[2], 1012);
+  EXPECT_EQ(events[0].Args[4], 0x200000);
+  EXPECT_EQ(events[0].Args[5], testing::kRCard);
 }
 
 // The manual-arm poll: a card of a manual-tactics panel, armed and online.
