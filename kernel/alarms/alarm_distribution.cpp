@@ -7,6 +7,13 @@
 #include "framework/base/format.h"
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/alarms/request_table.h"
+#include "kernel/custcache/customer_cache.h"
+#include "kernel/dbops/alarm_records.h"
+#include "kernel/dbops/card_info.h"
+#include "kernel/dbops/card_state_writes.h"
+#include "kernel/globals/dated_logs.h"
+#include "kernel/globals/kernel_start_values.h"
+#include "kernel/objcache/obj_cache.h"
 #include "kernel/globals/event_id_marks.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
@@ -22,6 +29,11 @@ constexpr TDateTime kDistDropCheckEvery = 10 * kDistSecond;
 constexpr TDateTime kDistFirstForeignFetch = 240 * kDistSecond;
 constexpr TDateTime kDistForeignFetchLag = 5 * kDistSecond;
 constexpr TDateTime kDistTroubleTestEvery = 60 * kDistSecond;
+// Minutes a trigger may stay in pot 1; longer while the card (or the door loop of its
+// device) reports its door open.
+constexpr std::int32_t kTroubleMinutes = 2;
+constexpr std::int32_t kTroubleDoorMinutes = 5;
+constexpr std::int32_t kTroubleDoorOpenState = 50;
 // Attribute entries applied in one cycle before the lists wait for the next.
 constexpr std::int32_t kDistAttrsPerCycle = 128;
 constexpr std::uint16_t kDistAlarmCode = 1338;
@@ -271,8 +283,58 @@ void TKrnAlarmsHandler::TakeDueDrops(TDateTime Now) {
   if (!full) fNextDropCheck = Now + kDistDropCheckEvery;
 }
 
-// pending: Hung-trigger test
-void TKrnAlarmsHandler::TestTroubles() {}
+std::int32_t TKrnAlarmsHandler::GetMaxTroubleTime(TDM_44& DM, std::int32_t CustId) {
+  std::int32_t status = 0;
+  std::int32_t statusEx = 0;
+  TDateTime at = 0;
+  if (!xGetCustStatusInfo(DM, CustId, status, statusEx, at)) return kTroubleMinutes;
+  if (statusEx == kTroubleDoorOpenState) return kTroubleDoorMinutes;
+  TkrnObjCh* cache = kc.load();
+  if (cache == nullptr) return kTroubleMinutes;
+  TKrnConfigTreeNodeRec2 loop{};
+  const PKrnConfigTreeNodeRec2 bound = cache->Get_ObjectByCustId(CustId, DM.thrname);
+  if (bound == nullptr || !cache->Get_ObjectById2(bound->id, &loop, DM.thrname)) return kTroubleMinutes;
+  if (loop.objType != 162 || (loop.ObjSubtype != 1 && loop.ObjSubtype != 2)) return kTroubleMinutes;
+  TKrnConfigTreeNodeRec2 parent{};
+  if (!cache->Get_ObjectById2(loop.parID, &parent, DM.thrname)) return kTroubleMinutes;
+  if ((parent.ObjInfo.LayoutA.NMTWS & 0x08) == 0) return kTroubleMinutes;
+  TKrnConfigTreeNodeRec2 door{};
+  const PKrnConfigTreeNodeRec2 doorNode = cache->Get_ChildByType(parent.id, 162, 14, DM.thrname);
+  if (doorNode == nullptr || !cache->Get_ObjectById2(doorNode->id, &door, DM.thrname)) return kTroubleMinutes;
+  if (xGetCustStatusInfo(DM, door.cust_id, status, statusEx, at) && statusEx == kTroubleDoorOpenState)
+    return kTroubleDoorMinutes;
+  return kTroubleMinutes;
+}
+
+void TKrnAlarmsHandler::TestTroubles() {
+  auto lock = LockModule();
+  TDM_44* dm = Module();
+  TkrnLocalAlarmTable* table = LocalAlarmTable();
+  if (dm == nullptr || table == nullptr) return;
+  TkrnObjCh* objects = kc.load();
+  TkrnCustsCh* cards = kcusts.load();
+  const std::int32_t maxObj = objects != nullptr ? objects->Get_ObjectMaxId() : 0;
+  const std::int32_t maxCust = cards != nullptr ? cards->Get_CustMaxId() : 0;
+  std::int32_t examined = 0;
+  std::int32_t cleared = 0;
+  for (const std::uint32_t id : table->GetAlarmIdsList(0, 0, 1, 0, true)) {
+    ++examined;
+    const std::optional<TAlarmRec> alarm = table->GetAlarmIdById(id);
+    if (!alarm || alarm->ObjId < 1 || alarm->CustId < 1 || alarm->ObjId > maxObj || alarm->CustId > maxCust)
+      continue;
+    const TDateTime limit = GetMaxTroubleTime(*dm, alarm->CustId) * kDistSecond * 60;
+    if (!(alarm->AlarmDate + limit < KrnNow())) continue;
+    xRmAlaByCustIdFromSpecPot(*dm, alarm->CustId, 1, false);
+    dm->xUpdateDeviceState(alarm->ObjId, 7, 0, 7);
+    xUpdateCustState2(*dm, alarm->CustId, 7, 0, true, 0, -1, -1, true);
+    const std::uint32_t eventId =
+        dm->xLogEvent(alarm->ObjId, KrnAppObjId.load(), 512, -1, 0x44000, alarm->CustId, -1, "Зависшая сработка");
+    xSmartUpdateAlarmWithStatusTecCode(*dm, alarm->ObjId, alarm->CustId, eventId, 2, -1, 512, 0,
+                                       "TKrnAlarmsHandler.TestTroubles");
+    ++cleared;
+  }
+  WriteThreadLog(Format("   Всего сработок(зависших) в БД  %d(%d)", examined, cleared));
+}
 
 std::int32_t TKrnAlarmsHandler::CycleSleepMs(std::int64_t ElapsedMs, std::int32_t LongDelay) {
   return ElapsedMs < kCycleMs ? static_cast<std::int32_t>(kCycleMs - ElapsedMs) : LongDelay;

@@ -79,7 +79,10 @@ class TKrnAlarmsHandler : public TGlobalThread {
   void SendAAUPacket();
   void AttributePass();
   void TakeDueDrops(TDateTime Now);
+  // The hung-trigger test: pot-1 triggers older than their limit become pot-2 alarms.
   void TestTroubles();
+  // The minutes a trigger of the card may stay in pot 1.
+  static std::int32_t GetMaxTroubleTime(TDM_44& DM, std::int32_t CustId);
 
   std::mutex FRTUBCS;
   std::array<std::uint64_t, kReqRingSize> FRTUBuf{};

@@ -124,4 +124,11 @@ bool TCockedEventHandler::IncCockedEventBranchMsgCountByDeviceId(std::int32_t Id
   return false;
 }
 
+// pending: Device commands and awaited events
+// Records the question and answers what a test set (none by default).
+std::int32_t TCockedEventHandler::GetCockedByAECODECustId(std::int32_t CustId, std::int32_t aeCode) {
+  NotePendingCall("GetCockedByAECODECustId", {CustId, aeCode});
+  return static_cast<std::int32_t>(PendingAnswer("GetCockedByAECODECustId", -1).Value);
+}
+
 }  // namespace qardoa::krn

@@ -93,6 +93,9 @@ class TCockedEventHandler {
   // it has one.
   virtual bool IncCockedEventBranchMsgCountByDeviceId(std::int32_t Id_Dev, std::int32_t aeCode, std::int32_t Tries);
 
+  // The index of the card's awaited event of the code; negative when it has none.
+  virtual std::int32_t GetCockedByAECODECustId(std::int32_t CustId, std::int32_t aeCode);
+
   // Asks the list to send all its awaited events.
   std::atomic<bool> SendAllCookEv{false};
 };

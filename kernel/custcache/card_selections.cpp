@@ -612,7 +612,9 @@ std::int32_t TkrnCustsCh::GetCustsForDO_Checking(Tabc* DO_CheckList) {
     for (const std::int32_t id : objects->Get_ObjectsIdsByTypeSubType(kLoopType, 14, kThread)) {
       TKrnConfigTreeNodeRec2 node{};
       if (!objects->Get_ObjectById2(id, &node, kThread) || node.State != 2 || node.state_hw != 2) continue;
-      DO_CheckList->push_back(node.cust_id);
+      // A copy: the packed node's field may sit unaligned.
+      const std::int32_t custId = node.cust_id;
+      DO_CheckList->push_back(custId);
       ++written;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/base/date_time.h"
+#include "kernel/dbops/alarm_escalation.h"
 #include "kernel/dbops/crew_operations.h"
 #include "kernel/dbops/emergency_handoff.h"
 #include "kernel/dbops/maintenance_diary.h"
@@ -27,9 +28,5 @@ bool xUpdateAllZoneDeviceStatesKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::i
 // The keep-alarm write for every object the object cache lists in the zone.
 void xUpdateAllDevicesStateByZoneIdKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::int32_t State,
                                              std::int32_t StateEx, std::int32_t StateHw, bool ResetAlarm);
-// Raises alarms on the armed zones of the record's device.
-void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
-// Refreshes the stale operative alarms of the extended state; 0.
-std::int32_t xDoRefreshAlarms(TDM_44& DM, std::int32_t AlarmExtState, std::int32_t InactivityDuration);
 
 }  // namespace qardoa::krn

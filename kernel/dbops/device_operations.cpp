@@ -6,21 +6,6 @@
 
 namespace qardoa::krn {
 
-// pending: Database operations: alarms, reactions and customers — the row of
-// objects_states is not written yet; the count lives in the node.
-std::int32_t xGetPMCodeCount(TDM_44&, std::int32_t DevId, std::int32_t Code) {
-  TkrnObjCh* cache = kc.load();
-  if (!cache || DevId < 1) return 1;
-  const SyncWriteGuard guard(cache->Store().Lock(), "xGetPMCodeCount");
-  const PKrnConfigTreeNodeRec2 node = cache->iGet_ObjectById(DevId);
-  if (!node) return 1;
-  const std::int32_t count =
-      NodeLoad(node->LastPmCode) == Code ? NodeLoad(node->LastPMCodeCount) + 1 : 1;
-  NodeStore(node->LastPMCodeCount, count);
-  NodeStore(node->LastPmCode, Code);
-  return count;
-}
-
 // pending: database operations: alarms, reactions and customers
 bool xUpdateDeviceWithNewGPRSProfile(TDM_44&, std::int32_t DevId, std::int32_t ProfileId) {
   NotePendingCall("xUpdateDeviceWithNewGPRSProfile", {DevId, ProfileId});

@@ -21,6 +21,7 @@
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/dbmodule/db_settings.h"
 #include "kernel/feeds/duty_officer_packets.h"
+#include "kernel/globals/cust_checker_flags.h"
 #include "kernel/globals/big_buffer.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_flags.h"
@@ -72,6 +73,8 @@ void CopyKernelSettings(const TCfg& Settings) {
   KrnPultId.store(Settings.PultId());
   KrnEnableTimeSync.store(Settings.EnableTimeSync());
   KrnLogCustChecker.store(Settings.DoLogCustChecker());
+  KrnCustCheckerTestMode.store(Settings.DoLogCustCheckerLevel() == kCustCheckerTestModeValue);
+  KrnLogCustCheckerGenAlarmTZ.store(Settings.DoLogCustCheckerAlarms());
   KrnLogAOT.store(Settings.DoLogAOTStepping());
 }
 

@@ -18,6 +18,7 @@
 #include "kernel/dbops/alarm_lookups.h"
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/device_operations.h"
+#include "kernel/dbops/device_state_derivation.h"
 #include "kernel/feeds/app_action_templates.h"
 #include "kernel/globals/branch_event_level.h"
 #include "kernel/globals/date_number_formats.h"

@@ -11,6 +11,7 @@
 #include "kernel/dbops/alarm_records.h"
 #include "kernel/dbops/card_state_writes.h"
 #include "kernel/dbops/device_operations.h"
+#include "kernel/dbops/device_state_derivation.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "framework/text/code_page.h"
-#include "kernel/alarms/cust_state_checker_info.h"
+#include "kernel/alarms/cust_state_checker.h"
 #include "kernel/channels/controller_jobs.h"
 #include "kernel/commands/cocked_events.h"
 #include "kernel/commands/command_builder.h"
@@ -67,12 +67,7 @@ void ServeGetMPOAlarms(TRequestContext& Ctx) {
 }
 
 void ServeGetAutoActionsState(TRequestContext& Ctx) {
-  std::string text;
-  if (TKrnThrCustStateChecker* checker = KrnThrCustStateChecker.load())
-    text = checker->GetCustStateCheckInfo() + "\r\n" + checker->GetDOCheckInfo();
-  else
-    text = "Поток проверки взятых ручных УО и усановки призака ДО не запущен!";
-  const std::string bytes = EncodeText(text, KernelCodePage());
+  const std::string bytes = EncodeText(GetAutoActionsStateText(), KernelCodePage());
   SendBufferDataToClientByLink2(bytes.data(), static_cast<std::int32_t>(bytes.size()), kAutoActionsReply,
                                 RequesterLink(Ctx));
 }

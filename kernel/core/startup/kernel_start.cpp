@@ -11,6 +11,7 @@
 #include "framework/config/config.h"
 #include "framework/kernelsvc/qrdaux.h"
 #include "framework/system/qardoa_app.h"
+#include "kernel/alarms/cust_state_checker.h"
 #include "kernel/alarms/sms_notify_thread.h"
 #include "kernel/core/car_list_stat.h"
 #include "kernel/core/exit_codes.h"
@@ -254,6 +255,7 @@ std::int32_t RunAfterDB(const TKernelStartEnv& Env) {
              (s.UseOnlyOwnHw() ? "True" : "False"));
   SetHwSwitches(s);
   SetKrnLinkDM(KrnMainDM.get());
+  InitCustChecker(KrnOwner, *KrnMainDM);
   if (!Initdevices2(s, KrnMainDM.get())) return kStartOk;
   // pending: kernel worker threads
   StartHWTester(s);
@@ -433,6 +435,7 @@ void StopKernel(bool StopServer) {
     threads.Clear(slot);
   }
   FreeGsmNotifySender();
+  FreeCustChecker();
   DoneKrnCorraSender();
   DoneKrnUpdateHandler();
   DoneKrnMediatorThreads();

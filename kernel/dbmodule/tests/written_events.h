@@ -67,7 +67,9 @@ inline std::vector<TPendingCall> TakeStateWrites() {
   std::vector<TQueuedKrnQuery> others;
   for (TQueuedKrnQuery& q : TakeQueuedKrnQueries()) {
     const std::size_t where = q.Sql.rfind(kWhere);
-    if (q.Sql.rfind(kHead, 0) != 0 || where == std::string::npos) {
+    // The repeat counter's row write is no state write.
+    if (q.Sql.rfind(kHead, 0) != 0 || where == std::string::npos ||
+        q.Sql.compare(kHead.size(), 11, "LastPMCode=") == 0) {
       others.push_back(std::move(q));
       continue;
     }

@@ -17,6 +17,7 @@
 #include "kernel/objcache/tests/cache_fixture.h"
 #include "kernel/transport/client_sends.h"
 #include "kernel/globals/date_number_formats.h"
+#include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/intake/state_updates.h"

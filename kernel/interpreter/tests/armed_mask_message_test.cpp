@@ -1,6 +1,10 @@
 // Code 18: the armed-mask branch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "kernel/alarms/alarm_table.h"
+#include "kernel/globals/global_params.h"
 #include "kernel/interpreter/armed_mask_message.h"
 #include "kernel/interpreter/tests/arming_test_kit.h"
 
@@ -139,26 +143,41 @@ TEST_F(ArmedMaskTest, SlavesOfAMasterByTheirNumber) {
 }
 
 TEST_F(ArmedMaskTest, EmptyMaskAnsweringTheAutomaticPoll) {
+  const bool savedDamage = parDamage2Alarm.exchange(true);
+  // Each device has a loop of another, armed card; only the escalated device alarms it.
   AddPanel(1);
-  AddAll({Node(330).Par(kComp).Type(157).Sub(603).Cust(630)});
+  AddAll({Node(330).Par(kComp).Type(157).Sub(603).Cust(630), Node(331).Par(330).Type(162).Sub(1).La(1).Cust(631)});
+  Activate({330, 331});
+  NodeOf(331)->State = 2;
+  NodeOf(301)->State = 2;
   const struct {
     std::int32_t device;
-    std::size_t alarmCalls;
-  } cases[] = {{330, 1}, {kMaskPanel, 0}};
+    std::int32_t loop;
+    std::int32_t loopCard;
+    bool escalated;
+  } cases[] = {{330, 331, 631, true}, {kMaskPanel, 301, 601, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);
     cocked.DeviceDrops.clear();
+    AddCard(c.loopCard, [](TKrnCustRec& card) { card.CustStatus = 2; });
     TKrnMsgHandlerRec rec = Mask(c.device, 0);
     rec.QueryCmdCode = 61;
     const auto calls = RunAndTake(rec);
-    EXPECT_TRUE(EventCodes(calls).empty());
     EXPECT_TRUE(MaskEntries().empty());
     EXPECT_EQ(+rec.EventCode, 490);
     EXPECT_EQ(cocked.DeviceDrops, (std::vector<std::vector<std::int32_t>>{{c.device, 2, -1}}));
-    EXPECT_EQ(CallsOf(calls, "xSetAlarmOnArmedZones").size(), c.alarmCalls);
+    std::vector<TAlarmRec> alarms;
+    LocalAlarmTable()->GeAllAlarms(alarms);
+    const bool loopAlarmed = std::any_of(alarms.begin(), alarms.end(), [&](const TAlarmRec& a) {
+      return a.id_Glass == 2 && a.ObjId == c.loop && a.CustId == c.loopCard && a.AlarmStatus == 490;
+    });
+    EXPECT_EQ(loopAlarmed, c.escalated);
+    EXPECT_EQ(kcusts.load()->Get_CustById(c.loopCard)->CustStatus, c.escalated ? 7 : 2);
+    EXPECT_EQ(EventCodes(calls), c.escalated ? std::vector<std::int64_t>{490} : std::vector<std::int64_t>{});
     // The branch stops: no common tail.
     EXPECT_TRUE(CallsOf(calls, "GetLinksSound_GetAllProfileByEvent").empty());
   }
+  parDamage2Alarm.store(savedDamage);
 }
 
 TEST_F(ArmedMaskTest, ZonePollAfterADisarmedLoopOrSlave) {

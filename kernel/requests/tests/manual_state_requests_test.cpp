@@ -15,6 +15,7 @@
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/dbmodule/tests/written_events.h"
 #include "kernel/globals/device_kinds.h"
+#include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/pending_calls.h"
 #include "kernel/intake/state_updates.h"
@@ -258,13 +259,29 @@ TEST_F(ManualStateTest, ShortBodyIsRefusedWithALogLine) {
   EXPECT_TRUE(LogHas("err", "crrSetUpdateState"));
 }
 
-TEST_F(ManualStateTest, RefreshEventsAsksOnlyWithBothValuesPositive) {
-  Request(1128, Ints({0, 60}));
+// A stale operative alarm of a card in extended state 48 is cleared only when the request
+// names that state and a positive inactivity time.
+TEST_F(ManualStateTest, RefreshClearsStaleAlarmsOnlyWithBothValuesPositive) {
+  PKrnConfigTreeNodeRec2 panel = Add(testing::Node(kPanel).Type(157).Sub(PlainPanelSubtype()).Cust(kCard));
+  ASSERT_NE(panel, nullptr);
+  panel->state_hw = 2;
+  AddCard(kCard, 7, 48);
+  TAlarmRec alarm{};
+  alarm.id = 900;
+  alarm.id_Glass = 2;
+  alarm.ObjId = kPanel;
+  alarm.CustId = kCard;
+  alarm.AlarmStatus = 512;
+  alarm.AlarmDate = KrnNow() - 120.0 / 86400;
+  ASSERT_TRUE(LocalAlarmTable()->AddAlarm(alarm));
+  for (const auto& values : {Ints({0, 60}), Ints({48, 0}), Ints({47, 60})}) {
+    Request(1128, values);
+    EXPECT_EQ(Alarms().size(), 1u) << values;
+    EXPECT_EQ(CardState(kCard), std::make_pair(7, 48)) << values;
+  }
   Request(1128, Ints({48, 60}));
-  const std::vector<TPendingCall> calls = TakePendingCalls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Name, "xDoRefreshAlarms");
-  EXPECT_EQ(calls[0].Args, (std::vector<std::int64_t>{48, 60}));
+  EXPECT_THAT(Alarms(), IsEmpty());
+  EXPECT_EQ(CardState(kCard), std::make_pair(2, 0));
 }
 
 TEST_F(ManualStateTest, DutyStateForACardWithoutObjectDoesNothing) {
