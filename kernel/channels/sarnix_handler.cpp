@@ -23,6 +23,12 @@ void TSarnixMsgHandler::LoadRelaysTable(std::int32_t Id) {
 }
 
 // pending: controller, radio and access-control channels
+bool TSarnixMsgHandler::SarnixCmdBuilder(TKrnEventHandlerRec& Rec) {
+  NotePendingCall("TSarnixMsgHandler.SarnixCmdBuilder", {Rec.ComDevId, Rec.cmdCode});
+  return PendingAnswer("TSarnixMsgHandler.SarnixCmdBuilder", 1).Value != 0;
+}
+
+// pending: controller, radio and access-control channels
 void InitSarnixMsgHandler2() { NotePendingCall("InitSarnixMsgHandler2", {}); }
 
 }  // namespace qardoa::krn

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel/types/channel_packets.h"
+#include "kernel/types/command_records.h"
 
 namespace qardoa::krn {
 
@@ -17,6 +18,8 @@ class TSarnixMsgHandler {
   // Loads the retransmitter list and the relay table of the server node.
   virtual void LoadRetrList(std::int32_t Id);
   virtual void LoadRelaysTable(std::int32_t Id);
+  // Builds and sends the radio-system command of the record; false when refused.
+  virtual bool SarnixCmdBuilder(TKrnEventHandlerRec& Rec);
 };
 
 // The kernel's Sarnix channel thread; null while it does not run.
