@@ -70,6 +70,10 @@ struct TCsNotice {
 };
 using TCsNoticeSink = std::function<void(const TCsNotice&)>;
 
+// The source of a terminal notice about the object: "[card number]label" for a node of a
+// card, the label alone otherwise, "Unknown source" for a missing node.
+std::string CommandSource(std::int32_t ObjId);
+
 // Operator commands 170 to 174 on the servers listed in CsXml ("CS_COUNT", "CS0"…).
 void CS_ExecCommand(std::int32_t ObjId, std::int32_t CmdCode, std::int32_t Flags, const std::string& CsXml,
                     TDM_44* DM);
