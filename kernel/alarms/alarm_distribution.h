@@ -52,6 +52,8 @@ class TKrnAlarmsHandler : public TGlobalThread {
   bool AddReqToList(std::int32_t ReqId, std::int32_t ReqType);
   bool AddAAUToList(const TAlarmAttrUpdateList& AAU);
   bool AddDelayedDropAlarm(std::uint32_t AlarmId);
+  // Any thread: the next cycle runs the trouble test.
+  void BringTroubleTestForward() noexcept { LastTroubleTest.store(0); }
 
   // One cycle after the gate: attribute pass, alarm packet with the delayed drops, the
   // foreign events, request packet; answers the milliseconds to sleep.
@@ -94,7 +96,7 @@ class TKrnAlarmsHandler : public TGlobalThread {
   std::int32_t FDADT_Head = 0;
   std::int32_t FDADT_Tail = 0;
 
-  TDateTime LastTroubleTest = 0;
+  std::atomic<TDateTime> LastTroubleTest{0};
   TDateTime fNextForeignFetch = 0;
   TDateTime fNextDropCheck = 0;
   TAAUSendList fAAUSend;

@@ -8,8 +8,9 @@ namespace qardoa::krn {
 bool InitControllerThread(TControllerThread*& Job, TDM_44*, std::int64_t Link, std::int32_t Id, std::int32_t Code,
                           std::int32_t Mode, const std::string& User, const std::vector<std::uint8_t>* Buffer) {
   Job = nullptr;
-  NotePendingCall("InitControllerThread",
-                  {Link, Id, Code, Mode, Buffer != nullptr ? static_cast<std::int64_t>(Buffer->size()) : -1}, User);
+  std::vector<std::int64_t> args{Link, Id, Code, Mode};
+  if (Buffer != nullptr) args.push_back(static_cast<std::int64_t>(Buffer->size()));
+  NotePendingCall("InitControllerThread", args, User);
   return PendingAnswer("InitControllerThread", 1).Value != 0;
 }
 

@@ -19,5 +19,12 @@ class TControllerThread;
 bool InitControllerThread(TControllerThread*& Job, TDM_44* DM, std::int64_t Link, std::int32_t Id,
                           std::int32_t Code, std::int32_t Mode, const std::string& User,
                           const std::vector<std::uint8_t>* Buffer = nullptr);
+// The same when the caller keeps no hold of the job.
+inline bool InitControllerThread(TDM_44* DM, std::int64_t Link, std::int32_t Id, std::int32_t Code,
+                                 std::int32_t Mode, const std::string& User,
+                                 const std::vector<std::uint8_t>* Buffer = nullptr) {
+  TControllerThread* job = nullptr;
+  return InitControllerThread(job, DM, Link, Id, Code, Mode, User, Buffer);
+}
 
 }  // namespace qardoa::krn

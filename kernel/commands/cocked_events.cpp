@@ -13,6 +13,13 @@ std::int32_t TCockedEventHandler::DropCockedByAECODECustId2(std::int32_t, std::i
 }
 
 // pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::DropCockedByAECODECustId2(std::int32_t, std::int32_t, std::int32_t,
+                                                            std::int32_t, std::int32_t, std::int32_t& XoId) {
+  XoId = -1;
+  return 0;
+}
+
+// pending: Device commands and awaited events
 std::int32_t TCockedEventHandler::DropCockedEventByBranchFailed(std::int32_t, std::int32_t) { return 0; }
 
 // pending: Device commands and awaited events

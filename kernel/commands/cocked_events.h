@@ -20,6 +20,10 @@ class TCockedEventHandler {
   // Drops the card's awaited events of the code; the number dropped.
   virtual std::int32_t DropCockedByAECODECustId2(std::int32_t CustId, std::int32_t aeCode,
                                                  std::int32_t DropMode);
+  // The same, of the events that match the three modes; XoId := the key holder of the
+  // dropped event.
+  virtual std::int32_t DropCockedByAECODECustId2(std::int32_t CustId, std::int32_t aeCode, std::int32_t DropMode,
+                                                 std::int32_t Mode2, std::int32_t Mode3, std::int32_t& XoId);
   // Drops the awaited events of the device's cards after a command it cannot execute; the
   // number dropped.
   virtual std::int32_t DropCockedEventByBranchFailed(std::int32_t OpId, std::int32_t Link);

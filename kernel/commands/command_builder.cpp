@@ -9,9 +9,9 @@ namespace qardoa::krn {
 std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std::int32_t CmdCode,
                                    TDM_44&, std::int32_t Param1, std::int32_t Param2, double,
                                    double, const std::string& TextParam, bool DoLog,
-                                   std::int32_t Link) {
-  NotePendingCall("KrnBuildAndRunCommand", {CustId, DevId, CmdCode, Param1, Param2, DoLog, Link},
-                  TextParam);
+                                   std::uint64_t Link, const std::string&) {
+  NotePendingCall("KrnBuildAndRunCommand",
+                  {CustId, DevId, CmdCode, Param1, Param2, DoLog, static_cast<std::int64_t>(Link)}, TextParam);
   return 0;
 }
 

@@ -16,7 +16,7 @@ std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std:
                                    TDM_44& DM, std::int32_t Param1 = 0, std::int32_t Param2 = 0,
                                    double DT1 = 0, double DT2 = 0,
                                    const std::string& TextParam = {}, bool DoLog = true,
-                                   std::int32_t Link = 0);
+                                   std::uint64_t Link = 0, const std::string& Password = {});
 
 // Builds and runs one command for the device of Rec from its cmdCode and the loop set its
 // Struct refers to; true on success.

@@ -59,6 +59,8 @@ class TGTforGlobal : public ASelftitledThread {
   void SetExecPosition(std::int32_t Value) noexcept { FExecPosition.store(Value); }
 
   std::string NameThr() const;
+  // What the liveness report adds after the thread's position; empty unless a thread says.
+  virtual std::string LivenessNote() const { return {}; }
   const std::string& ParentCompName() const noexcept { return fParentCompName; }
   // NameThr directly followed by the host name.
   std::string FullName() const;

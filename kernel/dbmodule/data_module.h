@@ -36,7 +36,7 @@ namespace qardoa::krn {
   R(xKrnLoadDeviceConnectivityTable) R(xInitTacticsParams) R(xKrnFillInMemCusts3)           \
   R(xKrnFillInCustNotificationStatus) R(xKrnFillInMemACustsXO) R(xKrnFillInLocalAlarmsTable) \
   R(xMPO_FillAlarmsTable) R(xKrnFillInTzs) R(xKrnFillInPhones) R(xKrnFillInOpsTypes)        \
-  P(xGetXmlPotsList) R(xKrnFillInCarRegions) R(xKrnFillInWayPoints) R(xFillReactionGZch)    \
+  R(xGetXmlPotsList) R(xKrnFillInCarRegions) R(xKrnFillInWayPoints) R(xFillReactionGZch)    \
   R(xKrnFillInTempDevConInfoTab) R(xKrnFillTimeZones) R(xKrnFillInInfoModesWork)           \
   P(xFillArmedInOutRezTimeFromDB) P(section_Load) P(InitUsersRight)                         \
   P(GetDBListEventsForFilterHistory)
@@ -275,6 +275,8 @@ class TDM_44 {
   // The reaction caches from the reaction tables, replayed without writing back; lives with
   // the reaction operations in dbops.
   bool xFillReactionGZch(const std::string& PreviosFunction, bool WriteToKrnLog = true);
+  // The kernel's alarm-pot list from TABLE283; lives with the dictionary documents in dbops.
+  bool xGetXmlPotsList(const std::string& PreviosFunction, bool WriteToKrnLog = true);
   // The mobile-object alarm table from MPO_ALARMS; lives with the mobile-object alarms in dbops.
   bool xMPO_FillAlarmsTable(const std::string& PreviosFunction);
   // Set by this start's card and object loads when they read to the end; the alarm and
@@ -548,6 +550,9 @@ class TDM_44 {
 
   // Object property documents, object columns, notification phones and small writes. Every
   // value travels as a bound parameter; the columns come from a fixed list.
+  // pending: device parameter dictionary
+  // The label of the device's parameter of that number; empty when none.
+  std::string GetParLabelByNumAndObjId(std::int32_t ID_OBJ, std::int32_t ParamNumber);
   bool GetDevPropsByObjId(std::int32_t ID_OBJ, std::string& xml);
   bool SetDevPropsByObjId(std::int32_t ID_OBJ, const std::string& xml);
   bool UpdObjectByObjId(std::int32_t id, const std::vector<TObjectColumnValue>& setpath);

@@ -7,14 +7,13 @@
 
 namespace qardoa::krn {
 
-bool xMarkActions(TDM_44&, std::int32_t Action, std::int32_t MarkId, std::int32_t CardId,
-                  std::int32_t XoId, const std::string& Text, TDateTime) {
-  NotePendingCall("xMarkActions", {Action, MarkId, CardId, XoId}, Text);
-  return true;
-}
-
 void xSetAlarmOnArmedZones(TDM_44&, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value) {
   NotePendingCall("xSetAlarmOnArmedZones", {MHR.OP_id, MHR.cust_id, Flags, Value});
+}
+
+std::int32_t xDoRefreshAlarms(TDM_44&, std::int32_t AlarmExtState, std::int32_t InactivityDuration) {
+  NotePendingCall("xDoRefreshAlarms", {AlarmExtState, InactivityDuration});
+  return 0;
 }
 
 }  // namespace qardoa::krn

@@ -1,5 +1,5 @@
 // The data module's operations behind arming and disarming: state writes that keep an
-// alarm, the technician's service mark and the rapid-response crew.
+// alarm and the rapid-response crew; the technician's service mark comes with the diary.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "framework/base/date_time.h"
 #include "kernel/dbops/crew_operations.h"
 #include "kernel/dbops/emergency_handoff.h"
+#include "kernel/dbops/maintenance_diary.h"
 
 namespace qardoa::krn {
 
@@ -26,10 +27,9 @@ bool xUpdateAllZoneDeviceStatesKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::i
 // The keep-alarm write for every object the object cache lists in the zone.
 void xUpdateAllDevicesStateByZoneIdKeepAlarm(TDM_44& DM, std::int32_t ZoneId, std::int32_t State,
                                              std::int32_t StateEx, std::int32_t StateHw, bool ResetAlarm);
-// Action 1 adds a service mark of the key holder on the card; 2 and 3 edit and delete one.
-bool xMarkActions(TDM_44& DM, std::int32_t Action, std::int32_t MarkId, std::int32_t CardId,
-                  std::int32_t XoId, const std::string& Text, TDateTime Moment);
 // Raises alarms on the armed zones of the record's device.
 void xSetAlarmOnArmedZones(TDM_44& DM, TKrnMsgHandlerRec& MHR, std::int32_t Flags, std::int32_t Value);
+// Refreshes the stale operative alarms of the extended state; 0.
+std::int32_t xDoRefreshAlarms(TDM_44& DM, std::int32_t AlarmExtState, std::int32_t InactivityDuration);
 
 }  // namespace qardoa::krn

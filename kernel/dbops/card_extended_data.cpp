@@ -22,20 +22,6 @@ TCustExtRows& CustExtRows() {
 }  // namespace
 
 // pending: database operations: alarms, reactions and customers
-std::string xGetXmlPhones(TDM_44&, std::int32_t owner_id, std::int32_t Owner_Type, std::int32_t ExclPhoneType) {
-  NotePendingCall("xGetXmlPhones", {owner_id, Owner_Type, ExclPhoneType});
-  return PendingAnswer("xGetXmlPhones:" + std::to_string(owner_id) + ":" + std::to_string(Owner_Type)).Text;
-}
-
-// pending: database operations: alarms, reactions and customers
-std::string xGetXmlXoForCust(TDM_44&, std::int32_t custId, bool AddAttr) {
-  NotePendingCall("xGetXmlXoForCust", {custId, AddAttr});
-  const std::string holders = PendingAnswer("xGetXmlXoForCust:" + std::to_string(custId)).Text;
-  if (holders.empty() || !AddAttr) return holders;
-  return "<Хоз.Органы>" + holders + "</Хоз.Органы>";
-}
-
-// pending: database operations: alarms, reactions and customers
 bool xGetAnothercustExtInfo(TDM_44&, std::int32_t Id_Cust, TkrnAnotherCustExt& CustExt) {
   NotePendingCall("xGetAnothercustExtInfo", {Id_Cust});
   std::lock_guard lock(CustExtRows().Lock);

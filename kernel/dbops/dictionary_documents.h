@@ -1,5 +1,6 @@
-// Dictionary documents of the data module that the duty-officer packet and the plan list
-// take: the technical code list, the alarm pot list and a plan's image.
+// The dictionaries the workstations load when they connect: the technical codes, the
+// card-number ranges with the equipment serving each, and the alarm pots, which also
+// refresh the kernel's pot list.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,15 @@ namespace qardoa::krn {
 
 class TDM_44;
 
-// pending: Database operations: alarms, reactions and customers
+// "<TecCodes>" from TEC_CODES; without a database connection, every named event code
+// from 0 to 2061. Empty after a failure.
 std::string xGetXmlTecList(TDM_44& DM);
-// pending: Database operations: alarms, reactions and customers
-std::string xGetXmlPotsList(TDM_44& DM, std::int32_t Mode);
+// "<Ranges>" from PR_RANGES with the labels of each range's equipment; empty after a failure.
+std::string xGetXmlRangesList(TDM_44& DM);
+// The object cache's "<Ranges_V2>" document.
+std::string xGetXmlRangesList2(TDM_44& DM);
+// "<AlarmPots>" from TABLE283; the pots read, when there are any, replace the kernel's
+// pot list whole. Without a database connection the document comes from that list.
+std::string xGetXmlPotsList(TDM_44& DM, bool WriteToKrnLog);
 
 }  // namespace qardoa::krn

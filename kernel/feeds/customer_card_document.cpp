@@ -45,7 +45,7 @@ const std::string kEventNode = std::string("C") + "обытие";
 constexpr std::int32_t kCardOwnerType = 1;
 constexpr std::int32_t kCardAddressKind = 5;
 constexpr std::int16_t kNotifyPhoneType = 10;
-constexpr std::int32_t kPanelType = 157;
+constexpr std::int32_t kCardPanelType = 157;
 constexpr std::int32_t kLoopType = 162;
 
 std::string El(std::string_view Name, std::string_view Value) { return XoElement(Name, Value); }
@@ -149,7 +149,7 @@ std::string PhonePair(const std::string& First, const std::string& Second) {
 
 std::string DeviceLines(TDM_44& DM, const TKrnCustRec& C, const TKrnConfigTreeNodeRec2* Node) {
   std::string sim, firmware;
-  if (Node != nullptr && Node->objType == kPanelType) {
+  if (Node != nullptr && Node->objType == kCardPanelType) {
     const TKrnObjInfo2& info = Node->ObjInfo;
     const std::string gps = PhonePair(info.GetGPSPhone(), info.GetGPSPhone2());
     if (!gps.empty()) {

@@ -295,6 +295,12 @@ void SetAlarmPots(std::vector<TAlarmPotInfoRec> Pots) {
   list.Pots = std::move(Pots);
 }
 
+std::vector<TAlarmPotInfoRec> GetAlarmPots() {
+  TAlarmPotList& list = AlarmPotListState();
+  const std::scoped_lock lock(list.Lock);
+  return list.Pots;
+}
+
 std::string GetAlarmPotName(std::int32_t PotId) {
   try {
     TAlarmPotList& list = AlarmPotListState();

@@ -61,6 +61,8 @@ std::size_t AlarmSpecListCount();
 
 // The alarm pots as loaded from the database.
 void SetAlarmPots(std::vector<TAlarmPotInfoRec> Pots);
+// A copy of the pots, in their order.
+std::vector<TAlarmPotInfoRec> GetAlarmPots();
 // The FullLabel of the first pot with that id, empty when none.
 std::string GetAlarmPotName(std::int32_t PotId);
 

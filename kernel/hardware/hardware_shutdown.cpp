@@ -112,7 +112,7 @@ void ReloadConfiguration(TDM_44& DM) {
   DM.xKrnFillInObjLinksTable("ReinitAllDevices");
   DM.xKrnFillInStringsTable("ReinitAllDevices");
   DM.xLoadRangeTable("ReinitAllDevices");
-  DM.xGetXmlPotsList("ReinitAllDevices");
+  DM.xGetXmlPotsList("ReinitAllDevices", false);
   DM.xKrnFillInTempDevConInfoTab("SetDBConnection");
   if (cache != nullptr) {
     cache->RefreshTrelx_Tables(-1);

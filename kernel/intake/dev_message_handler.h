@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "framework/base/date_time.h"
@@ -99,6 +100,16 @@ class TKrnDEVMessageHandler : public TGlobalThread {
   std::int32_t xMivokMsgParser(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length,
                                bool Flag);
 
+  // --- Multi-loop state messages. states[n - 1] is the state of the loop at logical
+  // address n; loops whose byte lies past the bytes given are left alone.
+  // 3 when the card state was evaluated, -2 for an unknown or invalid zone, otherwise the
+  // interpreter's result.
+  std::int32_t ParseShlStates(TKrnMsgHandlerRec& MHR, std::int32_t count, std::span<const std::uint8_t> states,
+                              std::int32_t defaultState, bool disarmVariant);
+  // The M7 form: the loop at address n has data[n + 5] (data[n + 6] through a relay); 2
+  // when done, -2 for an unknown or invalid zone.
+  std::int32_t MultiShleifStates(TKrnMsgHandlerRec& MHR, const std::uint8_t* data, std::int64_t length,
+                                 std::int32_t defaultState);
   // --- The message record from the object tree.
   // 2 resolved, 1 resolved without a card, -2 no zone object, -3 a zone object not in the
   // cache, -1 no object program.

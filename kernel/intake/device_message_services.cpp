@@ -62,11 +62,6 @@ bool Cmd78_Builder(TKrnEventHandlerRec& Rec) {
 }
 
 // pending: Device message intake and customer state machine
-void UpdateLoopStatesOfDevice(TKrnMsgHandlerRec& MHR, TDM_44&) {
-  NotePendingCall("UpdateLoopStatesOfDevice", {MHR.OP_id, MHR.ShleifId});
-}
-
-// pending: Device message intake and customer state machine
 bool KrnDevStoresXo(TKrnMsgHandlerRec& MHR) {
   switch (MHR.QardoType) {
     case 5: case 8: case 14: case 18:

@@ -18,8 +18,10 @@ void KrnMHRToEHR(const TKrnMsgHandlerRec& MHR, TKrnEventHandlerRec& Rec);
 // Builds command 78 (controller key operation) of the main device family from Rec and
 // queues it; false when refused.
 bool Cmd78_Builder(TKrnEventHandlerRec& Rec);
-// Recounts the device's child loops (armed, disarmed, technical) and updates their states.
-void UpdateLoopStatesOfDevice(TKrnMsgHandlerRec& MHR, TDM_44& DM);
+// Recounts the loops of a device of the subtype group 200: panic and fire loops whose alarm
+// the message may reset go back to armed, and the device becomes armed when no loop is in
+// alarm and its loops allow it. False for any other device.
+bool UpdateLoopStatesOfDevice(TKrnMsgHandlerRec& MHR, TDM_44& DM);
 
 // Whether the device keeps its key holder on a failed arming. A unit of subtype 12 behind a
 // device of kind 24 counts, and its subtype goes to UTSubtype.

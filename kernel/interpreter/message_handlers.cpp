@@ -4,16 +4,6 @@ namespace qardoa::krn {
 
 // pending: device message interpreter handlers — each body below finishes until its
 // handler is built.
-TMHEnd pmGotUTVersion(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPPK_Version_Received(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPPK_Version_Received_2(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmPPK_Registration_Received(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRetrCaseOpened(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRetrCaseClosed(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchEnabled(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchDisabled(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmYO_Type_Received(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmEmptyMesssage(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarmSmsReceived(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarmUpdated(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermUserAction(TMHFrame&) { return TMHEnd::Finish; }
@@ -21,23 +11,12 @@ TMHEnd pmAbTermBalance(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermBatteryState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermTest(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmAbTermLinkState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmGotDeviceLocation(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmFireDangerAsTrouble(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmTechLoopViolated(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmTechLoopNormal(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopCheckFinished(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopCheck(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmSpecAlarm(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmLoopActionFailed(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRIPRecovery(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRIPFail(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotGuardFireLoopState(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotIntSensorValues(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmRefreshCurrentState(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmNotConfiguredBranch(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmBranchWrongLengthMessage(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmRetrWrongLengthMessage(TMHFrame&) { return TMHEnd::Finish; }
-TMHEnd pmUnknownMessageSource(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGPRSConnectionLost(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGPRSConnectionRestored(TMHFrame&) { return TMHEnd::Finish; }
 TMHEnd pmGotZoneState(TMHFrame&) { return TMHEnd::Finish; }

@@ -336,6 +336,12 @@ TObjRanges::TStations TObjRanges::StationsOf(const TRangeTableRec& R, bool ForLi
   return s;
 }
 
+TObjRanges::TStations TObjRanges::Ranges_GetStationsByRoot(std::int32_t RootObjId) {
+  TRangeTableRec r{};
+  r.RootObjId = RootObjId;
+  return StationsOf(r, false);
+}
+
 std::string TObjRanges::Ranges_GetRangesDataAsXML2() {
   std::string xml = "<Ranges_V2>";
   try {

@@ -75,12 +75,16 @@ class TObjRanges {
   std::int32_t RangeCount() const noexcept { return fRangeCount; }
   std::int32_t RangeCapacity() const noexcept { return fRangeCapacity; }
 
- private:
   struct TStations {
     std::int32_t SbsId = -1;
     std::int32_t BsId = -1;
     std::int32_t OkId = -1;
   };
+  // The SBS, BS and OK nodes of a range rooted at the object, as the "<Ranges_V2>" form
+  // chooses them; -1 for a node that is missing.
+  TStations Ranges_GetStationsByRoot(std::int32_t RootObjId);
+
+ private:
   // The SBS, BS and OK nodes above the range's root; ForList is the list form, in which
   // a connection server as parent stands for all three.
   TStations StationsOf(const TRangeTableRec& R, bool ForList);

@@ -16,8 +16,16 @@
 #include "kernel/integrations/dbmgr_link.h"
 #include "kernel/integrations/replicator_link.h"
 #include "kernel/reports/rekon_link.h"
+#include "kernel/requests/alarm_action_requests.h"
+#include "kernel/requests/alarm_list_requests.h"
 #include "kernel/requests/app_registration.h"
+#include "kernel/requests/card_history_requests.h"
+#include "kernel/requests/duty_startup_requests.h"
 #include "kernel/requests/link_session_requests.h"
+#include "kernel/requests/object_dictionary_requests.h"
+#include "kernel/requests/config_change_requests.h"
+#include "kernel/requests/controller_requests.h"
+#include "kernel/requests/manual_state_requests.h"
 #include "kernel/requests/operator_auth_requests.h"
 #include "kernel/requests/relay_password_requests.h"
 #include "kernel/requests/request_server_support.h"
@@ -64,6 +72,14 @@ struct TCaseTable {
     for (const TRequestCaseRow& row : OperatorAuthCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : AppRegistrationCases()) Cases[row.Code] = row.Case;
     for (const TRequestCaseRow& row : RelayPasswordCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ObjectDictionaryCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : CardHistoryCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : AlarmListCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : AlarmActionCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : DutyStartupCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ManualStateCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ConfigChangeCases()) Cases[row.Code] = row.Case;
+    for (const TRequestCaseRow& row : ControllerCases()) Cases[row.Code] = row.Case;
   }
 };
 

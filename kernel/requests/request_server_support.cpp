@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/text/code_page.h"
+#include "kernel/globals/pending_calls.h"
 #include "kernel/globals/text_sql_xml.h"
 #include "kernel/requests/krn_login_checker.h"
 #include "kernel/requests/server_msg_handler.h"
@@ -75,6 +76,11 @@ bool CheckConnectBan(TCorraNetServerMsgHandler& Handler, TLinkInfo& li) {
     return false;
   SendXmlDataToClientByLink("<BAN_CONN><MSG>" + XMLEscapeAngles(text) + "</MSG></BAN_CONN>", li.link, false);
   return true;
+}
+
+// pending: request-server support
+void LoadControllerStep2(TCorraNetServerMsgHandler&, std::int32_t ServerId, std::int32_t ControllerId) {
+  NotePendingCall("LoadControllerStep2", {ServerId, ControllerId});
 }
 
 }  // namespace qardoa::krn

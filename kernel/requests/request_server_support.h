@@ -44,4 +44,9 @@ bool SendTextAsMSData(std::int16_t Code, std::uint64_t Link, const std::string& 
 // "<BAN_CONN><MSG>" + the reason + "</MSG></BAN_CONN>".
 bool CheckConnectBan(TCorraNetServerMsgHandler& Handler, TLinkInfo& li);
 
+// pending: request-server support
+// The second step of a controller load: counts the persons, cars and key copies, builds the
+// key, zone, interval and holiday lists and sends the write commands. Records the call.
+void LoadControllerStep2(TCorraNetServerMsgHandler& Handler, std::int32_t ServerId, std::int32_t ControllerId);
+
 }  // namespace qardoa::krn

@@ -97,6 +97,7 @@ namespace qardoa::krn {
   X(crrGroupSetLongArm, 364) \
   X(crrGroupDropLongArm, 365) \
   X(crrUpdStateCardLongArm, 366) \
+  X(crrVekraKeys, 369) \
   X(crrGetHistoryByCustId_Operative, 385) \
   X(crrGetAZByCardIDQuery, 513) \
   X(crrGetAZByCardIDReply, 514) \
@@ -182,11 +183,15 @@ namespace qardoa::krn {
   X(crrBSRead, 869) \
   X(crrDeleteTZByNcn, 871) \
   X(crrAddTZByNcn, 872) \
+  X(crrSendKVDB, 874) \
   X(crrFullControllerLoad, 880) \
   X(crrLocalTableStatus, 881) \
   X(crrDeleteHolydayById, 882) \
   X(crrAddHolydayById, 883) \
+  X(crrReplaceHolydayById, 884) \
   X(crrContinueContrLoad, 885) \
+  X(crrGetControllerState, 886) \
+  X(crrSetSkdParam, 887) \
   X(crrSetControllerParams, 888) \
   X(crrLoadKeysIntoVekra, 912) \
   X(crrGetRangesList, 1025) \

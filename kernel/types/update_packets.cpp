@@ -46,6 +46,32 @@ void TUpdatePacketBuilder<TRemoved, MaxRemoved, TRecord, MaxRecords>::AddRecord(
 }
 
 template <class TRemoved, std::size_t MaxRemoved, class TRecord, std::size_t MaxRecords>
+TRemoved TUpdatePacketBuilder<TRemoved, MaxRemoved, TRecord, MaxRecords>::RemovedAt(std::size_t I) const {
+  TRemoved removed{};
+  if (I < fRemoved) std::memcpy(&removed, fBuffer.data() + kHeaderSize + I * sizeof(TRemoved), sizeof(TRemoved));
+  return removed;
+}
+
+template <class TRemoved, std::size_t MaxRemoved, class TRecord, std::size_t MaxRecords>
+void TUpdatePacketBuilder<TRemoved, MaxRemoved, TRecord, MaxRecords>::SetRemovedAt(std::size_t I,
+                                                                                   const TRemoved& Removed) {
+  if (I < fRemoved) std::memcpy(fBuffer.data() + kHeaderSize + I * sizeof(TRemoved), &Removed, sizeof(TRemoved));
+}
+
+template <class TRemoved, std::size_t MaxRemoved, class TRecord, std::size_t MaxRecords>
+TRecord TUpdatePacketBuilder<TRemoved, MaxRemoved, TRecord, MaxRecords>::RecordAt(std::size_t I) const {
+  TRecord record{};
+  if (I < fRecords) std::memcpy(&record, fBuffer.data() + kRecordsOffset + I * sizeof(TRecord), sizeof(TRecord));
+  return record;
+}
+
+template <class TRemoved, std::size_t MaxRemoved, class TRecord, std::size_t MaxRecords>
+void TUpdatePacketBuilder<TRemoved, MaxRemoved, TRecord, MaxRecords>::SetRecordAt(std::size_t I,
+                                                                                  const TRecord& Record) {
+  if (I < fRecords) std::memcpy(fBuffer.data() + kRecordsOffset + I * sizeof(TRecord), &Record, sizeof(TRecord));
+}
+
+template <class TRemoved, std::size_t MaxRemoved, class TRecord, std::size_t MaxRecords>
 bool TUpdatePacketBuilder<TRemoved, MaxRemoved, TRecord, MaxRecords>::Finalize() {
   if (fRemoved == 0 && fRecords == 0) return false;
   bool sent = false;

@@ -40,6 +40,13 @@ class TUpdatePacketBuilder {
   void AddRecord(const TRecord& Record);
   // Sends the packet when it holds anything; true when it was sent.
   bool Finalize();
+  // An entry added since the last send, read and rewritten in place (I below its count).
+  TRemoved RemovedAt(std::size_t I) const;
+  void SetRemovedAt(std::size_t I, const TRemoved& Removed);
+  TRecord RecordAt(std::size_t I) const;
+  void SetRecordAt(std::size_t I, const TRecord& Record);
+  // Drops what was added since the last send, unsent.
+  void Discard() { Clear(); }
 
   std::size_t RemovedCount() const noexcept { return fRemoved; }
   std::size_t RecordCount() const noexcept { return fRecords; }

@@ -1,5 +1,6 @@
 #include "kernel/vehicles/kv_database_file.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "kernel/globals/pending_calls.h"
@@ -7,12 +8,11 @@
 
 namespace qardoa::krn {
 
-// pending: Vehicles, maps and miscellaneous database operations
-bool xSendKVDB(TDM_44&, const TCorraNetMessage& Msg) {
+// pending: vehicles, maps and miscellaneous database operations
+void xSendKVDB(TDM_44&, const TCorraNetMessage& Msg) {
   std::int32_t id = -1;
   if (Msg.len >= 4) std::memcpy(&id, Msg.buffer, 4);
   NotePendingCall("xSendKVDB", {id, Msg.len, static_cast<std::int64_t>(Msg.link), Msg.kod});
-  return PendingAnswer("xSendKVDB", 1).Value != 0;
 }
 
 }  // namespace qardoa::krn

@@ -6,9 +6,9 @@ namespace qardoa::krn {
 class TDM_44;
 struct TCorraNetMessage;
 
-// pending: Vehicles, maps and miscellaneous database operations
+// pending: vehicles, maps and miscellaneous database operations
 // Writes the communication-server database file and sends it to the device whose id the
-// message's buffer holds.
-bool xSendKVDB(TDM_44& DM, const TCorraNetMessage& Msg);
+// message's buffer holds; answers the message's link. Records the call.
+void xSendKVDB(TDM_44& DM, const TCorraNetMessage& Msg);
 
 }  // namespace qardoa::krn

@@ -37,6 +37,7 @@
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/hardware/request_builders.h"
 #include "kernel/hardware/request_queue.h"
+#include "kernel/intake/state_updates.h"
 #include "kernel/interpreter/ravix_packet_sender.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/change_dispatch.h"
@@ -435,6 +436,7 @@ void StopKernel(bool StopServer) {
   DoneKrnMediatorThreads();
   DoneKrnQueryHandler();
   DoneObjConfUpdater();
+  DoneKrnStateUpdater();
   DoneCustInfoFiller();
   DoneKrnSQLQueryHandler();
   KrnActive.store(false);

@@ -9,6 +9,7 @@
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/text_sql_xml.h"
 #include "kernel/hardware/mediator_threads.h"
+#include "kernel/intake/state_updates.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/corra_sender.h"
@@ -41,12 +42,14 @@ void AddIfHung(const TGTforGlobal& Thread, bool AlwaysBreak, std::string& Text) 
   Text += "       " + Thread.NameThr();
   if (const std::int32_t pos = Thread.ExecPosition(); pos != 0)
     Text += " (Pos=" + std::to_string(pos) + ")";
+  if (const std::string note = Thread.LivenessNote(); !note.empty()) Text += " " + note;
 }
 
 void AddSlots(std::span<const std::string_view> Slots, std::string& Text) {
   for (const std::string_view slot : Slots) {
     auto check = [&Text](TGTforGlobal& T) { AddIfHung(T, false, Text); };
-    if (!KrnThreads().VisitWorker(slot, check)) VisitKrnMediatorThread(slot, check);
+    if (KrnThreads().VisitWorker(slot, check) || VisitKrnMediatorThread(slot, check)) continue;
+    if (slot == "TKrnThrStateUpdater") VisitKrnStateUpdater([&check](TKrnThrStateUpdater& T) { check(T); });
   }
 }
 

@@ -16,6 +16,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/pending_calls.h"
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/objcache/tests/cache_fixture.h"
 #include "kernel/transport/deferred_sql.h"
 
@@ -276,6 +277,7 @@ TEST_F(EventStateWrites, IdRequestsWaitWhileABlockIsReserved) {
 }
 
 TEST_F(EventStateWrites, HardwareStateAloneListsOnlyItsColumns) {
+  testing::StateUpdateProbe stateUpdates;
   SetStates(kPlain, 2, 0, 0);
   ASSERT_TRUE(fDm->xUpdateDeviceState(kPlain, -1, -1, 5));
   const auto queued = Texts(TakeQueuedKrnQueries());
@@ -284,7 +286,7 @@ TEST_F(EventStateWrites, HardwareStateAloneListsOnlyItsColumns) {
                              "update objects_states set STATE_HW=5,STATE_HWCHANGED='[0-9.: ]+' where id=40"));
   EXPECT_EQ(Obj(kPlain)->State, 2);
   EXPECT_EQ(Obj(kPlain)->state_hw, 5);
-  EXPECT_EQ(NotedAs("PushObjStateUpdate").size(), 1u);
+  EXPECT_EQ(stateUpdates.Take().size(), 1u);
   RunQueued(TakeQueuedKrnQueries());
 }
 
@@ -318,6 +320,7 @@ TEST_F(EventStateWrites, FullWriteWithPmCodeAndArmFollowUp) {
 }
 
 TEST_F(EventStateWrites, KeepAlarmKeepsStateSevenUnlessReset) {
+  testing::StateUpdateProbe stateUpdates;
   SetStates(kPlain, 7, 0, 0);
   xUpdateDeviceStateKeepAlarm(*fDm, kPlain, 3, 4, -1, false);
   EXPECT_EQ(Obj(kPlain)->State, 7);
@@ -327,11 +330,11 @@ TEST_F(EventStateWrites, KeepAlarmKeepsStateSevenUnlessReset) {
   EXPECT_THAT(queued[0], ::testing::MatchesRegex("update objects_states set STATE_EX=4,STATECHANGED='[^']+' where id=40"));
   auto calls = TakePendingCalls();
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const TPendingCall& c) { return c.Name == "xSetFlagArmedInOutRezTimeEx"; }), 0);
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const TPendingCall& c) { return c.Name == "PushObjStateUpdate"; }), 1);
+  EXPECT_EQ(stateUpdates.Take().size(), 1u);
 
   xUpdateDeviceStateKeepAlarm(*fDm, kPlain, 2, -1, -1, false);
   EXPECT_TRUE(TakeQueuedKrnQueries().empty());
-  EXPECT_EQ(NotedAs("PushObjStateUpdate").size(), 1u);
+  EXPECT_EQ(stateUpdates.Take().size(), 1u);
 
   SetStates(kPlain, 7, 3, 0);
   xUpdateDeviceStateKeepAlarm(*fDm, kPlain, 3, 0, -1, false);

@@ -3,15 +3,19 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/testing/test_files.h"
 #include "kernel/alarms/event_tape.h"
+#include "kernel/globals/dated_logs.h"
 #include "kernel/globals/pending_calls.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/transport/deferred_sql.h"
+#include "kernel/types/message_codes.h"
 
 namespace qardoa::krn::testing {
 
@@ -112,13 +116,38 @@ inline std::vector<TPendingCall> TakeSoundRequests() {
   return asked;
 }
 
-// The pending calls noted since the last take, then the events, the state writes and the
-// last sound asked for meanwhile.
+// The card state machine's calls since the last take, read from the entry lines of its
+// "ExtMHl" log (written while DevTraceOn is set), in the shape of a pending call
+// "xExamineCustStatus3" with the message code; a code shares its text with no lower one.
+inline std::vector<TPendingCall> TakeExaminedCards() {
+  static std::size_t taken = 0;
+  static const std::map<std::string, std::int32_t> codes = [] {
+    std::map<std::string, std::int32_t> byText;
+    for (std::int32_t code = 0; code < 400; ++code) byText.emplace(KrnMsgCodeToStr(code), code);
+    return byText;
+  }();
+  std::vector<TPendingCall> calls;
+  const std::string log = test::ReadFile(GetDatedLogFileName("ExtMHl", "log", -1));
+  if (log.size() < taken) taken = 0;
+  static constexpr std::string_view kEntry = "------->xExamineCustStatus3(PMCode=";
+  for (std::size_t at = log.find(kEntry, taken); at != std::string::npos; at = log.find(kEntry, at + 1)) {
+    const std::size_t from = at + kEntry.size();
+    const std::size_t end = log.find(")\r\n", from);
+    const auto code = codes.find(log.substr(from, end - from));
+    calls.push_back({"xExamineCustStatus3", {code == codes.end() ? -1 : code->second}, {}});
+  }
+  taken = log.size();
+  return calls;
+}
+
+// The pending calls noted since the last take, then the events, the state writes, the
+// last sound asked for and the card state machine's calls meanwhile.
 inline std::vector<TPendingCall> TakeCallsAndEvents() {
   std::vector<TPendingCall> calls = TakePendingCalls();
   for (TPendingCall& event : TakeTapeEvents()) calls.push_back(std::move(event));
   for (TPendingCall& write : TakeStateWrites()) calls.push_back(std::move(write));
   for (TPendingCall& sound : TakeSoundRequests()) calls.push_back(std::move(sound));
+  for (TPendingCall& examined : TakeExaminedCards()) calls.push_back(std::move(examined));
   return calls;
 }
 

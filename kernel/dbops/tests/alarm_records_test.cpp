@@ -20,6 +20,7 @@
 #include "kernel/links/alarm_export.h"
 #include "kernel/objcache/tests/cache_fixture.h"
 #include "kernel/intake/state_updates.h"
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/transport/deferred_sql.h"
 #include "kernel/types/code_predicates.h"
@@ -359,7 +360,7 @@ TEST_F(AlarmRecords, SpecialAlarmTakesItsTwinOnARadioPanel) {
   card.ID_CUST = kCard;
   card.CustStatus = 7;
   ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
-  TakePendingStateUpdates();
+  testing::StateUpdateProbe notices;
   TakePendingCalls();
 
   Put(Standing(10, 3));
@@ -388,7 +389,7 @@ TEST_F(AlarmRecords, SpecialAlarmTakesItsTwinOnARadioPanel) {
   TDateTime at = 0;
   ASSERT_TRUE(kcusts.load()->Get_CustStates(kCard, state, ext, at));
   EXPECT_EQ(state, 2);
-  EXPECT_THAT(TakePendingStateUpdates(), IsEmpty());  // no notice to the clients
+  EXPECT_THAT(notices.TakeCards(), IsEmpty());  // no notice to the clients
   EXPECT_EQ(objects->Get_ObjectById(40, "test")->State, 2);
   DoneKrnCustsCache();
   kc.store(nullptr);

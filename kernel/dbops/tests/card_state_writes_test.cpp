@@ -20,6 +20,7 @@
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/tests/test_log.h"
 #include "kernel/intake/state_updates.h"
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/transport/deferred_sql.h"
 
 namespace qardoa::krn {
@@ -57,12 +58,12 @@ class CardStateWrites : public ::testing::Test {
     card.CustStatusEx = 0;
     ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
     TakeQueuedKrnQueries();
-    TakePendingStateUpdates();
+    notices = std::make_unique<testing::StateUpdateProbe>();
   }
   void TearDown() override {
+    notices.reset();
     DoneKrnCustsCache();
     TakeQueuedKrnQueries();
-    TakePendingStateUpdates();
     KrnUseSystemClock();
   }
   TKrnCustRec Card() {
@@ -77,6 +78,7 @@ class CardStateWrites : public ::testing::Test {
   }
 
   TDM_44 dm{"/nonexistent/qrd.fdb", "SYSDBA", "masterkey", "dm"};
+  std::unique_ptr<testing::StateUpdateProbe> notices;
 };
 
 struct TStateCase {
@@ -113,13 +115,14 @@ TEST_F(CardStateWrites, xUpdateCustState2Cases) {
     EXPECT_EQ(card.CustStatus, c.StateAfter);
     EXPECT_EQ(card.CustStatusEx, c.ExtAfter);
     EXPECT_THAT(StateSql(), ElementsAreArray(c.Sql));
-    const std::vector<TPendingStateUpdate> notices = TakePendingStateUpdates();
-    ASSERT_EQ(notices.size(), c.Notices);
-    if (!notices.empty()) {
-      EXPECT_EQ(notices[0].CustId, kStateCard);
-      EXPECT_EQ(notices[0].OP_Id, -1);
-      EXPECT_EQ(notices[0].Shl_Id, 9);
-      EXPECT_EQ(notices[0].Tag, 5);
+    const std::vector<TUpdateQueueRec> queued = notices->Take();
+    ASSERT_EQ(queued.size(), c.Notices);
+    if (!queued.empty()) {
+      EXPECT_EQ(queued[0].CustId, kStateCard);
+      EXPECT_EQ(queued[0].ObjId, -1);
+      EXPECT_EQ(queued[0].OP_Id, -1);
+      EXPECT_EQ(queued[0].ShlId, 9);
+      EXPECT_EQ(queued[0].Tag_, 5);
     }
   }
 }
@@ -131,7 +134,7 @@ TEST_F(CardStateWrites, KeyHolderIsAlwaysWritten) {
   EXPECT_TRUE(xUpdateCustState2_1(dm, kStateCard, 2, 0, 15, true, false));
   EXPECT_THAT(StateSql(), ElementsAre(CardUpdate("set CUSTSTATUS=2,CUSTSTATUSEX=0,CURRENTXOID=15")));
   EXPECT_EQ(Card().CurrentXOid, 15);
-  EXPECT_EQ(TakePendingStateUpdates().size(), 2U);
+  EXPECT_EQ(notices->Take().size(), 2U);
 }
 
 TEST_F(CardStateWrites, EventRecordFollowsTheWrite) {
@@ -144,10 +147,10 @@ TEST_F(CardStateWrites, EventRecordFollowsTheWrite) {
   EXPECT_EQ(+ev.Cust_DeltaTime, kArmReq);
   EXPECT_EQ(+ev.Cust_StatusUpdated, kStateNow);
   EXPECT_THAT(StateSql(), ElementsAre(CardUpdate("set DELTATIME=1073741824,CUSTSTATUS=2")));
-  EXPECT_EQ(TakePendingStateUpdates().size(), 1U);
+  EXPECT_EQ(notices->Take().size(), 1U);
   EXPECT_FALSE(xUpdateCustState3(dm, ev, -1, -1));
   EXPECT_THAT(StateSql(), IsEmpty());
-  EXPECT_THAT(TakePendingStateUpdates(), IsEmpty());
+  EXPECT_THAT(notices->Take(), IsEmpty());
 }
 
 TEST_F(CardStateWrites, UncachedCardIsStillWritten) {

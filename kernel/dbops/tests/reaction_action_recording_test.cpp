@@ -34,21 +34,21 @@ struct TReactCall {
 };
 
 // An action row written: alarm, executor, code.
-struct TWrite {
+struct TRecordedWrite {
   std::int64_t Alarm;
   std::int64_t Exec;
   std::int64_t Code;
-  bool operator==(const TWrite&) const = default;
+  bool operator==(const TRecordedWrite&) const = default;
 };
 
-void PrintTo(const TWrite& W, std::ostream* Os) { *Os << "{" << W.Alarm << ", " << W.Exec << ", " << W.Code << "}"; }
+void PrintTo(const TRecordedWrite& W, std::ostream* Os) { *Os << "{" << W.Alarm << ", " << W.Exec << ", " << W.Code << "}"; }
 
 struct TReactCase {
   const char* Name;
   std::vector<TReactCall> Before;  // run first, their rows not checked
   TReactCall Call;
   bool Result;
-  std::vector<TWrite> Writes;
+  std::vector<TRecordedWrite> Writes;
   std::string Assignment;  // "" none, else a part of the queued 2015 event
 };
 
@@ -81,13 +81,13 @@ class ReactionActionsDb : public testing::ReactionDbTest {
   }
 
   // The action rows written after row After, in order.
-  std::vector<TWrite> WritesAfter(std::int64_t After) const {
+  std::vector<TRecordedWrite> WritesAfter(std::int64_t After) const {
     TFbAttachment att = Open();
     TFbTransaction tra = att.StartTransaction();
     TFbResultSet rows = tra.Open(
         "select ALARMID, CLIENTID, ACTIONCODE from REACTION_GZ_ALARM_ACTION where ACTIONID > " +
         std::to_string(After) + " order by ACTIONID");
-    std::vector<TWrite> out;
+    std::vector<TRecordedWrite> out;
     for (; !rows.Eof(); rows.Next())
       out.push_back({rows.Field(0).AsInt64(), rows.Field(1).AsInt64(), rows.Field(2).AsInt64()});
     return out;
@@ -103,12 +103,12 @@ TEST_P(ReactionActions, RouteByActionCode) {
   const std::int32_t alarmsBefore = KrnCacheAlarmreact()->GetCount();
   TakeQueuedKrnRequests();
   EXPECT_EQ(Run(c.Call), c.Result);
-  std::vector<TWrite> expected = c.Writes;
+  std::vector<TRecordedWrite> expected = c.Writes;
   if (KrnCacheAlarmreact()->GetCount() > alarmsBefore) {
     const std::uint32_t raised = KrnCacheAlarmreact()->GetAlarmIdByCustIdAndDeviceIdAndExecId(
         c.Call.CustId, c.Call.DeviceId, c.Call.ExecId, true);
     ASSERT_NE(raised, 0u);
-    for (TWrite& w : expected)
+    for (TRecordedWrite& w : expected)
       if (w.Alarm == kNew) w.Alarm = raised;
   }
   EXPECT_THAT(WritesAfter(last), ElementsAreArray(expected));

@@ -35,7 +35,8 @@ class BuildingCharacteristics : public CardCachesTest {
 };
 
 TEST_F(BuildingCharacteristics, NoExtendedDataGivesTheEmptyDocumentEvenWithKeyHolders) {
-  SetPendingAnswer("xGetXmlXoForCust:7", 0, kHolders);
+  Person(31, "Иванов", "Иван", "Иванович");
+  Holder(7, 31, 1);
   EXPECT_EQ(xGetXKA(*dm, 7, ""), "<Характеристика></Характеристика>");
   EXPECT_EQ(xGetXKA(*dm, 7, kHolders), "<Характеристика></Характеристика>");
 }
@@ -45,9 +46,12 @@ TEST_F(BuildingCharacteristics, BlankExtendedDataKeepsDescriptionBlockedAndHolde
   x.PODEZD = "  ";
   x.OBJKEYSNUM = 3;
   SetPendingCustExt(x);
-  SetPendingAnswer("xGetXmlXoForCust:7", 0, kHolders);
-  EXPECT_EQ(xGetXKA(*dm, 7, ""), "<Характеристика><Описание></Описание><Заблокировано></Заблокировано>"
-                                 "<Хоз.Органы>" + kHolders + "</Хоз.Органы></Характеристика>");
+  Person(31, "Иванов", "Иван", "Иванович");
+  Holder(7, 31, 1);
+  const std::string holders = xGetXmlXoForCust(*dm, 7, true);
+  EXPECT_THAT(holders, ::testing::HasSubstr("Иванов Иван Иванович"));
+  EXPECT_EQ(xGetXKA(*dm, 7, ""), "<Характеристика><Описание></Описание><Заблокировано></Заблокировано>" + holders +
+                                     "</Характеристика>");
   // A ready list stands in for the card's own.
   EXPECT_EQ(xGetXKA(*dm, 7, "<ready/>"),
             "<Характеристика><Описание></Описание><Заблокировано></Заблокировано><ready/></Характеристика>");

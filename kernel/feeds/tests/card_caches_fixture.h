@@ -1,4 +1,4 @@
-// The card documents' tests: the object, card, persons, phones and time-zone caches of the
+// The card documents' tests: the object, card, persons, phones, card-holder and time-zone caches of the
 // kernel, the built-in "always" and "never" zones, a module on the test's database and the
 // neighbours' pending answers cleared around each test.
 #pragma once
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/custcache/cust_xo_cache.h"
 #include "kernel/custcache/customer_cache.h"
 #include "kernel/custcache/person_cache.h"
 #include "kernel/custcache/phones_cache.h"
@@ -33,6 +34,7 @@ class CardCachesTest : public FeedsTest {
     InitKrnCustsCache(16, 1);
     InitKrnPersonsCache(16);
     InitKrnPhonesCache(16);
+    InitKrnACustsXOCache(16);
     InitKrnTzCache(16);
     fSavedAlways = AlwaysTimeId.exchange(kAlwaysZone);
     fSavedNever = NeverTimeId.exchange(kNeverZone);
@@ -49,6 +51,7 @@ class CardCachesTest : public FeedsTest {
     AlwaysTimeId.store(fSavedAlways);
     NeverTimeId.store(fSavedNever);
     DisposeKrnTzCache();
+    DisposeKrnACustsXOCache();
     DisposeKrnPhonesCache();
     DisposeKrnPersonsCache();
     DoneKrnCustsCache();
@@ -91,6 +94,11 @@ class CardCachesTest : public FeedsTest {
     p.PHONE_TYPE = Type;
     p.SetPhone(Number);
     ASSERT_TRUE(krnPhonesCache.load()->AddPhone(p));
+  }
+
+  // Person as key holder number Num of card Card.
+  static void Holder(std::int32_t Card, std::int32_t Person, std::int32_t Num, std::int32_t Role = 0) {
+    ASSERT_TRUE(krnACustsXoCache.load()->AddACustsXo(TKrnACustsXORec{Card, Person, Num, Role}));
   }
 
   std::unique_ptr<TDM_44> dm;

@@ -121,8 +121,9 @@ TEST_F(CardDocument, ACachedCardGivesEveryPartInItsOrder) {
     e.RecMode = 1;
   });
   AddNode(Node(kAlwaysZone).Type(220).Label("Всегда"));
-  SetPendingAnswer("xGetXmlPhones:7:1", 0, "<Телефоны><Телефон Type = '3'></Телефон></Телефоны>");
-  SetPendingAnswer("xGetXmlXoForCust:7", 0, "<Хоз.Орган>x</Хоз.Орган>");
+  Phone(901, 7, 1, 3, "555");
+  Person(31, "Иванов", "Иван", "Иванович");
+  Holder(7, 31, 1);
 
   const std::string xml = Build(7);
   EXPECT_EQ(FirstOutOfOrder(xml, {"<CustInfo>", "<PultId>", "<CustId>", "<CustState>", "<Карточка>",
@@ -165,8 +166,9 @@ TEST_F(CardDocument, ACachedCardGivesEveryPartInItsOrder) {
   EXPECT_EQ(ElementText(xml, "TZLIST_DT"), "free");
   EXPECT_EQ(ElementText(xml, "TZLIST_RT_NAME"), "Всегда");
   EXPECT_EQ(ElementText(xml, "STATUS_SMS_INFORM"), "3");
-  EXPECT_THAT(xml, HasSubstr("<Телефоны><Телефон Type = '3'></Телефон></Телефоны><STATUS_SMS_INFORM>"));
-  EXPECT_THAT(xml, HasSubstr("<Хоз.Органы><Хоз.Орган>x</Хоз.Орган></Хоз.Органы></CustInfo>"));
+  EXPECT_THAT(xml, HasSubstr("<Номер>555</Номер><Коментарий/></Телефон></Телефоны><STATUS_SMS_INFORM>"));
+  EXPECT_THAT(xml, HasSubstr("<ФИО>Иванов Иван Иванович</ФИО><Место_работы></Место_работы></Хоз.Орган>"
+                             "</Хоз.Органы></CustInfo>"));
   EXPECT_THAT(xml, Not(HasSubstr("SHLEIFSTATUS")));
   // The long texts were loaded already.
   for (const TPendingCall& c : TakePendingCalls()) EXPECT_NE(c.Name, "xGetAnothercustBlobFields");
@@ -348,11 +350,20 @@ TEST_F(OtherCardDocuments, FreeFieldsNeedOneFilledValue) {
 }
 
 TEST_F(OtherCardDocuments, KeyHolderListsOfSeveralCardsComeUnderTheFirstId) {
-  SetPendingAnswer("xGetXmlXoForCust:8", 0, "<Хоз.Орган>a</Хоз.Орган>");
-  SetPendingAnswer("xGetXmlXoForCust:3", 0, "<Хоз.Орган>b</Хоз.Орган><Хоз.Орган>c</Хоз.Орган>");
+  Person(31, "Аров", "А", "А");
+  Person(32, "Бров", "Б", "Б");
+  Person(33, "Вров", "В", "В");
+  Holder(8, 31, 1);
+  Holder(3, 32, 1);
+  Holder(3, 33, 2);
+  const std::string first = xGetXmlXoForCust(*dm, 8, false);
+  const std::string children = xGetXmlXoForCust(*dm, 3, false);
+  EXPECT_THAT(first, HasSubstr("Аров"));
+  EXPECT_THAT(children, HasSubstr("Бров"));
+  EXPECT_THAT(children, HasSubstr("Вров"));
   EXPECT_EQ(xBuildXmlKeysXOByCustIdAndChildrens(*dm, "<CustID>8</CustID><x/><CustID> 3 </CustID>"),
-            "<crrGetActiveKeysXO><Хоз.Органы><CustID>8</CustID><Хоз.Орган>a</Хоз.Орган><Хоз.Орган>b</Хоз.Орган>"
-            "<Хоз.Орган>c</Хоз.Орган></Хоз.Органы></crrGetActiveKeysXO>");
+            "<crrGetActiveKeysXO><Хоз.Органы><CustID>8</CustID>" + first + children +
+                "</Хоз.Органы></crrGetActiveKeysXO>");
   EXPECT_EQ(xBuildXmlKeysXOByCustIdAndChildrens(*dm, ""),
             "<crrGetActiveKeysXO><Хоз.Органы><CustID></CustID></Хоз.Органы></crrGetActiveKeysXO>");
   EXPECT_THROW(xBuildXmlKeysXOByCustIdAndChildrens(*dm, "<CustID>8</CustID><CustID>x</CustID>"), EConvertError);

@@ -77,7 +77,6 @@ class DutyOfficerPacket : public FeedsTest {
       ASSERT_TRUE(kpersons.load()->AddPerson3(p));
     }
     ExecSql("insert into OTHERS (NUM, NAME) values (11, 'Этаж')");
-    SetPendingAnswer("xGetXmlTecList", 0, "<TEC/>");
   }
   void TearDown() override {
     SetHalvekPacker(nullptr);
@@ -132,7 +131,8 @@ TEST_F(DutyOfficerPacket, WithPersonsEverySectionInflatesToItsRawSize) {
   EXPECT_EQ(dir[1].SectionOffset, dir[0].SectionOffset + dir[0].SectionZippedSize);
   EXPECT_EQ(dir[6].SectionRawSize,
             EncodeText("<otherslabels><fnOther1>Этаж</fnOther1></otherslabels>", KernelCodePage()).size());
-  EXPECT_EQ(dir[8].SectionRawSize, 6u);
+  // The schema database holds no technical codes.
+  EXPECT_EQ(dir[8].SectionRawSize, std::string("<TecCodes></TecCodes>").size());
   EXPECT_EQ(dir[10].SectionRawSize, 386u);
   EXPECT_EQ(dir[10].DataVersion, kcusts.load()->FVersion.load());
   EXPECT_EQ(dir[12].SectionRawSize, 109u);

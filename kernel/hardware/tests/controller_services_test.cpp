@@ -59,7 +59,7 @@ TEST_F(VekraKeys, AJobStartsOnlyWhileNoneRunsForThePanel) {
   EXPECT_TRUE(GetInit_Controller(51, 15, 912, 9, "op", &DM, &keys));
   EXPECT_FALSE(GetInit_Controller(51, 15, 912, 9, "op", &DM, nullptr));
   EXPECT_FALSE(GetInit_Controller(51, 7, 912, 9, "op", &DM, nullptr));
-  EXPECT_THAT(Calls("InitControllerThread"), ElementsAre("9,51,912,0,-1|op", "9,51,912,15,3|op"));
+  EXPECT_THAT(Calls("InitControllerThread"), ElementsAre("9,51,912,0|op", "9,51,912,15,3|op"));
   TKrnContrListRec running;
   running.id = 51;
   running.SetuserName("ivan");
@@ -95,7 +95,7 @@ TEST_F(ControllerJobs, AFreeControllerGetsItsJob) {
   EXPECT_TRUE(GetInit_Controller(61, 64, 9, 848, "host-a", &DM));
   EXPECT_TRUE(GetTest_Controller(61, 16, 9, 851, "host-a", &DM));
   GetVersion_Controller(61, 64, 9, 853, "host-a", &DM);
-  EXPECT_THAT(Jobs(), ElementsAre("9,61,848,64,-1|host-a", "9,61,851,16,-1|host-a", "9,61,853,64,-1|host-a"));
+  EXPECT_THAT(Jobs(), ElementsAre("9,61,848,64|host-a", "9,61,851,16|host-a", "9,61,853,64|host-a"));
 }
 
 TEST_F(ControllerJobs, ABusyControllerGetsNoSecondJobButAVersionRequestRuns) {
@@ -104,7 +104,7 @@ TEST_F(ControllerJobs, ABusyControllerGetsNoSecondJobButAVersionRequestRuns) {
   EXPECT_FALSE(GetTest_Controller(61, 64, 9, 849, "host-a", &DM));
   EXPECT_THAT(Jobs(), IsEmpty());
   GetVersion_Controller(61, 64, 9, 853, "host-a", &DM);
-  EXPECT_THAT(Jobs(), ElementsAre("9,61,853,64,-1|host-a"));
+  EXPECT_THAT(Jobs(), ElementsAre("9,61,853,64|host-a"));
 }
 
 TEST_F(ControllerJobs, OnlyInitialisingAsksWhetherTheControllerIsOurs) {
@@ -112,7 +112,7 @@ TEST_F(ControllerJobs, OnlyInitialisingAsksWhetherTheControllerIsOurs) {
   EXPECT_FALSE(GetInit_Controller(61, 64, 9, 848, "host-a", &DM));
   EXPECT_THAT(Jobs(), IsEmpty());
   EXPECT_TRUE(GetTest_Controller(61, 64, 9, 849, "host-a", &DM));
-  EXPECT_THAT(Jobs(), ElementsAre("9,61,849,64,-1|host-a"));
+  EXPECT_THAT(Jobs(), ElementsAre("9,61,849,64|host-a"));
 }
 
 TEST_F(ControllerJobs, ClearingHandsTheControllerIdToTheDatabaseFileSender) {

@@ -1,8 +1,11 @@
 // Codes 3 and 4: the arm and disarm requests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kernel/alarms/alarm_table.h"
 #include "kernel/custcache/customer_cache.h"
+#include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/globals/global_params.h"
 #include "kernel/globals/kernel_clock.h"
 #include "kernel/globals/kernel_start_values.h"
@@ -194,6 +197,13 @@ TEST_F(ArmRequestsTest, DuressKey) {
 }
 
 TEST_F(ArmRequestsTest, TechnicianKeyLeavesAServiceMark) {
+  // The service mark is a row of the maintenance diary: the module works on a copy of the
+  // schema database here.
+  const test::TTempFolder folder;
+  const std::string path = folder.File("marks.fdb");
+  std::filesystem::copy_file(SchemaDatabase(), path);
+  DM.Reconnect(path, "SYSDBA", "masterkey", "test");
+  ASSERT_TRUE(DM.DbConnected());
   // The device's card names technician 44, who owns the key.
   AddCard(kDeviceCard, [](TKrnCustRec& c) { c.CustTechnicId = 44; });
   KeyInZone(2, 44, kKey, 0);
@@ -201,16 +211,29 @@ TEST_F(ArmRequestsTest, TechnicianKeyLeavesAServiceMark) {
     SCOPED_TRACE(code);
     TKrnMsgHandlerRec rec = Request(code, kKey);
     const auto calls = RunAndTake(rec);
-    const auto marks = CallsOf(calls, "xMarkActions");
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(marks[0].Args, (std::vector<std::int64_t>{1, -1, kDeviceCard, 44}));
-    EXPECT_EQ(marks[0].Text, "<Отметка по ключу>");
     EXPECT_EQ(+rec.Cust_CurrentXoId, -12345);
-    EXPECT_TRUE(EventCodes(calls).empty());
+    EXPECT_EQ(EventCodes(calls), std::vector<std::int64_t>{623});
     const bool disarm = code == 4;
     EXPECT_EQ(CallsOf(calls, "xExamineCustStatus3").size(), disarm ? 1u : 0u);
-    EXPECT_EQ(CallsOf(calls, "GetLinksSound_GetAllProfileByEvent").size(), disarm ? 1u : 0u);
   }
+  TFbConnectParams params;
+  params.Database = path;
+  params.UserName = "SYSDBA";
+  params.Password = "masterkey";
+  TFbAttachment att = TFbAttachment::Open(params);
+  TFbTransaction tra = att.StartTransaction();
+  TFbResultSet rows = tra.Open("select CUSTID, ID_XO, COMMENT from MARKS_DIARY order by ID_MARK");
+  for (int i = 0; i < 2; ++i, rows.Next()) {
+    ASSERT_FALSE(rows.Eof());
+    EXPECT_EQ(rows.Field(0).AsInteger(), kDeviceCard);
+    EXPECT_EQ(rows.Field(1).AsInteger(), 44);
+    EXPECT_EQ(rows.Field(2).AsString(), "<Отметка по ключу>");
+  }
+  EXPECT_TRUE(rows.Eof());
+  rows.Close();
+  tra.Commit();
+  att.Close();
+  DM.DoDisconnectFromCurrentDB("test");
 }
 
 TEST_F(ArmRequestsTest, RefusedKeyWritesTheRefusalWithTheKeyInTenDigits) {

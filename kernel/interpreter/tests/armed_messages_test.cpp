@@ -128,8 +128,9 @@ TEST_F(ArmedMessagesTest, PanicLoopInAlarmStaysUnlessTheArmingIsConfirmed) {
     EXPECT_EQ(loop->State, c.loop[1]);
     EXPECT_EQ(loop->state_ex, c.loop[2]);
     EXPECT_EQ(loop->state_hw, c.loop[3]);
-    // The loop is the target itself: its device recounts its loops.
-    EXPECT_EQ(CallsOf(calls, "UpdateLoopStatesOfDevice").size(), 1u);
+    // The loop is the target itself: its device recounts its loops, and a device outside
+    // the subtype group 200 is left as it was.
+    for (const TPendingCall& w : CallsOf(calls, "xUpdateDeviceState")) EXPECT_NE(w.Args[0], kDevice);
     EXPECT_EQ(rec.CanResetAlarm, c.confirmed);
   }
 }

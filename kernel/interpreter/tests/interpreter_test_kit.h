@@ -212,6 +212,7 @@ class InterpreterTest : public CacheTest {
     KrnLogCustChecker.store(false);
     ClearPendingAnswers();
     UseLocalEventIds();
+    DevTraceOn.store(true);
     TakeCallsAndEvents();
     TakeQueuedKrnRequests();
     // Empty customer, time-zone and key caches: a test puts in what it needs.
@@ -222,7 +223,6 @@ class InterpreterTest : public CacheTest {
     InitKrnACustsXOCache(16);
     ASSERT_TRUE(InitLocalAlarmsTable());
     TakeQueuedKrnQueries();
-    TakePendingStateUpdates();
   }
 
   void TearDown() override {
@@ -230,7 +230,6 @@ class InterpreterTest : public CacheTest {
     FreeLocalAlarmsTable();
     DoneKrnCustsCache();
     TakeQueuedKrnQueries();
-    TakePendingStateUpdates();
     KrnCockedEvents.store(nullptr);
     ThruGSMMsgHandler.store(nullptr);
     DisposeKrnACustsXOCache();
@@ -240,6 +239,7 @@ class InterpreterTest : public CacheTest {
     kc.store(nullptr);
     ClearPendingAnswers();
     KrnUseStateUpdQueue.store(true);
+    DevTraceOn.store(false);
   }
 
   std::int32_t Run(TKrnMsgHandlerRec& Rec, std::int32_t PrevPmCode = 0, std::int32_t Depth = 0,

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kernel/globals/kernel_start_values.h"
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/interpreter/power_messages.h"
 #include "kernel/interpreter/tests/arming_test_kit.h"
 
@@ -134,13 +135,15 @@ TEST_F(PowerMessagesTest, RepeatedBatteryFaultOfARadioDeviceWritesNothing) {
 }
 
 TEST_F(PowerMessagesTest, MainsFailureAndReturnKeepStateFlagsAndAlarmInStep) {
+  StateUpdateProbe stateUpdates;
   TKrnMsgHandlerRec fail = MhrBuilder(29).Op(kPowerPanel).Cust(kPowerPanelCard).Build();
   auto calls = RunAndTake(fail);
   EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{571}));
   EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kPowerPanel, -1, 68, -1}}));
   EXPECT_EQ(Iss(kPowerPanel) & 0x81, 0x81);
-  const auto pushed = CallsOf(calls, "PushObjStateUpdate");
-  EXPECT_TRUE(std::any_of(pushed.begin(), pushed.end(), [](const TPendingCall& c) { return c.Args == TArgs{kPowerPanel, 1}; }));
+  const auto pushed = stateUpdates.Take();
+  EXPECT_TRUE(std::any_of(pushed.begin(), pushed.end(),
+                          [](const TUpdateQueueRec& r) { return r.ObjId == kPowerPanel && r.Tag_ == 1; }));
   auto alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 1u);
   EXPECT_EQ(alarms[0].id_Glass, 7);

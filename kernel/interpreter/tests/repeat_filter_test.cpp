@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/alarms/alarm_table.h"
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/interpreter/tests/interpreter_test_kit.h"
 
 namespace qardoa::krn::testing {
@@ -125,6 +126,7 @@ class UnitCheckTest : public RepeatFilterTest {
 };
 
 TEST_F(UnitCheckTest, DisarmedFailsTheCheck) {
+  StateUpdateProbe stateUpdates;
   SetLastCmdCode(kDeviceCard, 40);
   TKrnMsgHandlerRec rec = InCheck(2);
   Run(rec);
@@ -146,12 +148,12 @@ TEST_F(UnitCheckTest, DisarmedFailsTheCheck) {
   EXPECT_EQ(CardOf(kDeviceCard).LastCmdCode, -1);
   EXPECT_EQ(CardWritesOf(TakeQueuedKrnQueries()),
             (std::vector<TCardWrite>{{kDeviceCard, "set CUSTSTATUS=7,CUSTSTATUSEX=38"}}));
-  const auto notices = TakePendingStateUpdates();
+  const auto notices = stateUpdates.TakeCards();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].CustId, kDeviceCard);
   EXPECT_EQ(notices[0].OP_Id, -1);
-  EXPECT_EQ(notices[0].Shl_Id, -1);
-  EXPECT_EQ(notices[0].Tag, 0);
+  EXPECT_EQ(notices[0].ShlId, -1);
+  EXPECT_EQ(notices[0].Tag_, 0);
   const auto alarms = StandingAlarms();
   ASSERT_EQ(alarms.size(), 1u);
   EXPECT_EQ(alarms[0].ObjId, kLoop1);
@@ -173,6 +175,7 @@ TEST_F(UnitCheckTest, DisarmedFailsTheCheck) {
 }
 
 TEST_F(UnitCheckTest, ArmedOnlyClearsTheExtendedState) {
+  StateUpdateProbe stateUpdates;
   SetLastCmdCode(kDeviceCard, 40);
   TKrnMsgHandlerRec rec = InCheck(1);
   Run(rec);
@@ -184,7 +187,7 @@ TEST_F(UnitCheckTest, ArmedOnlyClearsTheExtendedState) {
   EXPECT_EQ(CardOf(kDeviceCard).LastCmdCode, -1);
   EXPECT_EQ(CardWritesOf(TakeQueuedKrnQueries()),
             (std::vector<TCardWrite>{{kDeviceCard, "set CUSTSTATUSEX=0"}}));
-  const auto notices = TakePendingStateUpdates();
+  const auto notices = stateUpdates.TakeCards();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].CustId, kDeviceCard);
   EXPECT_TRUE(StandingAlarms().empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/interpreter/tests/interpreter_test_kit.h"
 #include <algorithm>
 #include <cstring>
@@ -457,6 +458,7 @@ TEST_F(SupportRoutinesTest, ApplyArmCommandResult) {
 }
 
 TEST_F(SupportRoutinesTest, QuasiLoopsOfSubtype403InStateZeroBecomeThree) {
+  StateUpdateProbe stateUpdates;
   Add(Node(130).Type(157).Sub(403));
   Add(Node(137).Par(130).Type(162).La(7).Cust(537));
   Add(Node(138).Par(130).Type(162).La(8).Cust(538));
@@ -475,10 +477,10 @@ TEST_F(SupportRoutinesTest, QuasiLoopsOfSubtype403InStateZeroBecomeThree) {
   EXPECT_EQ(CardOf(538).CustStatus, 2);
   EXPECT_EQ(CardWritesOf(TakeQueuedKrnQueries()),
             (std::vector<TCardWrite>{{537, "set CUSTSTATUS=3,CUSTSTATUSEX=0"}}));
-  const auto notices = TakePendingStateUpdates();
+  const auto notices = stateUpdates.TakeCards();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].CustId, 537);
-  EXPECT_EQ(notices[0].Tag, 0);
+  EXPECT_EQ(notices[0].Tag_, 0);
   rec.ShleifNum = 2;
   EXPECT_FALSE(CheckYOOJupiterQuasiShleifs(rec, DM));
   EXPECT_TRUE(TakeCallsAndEvents().empty());

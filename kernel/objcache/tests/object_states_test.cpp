@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/globals/pending_calls.h"
+#include "kernel/intake/tests/state_update_probe.h"
 #include "kernel/objcache/tests/cache_fixture.h"
 
 namespace qardoa::krn {
@@ -14,13 +15,6 @@ namespace {
 using testing::CacheTest;
 using testing::Node;
 
-std::vector<TPendingCall> StateUpdates() {
-  std::vector<TPendingCall> calls;
-  for (TPendingCall& call : TakePendingCalls())
-    if (call.Name == "PushObjStateUpdate") calls.push_back(std::move(call));
-  return calls;
-}
-
 class ObjectStates : public CacheTest {
  protected:
   void SetUp() override {
@@ -28,6 +22,16 @@ class ObjectStates : public CacheTest {
     TakePendingCalls();
   }
   void TearDown() override { TakePendingCalls(); }
+
+  // The device requests queued on the state-update thread since the last take: device, tag.
+  std::vector<TPendingCall> StateUpdates() {
+    std::vector<TPendingCall> calls;
+    for (const TUpdateQueueRec& r : fStateUpdates.Take())
+      if (r.ObjId > 0) calls.push_back({"PushObjStateUpdate", {r.ObjId, r.Tag_}, {}});
+    return calls;
+  }
+
+  testing::StateUpdateProbe fStateUpdates;
 
   PKrnConfigTreeNodeRec2 AddStates(std::int32_t Id, std::int32_t State, std::int32_t Ex, std::int16_t Hw) {
     return AddWith(Node(Id), [&](TKrnConfigTreeNodeRec2& r) {

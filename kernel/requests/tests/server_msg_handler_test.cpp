@@ -419,19 +419,12 @@ TEST_F(HandlerTest, DisconnectTellsTheReplicatorAndTheWebServiceSessions) {
 TEST_F(HandlerTest, UploadRoutinesAreBoundAtCreation) {
   std::uint64_t link = 0;
   TCorraNetServerMsgHandler* handler = OneHandler(link);
-  TakeKeyZoneUploadCalls();
-  std::vector<TKrnKeysUploaderEvent> keys(2);
-  handler->ChangeKeysIntoDevs(keys, nullptr);
-  EXPECT_TRUE(keys.empty());
-  handler->AddTZbyNCNToAllDevices(5, nullptr, handler->NameThr());
-  handler->DeleteHolydayByIdFromAllDevices(9, handler->NameThr());
-  const std::vector<TKeyZoneUploadCall> calls = TakeKeyZoneUploadCalls();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].Keys.size(), 2u);
-  EXPECT_EQ(calls[1].Routine, "AddTZbyNCNToAllDevices");
-  EXPECT_EQ(calls[1].Id, 5);
-  EXPECT_EQ(calls[2].Routine, "DeleteHolydayByIdFromAllDevices");
-  EXPECT_EQ(calls[2].ThrName, handler->NameThr());
+  EXPECT_EQ(handler->ChangeKeysIntoDevs, &krn::ChangeKeysIntoDevs);
+  EXPECT_EQ(handler->AddTZbyNCNToAllDevices, &krn::AddTZbyNCNToAllDevices);
+  EXPECT_EQ(handler->DelTZbyNCNFromAllDevices, &krn::DelTZbyNCNFromAllDevices);
+  EXPECT_EQ(handler->AddHolydayByIdToAllDevices, &krn::AddHolydayByIdToAllDevices);
+  EXPECT_EQ(handler->DeleteHolydayByIdFromAllDevices, &krn::DeleteHolydayByIdFromAllDevices);
+  EXPECT_EQ(handler->ChangeReadersTZNCN, &krn::ChangeReadersTZNCN);
   EXPECT_TRUE(handler->arrIntelClient.empty());
 }
 

@@ -25,14 +25,18 @@ class CardChangesTest : public ChangeKindsTest {
   }
 };
 
-// The card document (which asks for the card's phone list) is built only for a client the
-// change names.
+// The card document is built only for a client the change names.
 TEST_F(CardChangesTest, CardUpdateSendsTheCardOnlyToTheClientItNames) {
+  TKrnCustRec card{};
+  card.ID_CUST = 12;
+  ASSERT_TRUE(kcusts.load()->AddCust(card, "test"));
+  TakePendingCalls();
+  // The document of a cached card reads the card's long texts.
   Change(3, 8, "<ID_CUST>12</ID_CUST><ID_CUST>13</ID_CUST>");
-  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xGetXmlPhones").empty());
+  EXPECT_TRUE(CallsOf(TakePendingCalls(), "xGetAnothercustBlobFields").empty());
   Change(3, 8, "<INFO_CLIENT><CLIENT_CUST_ID>12</CLIENT_CUST_ID><CLIENT_LINK>5</CLIENT_LINK></INFO_CLIENT>"
                "<ID_CUST>12</ID_CUST>");
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "xGetXmlPhones"), ElementsAre("12,1,10"));
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "xGetAnothercustBlobFields"), ElementsAre("12"));
 }
 
 // Three phones of card 12 deleted in one list: one card update naming the card once.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/date_time.h"
@@ -24,6 +25,7 @@
 #include "kernel/custcache/zone_key_cache.h"
 #include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/feeds/key_zone_uploads.h"
+#include "kernel/feeds/tests/key_zone_upload_recorder.h"
 #include "kernel/globals/kernel_start_values.h"
 #include "kernel/globals/pending_calls.h"
 #include "kernel/hardware/request_body_reader.h"
@@ -37,7 +39,10 @@ namespace qardoa::krn::testing {
 
 class TRecordingApplier : public TKrnUpdateHandler {
  public:
-  using TKrnUpdateHandler::TKrnUpdateHandler;
+  template <class... TArgs>
+  explicit TRecordingApplier(TArgs&&... Args) : TKrnUpdateHandler(std::forward<TArgs>(Args)...) {
+    RECORD_KEY_ZONE_UPLOADS(*this);
+  }
   bool PushMSG(std::int32_t objCode, std::int32_t actCode, const std::string& as1, std::uint64_t link,
                std::int32_t mode) override {
     TUpdateInfoRec3 r;

@@ -85,9 +85,9 @@ TEST_F(RequestChangesTest, RequestsHandOnTheirValues) {
        {"31,9,-1,5,175,-1,-1,-1,-1,3|\xE0\xE1\xE2"}},
       {49, 8, "<ID>5</ID><CMD>170</CMD>", "WorkSendCommandByDevId", {"24,9,-1,5,170,-1,-1,-1,-1,0"}},
       // Link, controller, request code, job mode; link 9 is no client, so no user text.
-      {31, 8, "<ID>5</ID>", "InitControllerThread", {"9,5,853,64,-1"}},
-      {36, 8, "<ID>5</ID><PLEN>16</PLEN>", "InitControllerThread", {"9,5,851,16,-1"}},
-      {42, 8, "<ID>5</ID>", "InitControllerThread", {"9,5,859,64,-1"}},
+      {31, 8, "<ID>5</ID>", "InitControllerThread", {"9,5,853,64"}},
+      {36, 8, "<ID>5</ID><PLEN>16</PLEN>", "InitControllerThread", {"9,5,851,16"}},
+      {42, 8, "<ID>5</ID>", "InitControllerThread", {"9,5,859,64"}},
       {34, 8, "<ID>5</ID>", "xSendKVDB", {"5,4,9,0"}},
       {45, 8, "<ID>5</ID>", "TSarnixMsgHandler.SarnixCmdBuilder", {"5,34"}},
       {52, 4, "", "SendSchemes", {"0,0"}},

@@ -11,7 +11,7 @@ namespace qardoa::krn {
 namespace {
 
 TEST(CorraCodes, TableHoldsEveryCode) {
-  EXPECT_EQ(CorraCodeCount(), 693u);
+  EXPECT_EQ(CorraCodeCount(), 701u);
   std::size_t named = 0;
   for (std::int32_t code = -5; code <= 70000; ++code) {
     const std::string_view text = CorraCodeText(code);
@@ -20,7 +20,7 @@ TEST(CorraCodes, TableHoldsEveryCode) {
     EXPECT_TRUE(text.starts_with("crr") || text.starts_with("lnk")) << code;
     EXPECT_EQ(CorraCodeName(code), text);
   }
-  EXPECT_EQ(named, 693u);
+  EXPECT_EQ(named, 701u);
 }
 
 TEST(CorraCodes, SampleNamesAndConstants) {
