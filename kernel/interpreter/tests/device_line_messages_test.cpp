@@ -244,7 +244,7 @@ TEST_F(DeviceLineMessagesTest, TerminalBackOnLineRearmsThroughOneControllerJob) 
     EXPECT_EQ(events[1].Args[4], 0x101000);
     const auto jobs = CallsOf(calls, "InitControllerThread");
     ASSERT_EQ(jobs.size(), running ? 0u : 1u);
-    if (!running) EXPECT_EQ(jobs[0].Args, (TArgs{-1, kLineTerminal, 1334, 0, -1}));
+    if (!running) EXPECT_EQ(jobs[0].Args, (TArgs{-1, kLineTerminal, 1334, 0}));
   }
 }
 
