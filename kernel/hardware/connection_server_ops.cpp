@@ -109,6 +109,7 @@ TConnServerCalls ConnServerLibraryCalls() {
   c.get_device_file = [](std::uint64_t H, std::int32_t Id, const TDevUpParams& P) {
     return ravix_get_device_file(H, Id, &P);
   };
+  c.device_version = [](std::uint64_t H, std::int32_t Luid) { return ravix_device_version(H, Luid); };
   return c;
 }
 

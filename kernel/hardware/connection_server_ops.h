@@ -57,6 +57,7 @@ struct TConnServerCalls {
   std::function<std::int32_t(std::uint64_t)> get_port_status;
   std::function<std::int32_t(std::uint64_t, const addr_t&, const std::uint8_t*, std::int32_t)> cmdl;
   std::function<std::int32_t(std::uint64_t, std::int32_t, const TDevUpParams&)> get_device_file;
+  std::function<std::int32_t(std::uint64_t, std::int32_t)> device_version;
 };
 TConnServerCalls& ConnServerCalls();
 TConnServerCalls ConnServerLibraryCalls();

@@ -79,11 +79,13 @@ TEST_F(RequestChangesTest, RequestsHandOnTheirValues) {
   const TCase cases[] = {
       {15, 4, "<ID>3</ID><ID>x</ID>", "xActionProfile", {"3,4,1"}},
       {15, 8, "<ID>x</ID>", "xActionProfile", {}},
-      {30, 8, "<ID>5</ID><CMD>172</CMD>", "WorkSendCommandByDevId", {}},
-      {30, 8, "<ID>5</ID><CMD>169</CMD><TEC>1</TEC>", "WorkSendCommandByDevId", {"24,9,-1,5,169,1,-1,-1,-1,0"}},
-      {30, 8, "<ID>5</ID><CMD>175</CMD><PAR4>абв</PAR4>", "WorkSendCommandByDevId",
-       {"31,9,-1,5,175,-1,-1,-1,-1,3|\xE0\xE1\xE2"}},
-      {49, 8, "<ID>5</ID><CMD>170</CMD>", "WorkSendCommandByDevId", {"24,9,-1,5,170,-1,-1,-1,-1,0"}},
+      // Device commands reach the command builder: card, device, command, two values, the
+      // log flag and the link, then the parameter text; 170 to 174 are the connection
+      // server's and need their server list.
+      {30, 8, "<ID>5</ID><CMD>172</CMD>", "KrnBuildAndRunCommand", {}},
+      {30, 8, "<ID>5</ID><CMD>169</CMD><TEC>1</TEC>", "KrnBuildAndRunCommand", {"-1,5,169,0,0,1,9"}},
+      {30, 8, "<ID>5</ID><CMD>92</CMD><PAR4>абв</PAR4>", "KrnBuildAndRunCommand", {"-1,5,92,0,0,1,9|абв"}},
+      {49, 8, "<ID>5</ID><CMD>170</CMD>", "KrnBuildAndRunCommand", {"-1,5,170,0,0,1,9"}},
       // Link, controller, request code, job mode; link 9 is no client, so no user text.
       {31, 8, "<ID>5</ID>", "InitControllerThread", {"9,5,853,64"}},
       {36, 8, "<ID>5</ID><PLEN>16</PLEN>", "InitControllerThread", {"9,5,851,16"}},
@@ -131,7 +133,7 @@ TEST_F(RequestChangesTest, ControllerRequestsReachTheMixorThread) {
 
 TEST_F(RequestChangesTest, DeviceCommandWithTooLongAFourthParameterIsRefused) {
   Change(30, 8, "<ID>5</ID><CMD>169</CMD><PAR4>" + std::string(kDeviceCommandSize, 'a') + "</PAR4>", 9);
-  EXPECT_THAT(CallsOf(TakePendingCalls(), "WorkSendCommandByDevId"), IsEmpty());
+  EXPECT_THAT(CallsOf(TakePendingCalls(), "KrnBuildAndRunCommand"), IsEmpty());
   std::vector<std::uint8_t> buffer;
   std::int32_t length = 0;
   ASSERT_TRUE(BuildDeviceCommand("<PAR4>" + std::string(kDeviceCommandSize - 28, 'a') + "</PAR4>", buffer, length));
