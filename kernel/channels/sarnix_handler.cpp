@@ -23,8 +23,8 @@ void TSarnixMsgHandler::LoadRelaysTable(std::int32_t Id) {
 }
 
 // pending: controller, radio and access-control channels
-bool TSarnixMsgHandler::SarnixCmdBuilder(TKrnEventHandlerRec& Cmd, bool Send) {
-  NotePendingCall("TSarnixMsgHandler.SarnixCmdBuilder", {Cmd.ComDevId, Cmd.cmdCode, Send ? 1 : 0});
+bool TSarnixMsgHandler::SarnixCmdBuilder(TKrnEventHandlerRec& Rec) {
+  NotePendingCall("TSarnixMsgHandler.SarnixCmdBuilder", {Rec.ComDevId, Rec.cmdCode});
   return PendingAnswer("TSarnixMsgHandler.SarnixCmdBuilder", 1).Value != 0;
 }
 

@@ -18,8 +18,8 @@ class TSarnixMsgHandler {
   // Loads the retransmitter list and the relay table of the server node.
   virtual void LoadRetrList(std::int32_t Id);
   virtual void LoadRelaysTable(std::int32_t Id);
-  // Builds the radio-system command of the record and, with Send, sends it; true when built.
-  virtual bool SarnixCmdBuilder(TKrnEventHandlerRec& Cmd, bool Send);
+  // Builds and sends the radio-system command of the record; false when refused.
+  virtual bool SarnixCmdBuilder(TKrnEventHandlerRec& Rec);
 };
 
 // The kernel's Sarnix channel thread; null while it does not run.

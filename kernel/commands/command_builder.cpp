@@ -9,9 +9,10 @@ namespace qardoa::krn {
 std::int32_t KrnBuildAndRunCommand(std::int32_t CustId, std::int32_t DevId, std::int32_t CmdCode,
                                    TDM_44&, std::int32_t Param1, std::int32_t Param2, double,
                                    double, const std::string& TextParam, bool DoLog,
-                                   std::uint64_t Link, const std::string&) {
+                                   std::uint64_t Link, const std::string&, const std::string* MaskText) {
   NotePendingCall("KrnBuildAndRunCommand",
-                  {CustId, DevId, CmdCode, Param1, Param2, DoLog, static_cast<std::int64_t>(Link)}, TextParam);
+                  {CustId, DevId, CmdCode, Param1, Param2, DoLog, static_cast<std::int64_t>(Link)},
+                  MaskText != nullptr ? TextParam + "|" + *MaskText : TextParam);
   return 0;
 }
 
@@ -27,8 +28,9 @@ bool KrnBuildAndRunCommand4(TKrnEventHandlerRec& Rec, TDM_44&, std::int32_t, std
 }
 
 // pending: Device commands and awaited events
-void KrnRunCmd78OnDevice(std::int32_t Kind, std::int32_t DevId, TDM_44&) {
+std::int32_t KrnRunCmd78OnDevice(std::int32_t Kind, std::int32_t DevId, TDM_44&) {
   NotePendingCall("KrnRunCmd78OnDevice", {Kind, DevId});
+  return static_cast<std::int32_t>(PendingAnswer("KrnRunCmd78OnDevice", 1).Value);
 }
 
 }  // namespace qardoa::krn

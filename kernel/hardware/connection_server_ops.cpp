@@ -109,6 +109,7 @@ TConnServerCalls ConnServerLibraryCalls() {
   c.get_device_file = [](std::uint64_t H, std::int32_t Id, const TDevUpParams& P) {
     return ravix_get_device_file(H, Id, &P);
   };
+  c.device_version = [](std::uint64_t H, std::int32_t Luid) { return ravix_device_version(H, Luid); };
   return c;
 }
 
@@ -486,12 +487,16 @@ std::string ListOnServer(TCsCommand& C, std::int32_t CsId) {
   return CS_QueryCandidates(CsId, C.DM) ? "Отправлен запрос списка..." : "Не удалось отправить запрос...";
 }
 
+}  // namespace
+
 std::string CommandSource(std::int32_t ObjId) {
   TKrnConfigTreeNodeRec2 device{};
   if (!NodeCopy(ObjId, device, kCsThread)) return "Unknown source";
   if (device.cust_id <= 0) return device.GetLABEL_();
   return "[" + kc.load()->Get_CustNumByObjId(ObjId) + "]" + device.GetLABEL_();
 }
+
+namespace {
 
 void SendCsNotice(const TCsNotice& N) {
   if (N.ResultCommand)

@@ -57,6 +57,7 @@ struct TConnServerCalls {
   std::function<std::int32_t(std::uint64_t)> get_port_status;
   std::function<std::int32_t(std::uint64_t, const addr_t&, const std::uint8_t*, std::int32_t)> cmdl;
   std::function<std::int32_t(std::uint64_t, std::int32_t, const TDevUpParams&)> get_device_file;
+  std::function<std::int32_t(std::uint64_t, std::int32_t)> device_version;
 };
 TConnServerCalls& ConnServerCalls();
 TConnServerCalls ConnServerLibraryCalls();
@@ -69,6 +70,10 @@ struct TCsNotice {
   std::string Text;
 };
 using TCsNoticeSink = std::function<void(const TCsNotice&)>;
+
+// The source of a terminal notice about the object: "[card number]label" for a node of a
+// card, the label alone otherwise, "Unknown source" for a missing node.
+std::string CommandSource(std::int32_t ObjId);
 
 // Operator commands 170 to 174 on the servers listed in CsXml ("CS_COUNT", "CS0"…).
 void CS_ExecCommand(std::int32_t ObjId, std::int32_t CmdCode, std::int32_t Flags, const std::string& CsXml,

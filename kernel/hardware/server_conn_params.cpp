@@ -4,7 +4,14 @@
 
 #include <memory>
 
+#include "kernel/commands/command_over_channel.h"
+#include "kernel/dbmodule/data_module.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/globals/kernel_start_values.h"
+#include "kernel/hardware/connection_server_ops.h"
+#include "kernel/objcache/obj_cache.h"
+#include "kernel/transport/client_notices.h"
+#include "kernel/types/kernel_routines.h"
 #include "kernel/globals/plain_text.h"
 
 namespace qardoa::krn {
@@ -58,6 +65,62 @@ bool ReadCSParamsJson(const std::string& Json, std::vector<TCSParamsRec>& List) 
     for (const cJSON* item = params->child; item != nullptr; item = item->next)
       if (cJSON_IsObject(item)) List.push_back(ReadSlot(item));
     return !List.empty();
+  });
+}
+
+namespace {
+
+constexpr std::uint64_t kAllTerminals = 0xFFFFFFFFu;
+constexpr std::int32_t kErasedSlots = 8;
+
+struct TSlot {
+  std::int32_t Num;
+  std::string Host;
+  std::string Port;
+};
+
+TSlot SlotAt(const std::vector<TCSParamsRec>* List, std::int32_t I) {
+  if (List == nullptr) return {I, "0.0.0.0", "0"};
+  const TCSParamsRec& r = (*List)[static_cast<std::size_t>(I)];
+  return {r.Num, r.GetIPAddress(), std::to_string(r.Port)};
+}
+
+}  // namespace
+
+bool WriteServerConnParams(std::int32_t Id, std::int32_t User, std::uint64_t, TDM_44* DM, bool Notify,
+                           const std::vector<TCSParamsRec>* List, bool SwitchOff) {
+  return KrnGuarded("krn_Hw.WriteServerConnParams", false, [&] {
+    TkrnObjCh* cache = kc.load();
+    TKrnConfigTreeNodeRec2 node{};
+    if (cache == nullptr || DM == nullptr || !cache->Get_ObjectById2(Id, &node, "krn_Hw") || node.id != Id)
+      return false;
+    std::uint32_t evClass = 0x100000;
+    if (User > 0)
+      evClass |= 0x40000000;
+    else
+      User = KrnAppObjId.load();
+    const std::string text = List != nullptr ? "Записать параметры подключения" : "Стереть параметры подключения";
+    const std::int32_t n = List != nullptr ? static_cast<std::int32_t>(List->size()) : kErasedSlots;
+    DM->xLogEvent(Id, User, 202, -1, evClass, -1, -1, text);
+    if (SwitchOff) DM->xUpdateDeviceOnFlag(Id, false);
+    const std::string source = Notify ? CommandSource(Id) : std::string();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TSlot slot = SlotAt(List, i);
+      std::string params = slot.Host + ":" + slot.Port;
+      params.push_back('\0');
+      std::string error;
+      if (!KrnRunCommandOverValidChannel(Id, 95, *DM, slot.Num, params, error)) {
+        DM->xLogEvent(Id, KrnAppObjId.load(), 720, -1, 0x42000, -1, -1, text);
+        if (Notify) DoUpdateRARMTermInfo(source, "Не удалось выполнить команду - " + error, Id, 2, false, kAllTerminals);
+        return false;
+      }
+      if (Notify)
+        DoUpdateRARMTermInfo(source, KrnServerParamsText(slot.Num, 0, slot.Host, slot.Port), Id, 1, false,
+                             kAllTerminals);
+      DM->xLogEvent(Id, User, 168, -1, evClass, -1, -1, KrnServerParamsText(slot.Num, 5, slot.Host, slot.Port));
+    }
+    DM->xLogEvent(Id, User, 62, -1, evClass, -1, -1, text);
+    return true;
   });
 }
 

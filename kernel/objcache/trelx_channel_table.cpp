@@ -511,7 +511,7 @@ std::int32_t TTrelxConTable::GetValidComDev(std::int32_t ObjId, bool DoGetValidC
       if (!TrelxTableUsable(slot.State) && !(UseExceptionForTrelx && slot.State == kChnDevFail)) continue;
       const PKrnConfigTreeNodeRec2 dev = fCache->iGet_ObjectById(slot.DevId);
       if (dev == nullptr) continue;
-      if (DoGetValidCS ? iIsConnServer(slot.DevId) : NodeLoad(dev->ObjInfo.ravixport) != 0) return slot.DevId;
+      if (DoGetValidCS ? iIsConnServer(slot.DevId) : dev->ObjInfo.ravixport != 0) return slot.DevId;
     }
   }
   return DoGetValidCS ? -1 : fCache->Get_DeviceComDevId(ObjId);

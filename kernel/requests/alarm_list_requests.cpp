@@ -15,6 +15,7 @@
 #include "kernel/dbops/mpo_alarms.h"
 #include "kernel/feeds/alarm_list_sends.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/hardware/device_command_by_id.h"
 #include "kernel/hardware/hardware_shutdown.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/card_command_requests.h"

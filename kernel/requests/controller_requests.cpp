@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "kernel/channels/controller_jobs.h"
 #include "kernel/channels/mixor_handler.h"
@@ -13,13 +14,15 @@
 #include "kernel/globals/alarm_cache.h"
 #include "kernel/globals/device_kinds.h"
 #include "kernel/globals/kernel_log_calls.h"
+#include "kernel/hardware/controller_loading.h"
+#include "kernel/hardware/controller_services.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/requests/request_server_support.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/transport/link_sends.h"
 #include "kernel/types/corra_codes.h"
 #include "kernel/types/device_texts.h"
-#include "kernel/vehicles/kv_db_sends.h"
+#include "kernel/vehicles/kv_database_file.h"
 
 namespace qardoa::krn {
 namespace {
@@ -138,13 +141,14 @@ void ServeVekraKeys(TRequestContext& Ctx) {
       const std::int32_t card = kc.load() != nullptr ? kc.load()->Get_CustIdByObjId(devId) : -1;
       dm->xLogEvent(devId, Ctx.Handler.US_op_id, kEraseKeysEvent, -1, 0x40100000, card, -1,
                     "Стереть ключи и коды в приборе");
-      GetInit_Controller(devId, 10, link, crrLoadKeysIntoVekra, Ctx.Handler.US_Op_Login, dm);
+      GetInit_Controller(devId, 10, crrLoadKeysIntoVekra, link, Ctx.Handler.US_Op_Login, dm, nullptr);
       break;
     }
     case 170:
-      if (Ctx.Len >= 840)
-        GetInit_Controller(devId, 15, link, crrLoadKeysIntoVekra, Ctx.Handler.US_Op_Login, dm, Ctx.Body + 8,
-                           Ctx.Len - 8);
+      if (Ctx.Len >= 840) {
+        const std::vector<std::uint8_t> keys(Ctx.Body + 8, Ctx.Body + Ctx.Len);
+        GetInit_Controller(devId, 15, crrLoadKeysIntoVekra, link, Ctx.Handler.US_Op_Login, dm, &keys);
+      }
       break;
     default:
       break;
@@ -189,7 +193,7 @@ void ServeRadioCommand(TRequestContext& Ctx) {
                   : code == crrGetTypesSPIConfiguration  ? 33
                   : code == crrSetOnOffSPIConfiguration  ? 34
                                                          : 35;
-    const bool built = sarnix->SarnixCmdBuilder(cmd, true);
+    const bool built = sarnix->SarnixCmdBuilder(cmd);
     if (code != crrSetTypesSPIConfiguration || !built || Ctx.li.appType != 20) return;
     TCorraNetMessage& answer = Ctx.Handler.LRHR;
     answer.kod = code;

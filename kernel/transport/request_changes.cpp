@@ -6,13 +6,16 @@
 
 #include "framework/base/format.h"
 #include "framework/text/conversions.h"
-#include "kernel/channels/controller_jobs.h"
 #include "kernel/dbmodule/data_module.h"
 #include "kernel/feeds/applier_feed_operations.h"
 #include "kernel/globals/date_number_formats.h"
 #include "kernel/globals/kernel_log_calls.h"
 #include "kernel/globals/plain_text.h"
 #include "kernel/globals/xml_values.h"
+#include "kernel/hardware/connection_server_ops.h"
+#include "kernel/hardware/controller_loading.h"
+#include "kernel/hardware/controller_services.h"
+#include "kernel/hardware/device_command_by_id.h"
 #include "kernel/objcache/obj_cache.h"
 #include "kernel/reports/timer_tasks.h"
 #include "kernel/transport/change_dispatch.h"
@@ -215,8 +218,14 @@ struct TServiceRequest {
   std::int32_t Code;
 };
 
+bool StartVersionJob(std::int32_t Id, std::int32_t Mode, std::uint64_t Link, std::int32_t Code,
+                     const std::string& User, TDM_44* DM) {
+  GetVersion_Controller(Id, Mode, Link, Code, User, DM);
+  return true;
+}
+
 const TServiceRequest kServiceRequests[] = {
-    {31, GetVersion_Controller, 853}, {32, GetInit_Controller, 848}, {33, GetTest_Controller, 849},
+    {31, StartVersionJob, 853}, {32, GetInit_Controller, 848}, {33, GetTest_Controller, 849},
     {35, GetTest_Controller, 850},    {36, GetTest_Controller, 851}, {37, GetTest_Controller, 866},
     {38, GetTest_Controller, 867},    {39, GetTest_Controller, 868}, {40, GetTest_Controller, 869},
     {41, GetInit_Controller, 858},    {42, GetInit_Controller, 859},
@@ -237,8 +246,7 @@ void ApplyControllerRequest(TChangeMsg& M) {
     case 30: {
       const std::int32_t cmd = ReqInt(M.Text, "CMD");
       if (cmd >= 170 && cmd <= 174) {
-        ConnServTableCommand(ReqInt(M.Text, "ID"), cmd, ReqInt(M.Text, "PAR3"), GetValueFromXML(M.Text, "PAR4"), M.link,
-                             M.DM);
+        CS_ExecCommand(ReqInt(M.Text, "ID"), cmd, ReqInt(M.Text, "PAR3"), GetValueFromXML(M.Text, "PAR4"), M.DM);
         return;
       }
       SendDeviceCommand(M);

@@ -166,18 +166,25 @@ TEST_F(ControllerTest, ControllerStateNamesTheBusyUser) {
 }
 
 TEST_F(ControllerTest, KeyTableKindsTable) {
+  // A Vekra panel whose firmware takes key operations.
+  constexpr std::int32_t kPanel = 41;
+  std::unique_ptr<TKrnConfigTreeNodeRec2> panel =
+      testing::MakeRec(testing::Node(kPanel).Par(kComputer).Type(157).Sub(603).Luid(7041));
+  panel->ObjInfo.SetHWVersion("V2.24.83");
+  ASSERT_NE(fObjects->iAddObject(*panel, "test"), nullptr);
+  TakePendingCalls();
   // Kind 170 needs the 832-byte table after the two values.
-  Request(369, Pair(kOwnDevice, 170) + std::string(2 * 831, '0'));
+  Request(369, Pair(kPanel, 170) + std::string(2 * 831, '0'));
   EXPECT_THAT(TakePendingCalls(), ::testing::IsEmpty());
-  Request(369, Pair(kOwnDevice, 170) + std::string(2 * 832, 'A'));
-  std::vector<TPendingCall> init = CallsNamed("GetInit_Controller.data");
-  ASSERT_EQ(init.size(), 1u);
-  EXPECT_EQ(init[0].Args, (std::vector<std::int64_t>{kOwnDevice, 15, static_cast<std::int64_t>(fLink), 912, 832}));
-  Request(369, Pair(kOwnDevice, 187));
-  init = CallsNamed("GetInit_Controller");
-  ASSERT_EQ(init.size(), 1u);
-  EXPECT_EQ(init[0].Args, (std::vector<std::int64_t>{kOwnDevice, 10, static_cast<std::int64_t>(fLink), 912}));
-  Request(369, Pair(kOwnDevice, 99));
+  Request(369, Pair(kPanel, 170) + std::string(2 * 832, 'A'));
+  const std::vector<TPendingCall> jobs = CallsNamed("InitControllerThread");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].Args, (std::vector<std::int64_t>{static_cast<std::int64_t>(fLink), kPanel, 912, 15, 832}));
+  Request(369, Pair(kPanel, 187));
+  const std::vector<TPendingCall> erase = CallsNamed("Cmd78_Builder(packet)");
+  ASSERT_EQ(erase.size(), 1u);
+  EXPECT_EQ(erase[0].Args, (std::vector<std::int64_t>{kPanel, 0, 3}));
+  Request(369, Pair(kPanel, 99));
   EXPECT_THAT(TakePendingCalls(), ::testing::IsEmpty());
 }
 
@@ -228,7 +235,7 @@ TEST_F(ControllerTest, RadioConfigurationAnswersTheDatabaseManager) {
   Request(856, Int32Hex(kOwnDevice));
   const std::vector<TPendingCall> built = CallsNamed("TSarnixMsgHandler.SarnixCmdBuilder");
   ASSERT_EQ(built.size(), 1u);
-  EXPECT_EQ(built[0].Args, (std::vector<std::int64_t>{kOwnDevice, 32, 1}));
+  EXPECT_EQ(built[0].Args, (std::vector<std::int64_t>{kOwnDevice, 32}));
   bool answered = false;
   for (const testing::TArrival& a : Arrivals())
     if (a.Code == 856) {

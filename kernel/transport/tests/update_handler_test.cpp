@@ -83,20 +83,21 @@ class UpdateHandlerTest : public hwtest::HardwareTest {
   TThreadPtr<TKrnUpdateHandler> Applier;
 };
 
-// A device command request shows what reached the dispatch: an empty text gives a command
-// of defaults only, and the link travels with it.
+// Device command requests reach the command builder in order with their link; an empty
+// text names no device and sends nothing.
 TEST_F(UpdateHandlerTest, ChangesReachTheDispatchAsPushedAndInOrder) {
+  Add(5, 0, 157, 3);
   Start();
   ASSERT_TRUE(Applier->PushMSG(30, 8, "", 77, 1));
   ASSERT_TRUE(Applier->PushMSG(30, 8, "<ID>5</ID><CMD>169</CMD>", 78, 0));
+  ASSERT_TRUE(Applier->PushMSG(30, 8, "<ID>5</ID><CMD>175</CMD>", 79, 0));
   std::vector<std::string> got;
   ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& c : CallsOf(TakePendingCalls(), "WorkSendCommandByDevId")) got.push_back(c);
-    return got.size() == 2;
-  }));
-  // Length, link, operator, then ID, CMD, TEC, PAR1-3 and the PAR4 length.
-  EXPECT_EQ(got[0], "24,77,-1,-1,-1,-1,-1,-1,-1,0");
-  EXPECT_EQ(got[1], "24,78,-1,5,169,-1,-1,-1,-1,0");
+    for (const std::string& c : CallsOf(TakePendingCalls(), "KrnBuildAndRunCommand")) got.push_back(c);
+    return got.size() >= 2;
+  }, std::chrono::seconds(30)));
+  // Card, device, command, two values, the log flag and the link.
+  EXPECT_THAT(got, ::testing::ElementsAre("-1,5,169,0,0,1,78", "-1,5,175,0,0,1,79"));
 }
 
 // No device, or a re-initialisation already running: nothing is started and nothing queued.
