@@ -111,4 +111,18 @@ void TCockedEventHandler::DropCockedEventByCustIdAECMDCodes(std::int32_t CustId,
   NotePendingCall("DropCockedEventByCustIdAECMDCodes", {CustId, aeCode, CmdCode});
 }
 
+// pending: Device commands and awaited events
+void TCockedEventHandler::DropFail2AlarmByCustId2(std::int32_t, std::int32_t) {}
+
+// pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::GetAECodeByCustId(std::int32_t) { return 0; }
+
+// pending: Device commands and awaited events
+bool TCockedEventHandler::IncCockedEventBranchMsgCountByDeviceId(std::int32_t, std::int32_t, std::int32_t) {
+  return false;
+}
+
+// pending: Device commands and awaited events
+void TCockedEventHandler::DropCockedEventByBranchFailedA(std::int32_t, const std::vector<std::int32_t>&) {}
+
 }  // namespace qardoa::krn
