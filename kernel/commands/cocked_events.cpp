@@ -118,6 +118,12 @@ void TCockedEventHandler::DropCockedEventByCustIdAECMDCodes(std::int32_t CustId,
 }
 
 // pending: Device commands and awaited events
+void TCockedEventHandler::DropFail2AlarmByCustId2(std::int32_t, std::int32_t) {}
+
+// pending: Device commands and awaited events
+std::int32_t TCockedEventHandler::GetAECodeByCustId(std::int32_t) { return 0; }
+
+// pending: Device commands and awaited events
 bool TCockedEventHandler::IncCockedEventBranchMsgCountByDeviceId(std::int32_t Id_Dev, std::int32_t aeCode,
                                                                  std::int32_t Tries) {
   NotePendingCall("IncCockedEventBranchMsgCountByDeviceId", {Id_Dev, aeCode, Tries});
@@ -130,5 +136,8 @@ std::int32_t TCockedEventHandler::GetCockedByAECODECustId(std::int32_t CustId, s
   NotePendingCall("GetCockedByAECODECustId", {CustId, aeCode});
   return static_cast<std::int32_t>(PendingAnswer("GetCockedByAECODECustId", -1).Value);
 }
+
+// pending: Device commands and awaited events
+void TCockedEventHandler::DropCockedEventByBranchFailedA(std::int32_t, const std::vector<std::int32_t>&) {}
 
 }  // namespace qardoa::krn

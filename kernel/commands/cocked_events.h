@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel/types/command_records.h"
 
@@ -88,6 +89,12 @@ class TCockedEventHandler {
   // Drops the card's awaited events of the code that wait for the answer to the command.
   virtual void DropCockedEventByCustIdAECMDCodes(std::int32_t CustId, std::int32_t aeCode,
                                                  std::int32_t CmdCode);
+  // Drops the card's awaited trouble-to-alarm escalation after DropDelay seconds.
+  virtual void DropFail2AlarmByCustId2(std::int32_t CustId, std::int32_t DropDelay);
+  // The code of the card's awaited event; 0 when it has none.
+  virtual std::int32_t GetAECodeByCustId(std::int32_t CustId);
+  // Drops the device's awaited branch-failure events of the commands.
+  virtual void DropCockedEventByBranchFailedA(std::int32_t OpId, const std::vector<std::int32_t>& CmdCodes);
 
   // Counts Tries branch messages against the device's awaited event of the code; true when
   // it has one.

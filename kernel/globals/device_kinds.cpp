@@ -133,6 +133,16 @@ bool IsDevSubtypeGroup100Ex(std::int32_t ObjType, std::int32_t Subtype) noexcept
   return IsPanelKind(ObjType) && InSubtypeRuns(Subtype, kRuns);
 }
 
+bool IsDevSubtypeGroup100Short(std::int32_t ObjType, std::int32_t Subtype) noexcept {
+  static constexpr TSubtypeRun kRuns[] = {{100, 103}, {110, 114}, {117, 117}, {160, 160}};
+  return IsPanelKindOrNone(ObjType) && InSubtypeRuns(Subtype, kRuns);
+}
+
+bool IsDevSubtypeGroup115(std::int32_t ObjType, std::int32_t Subtype) noexcept {
+  static constexpr TSubtypeRun kRuns[] = {{115, 116}, {118, 120}, {122, 122}, {140, 141}};
+  return IsPanelKindOrNone(ObjType) && InSubtypeRuns(Subtype, kRuns);
+}
+
 bool IsDevSubtypeNoChannels(std::int32_t ObjType, std::int32_t Subtype,
                             std::int32_t& ChannelKind) noexcept {
   static constexpr TSubtypeRun kKind0[] = {{100, 102}, {110, 113}, {117, 117}};

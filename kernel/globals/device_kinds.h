@@ -51,6 +51,9 @@ bool IsDevSubtypeGroup204(std::int32_t ObjType, std::int32_t Subtype) noexcept;
 bool IsDevSubtypeBit16(std::int32_t ObjType, std::int32_t Subtype) noexcept;
 bool IsDevSubtypeGroup100(std::int32_t ObjType, std::int32_t Subtype) noexcept;
 bool IsDevSubtypeGroup100Ex(std::int32_t ObjType, std::int32_t Subtype) noexcept;
+// objType 157 or no object.
+bool IsDevSubtypeGroup100Short(std::int32_t ObjType, std::int32_t Subtype) noexcept;
+bool IsDevSubtypeGroup115(std::int32_t ObjType, std::int32_t Subtype) noexcept;
 // ChannelKind: 0, 1 or 4 for the devices without channels, -1 otherwise.
 bool IsDevSubtypeNoChannels(std::int32_t ObjType, std::int32_t Subtype,
                             std::int32_t& ChannelKind) noexcept;

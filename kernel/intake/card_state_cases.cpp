@@ -6,27 +6,7 @@
 namespace qardoa::krn {
 
 // pending: card state machine cases
-void pmArmedCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmDisarmedCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmArmRequestCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmDisarmRequestCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmNotArmedCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmArmingFailedCase(TCustStateCall&) {}
-// pending: card state machine cases
 void pmLoopFailedCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmLoopRecoveryCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmAlarmCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmButtonAlarmCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmPatrolCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmBreakingCase(TCustStateCall&) {}
 // pending: card state machine cases
@@ -66,8 +46,6 @@ void pmDataLossAtPowerUpCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmNoReplyFromSlaveCase(TCustStateCall&) {}
 // pending: card state machine cases
-void pmDisarmingFailedCase(TCustStateCall&) {}
-// pending: card state machine cases
 void pmCaseBreakingRecoveryCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmFireLoopOpenCircuitCase(TCustStateCall&) {}
@@ -92,17 +70,9 @@ void pmAvariaCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmArmedByMaskCase(TCustStateCall&) {}
 // pending: card state machine cases
-void pmDisArmedByMaskCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmPINScanningCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmAlarmDisArmCase(TCustStateCall&) {}
-// pending: card state machine cases
 void pmPatrolLoopRecoveryCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmDeviceSwitchedOnCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmEmergencyCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmTestResultCase(TCustStateCall&) {}
 // pending: card state machine cases
@@ -117,12 +87,6 @@ void pmDeviceCaseClosedCase(TCustStateCall&) {}
 void pmBranchOpenClosedCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmTechnologicalLoopWithoutCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmSpecAlarmCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmRefreshStateCase(TCustStateCall&) {}
-// pending: card state machine cases
-void pmBadPINCodeCase(TCustStateCall&) {}
 // pending: card state machine cases
 void pmGPRSConnectionLostCase(TCustStateCall&) {}
 // pending: card state machine cases

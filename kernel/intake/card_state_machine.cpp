@@ -8,8 +8,8 @@
 #include "kernel/dbops/card_state_writes.h"
 #include "kernel/globals/dated_logs.h"
 #include "kernel/globals/kernel_log_calls.h"
-#include "kernel/globals/pending_calls.h"
 #include "kernel/intake/card_state_cases.h"
+#include "kernel/intake/card_state_support.h"
 #include "kernel/intake/device_scenarios.h"
 #include "kernel/intake/state_updates.h"
 #include "kernel/types/message_codes.h"
@@ -25,19 +25,8 @@ std::mutex CustNotifyLock;
 TCustStateNotify CustNotifyOverride;
 
 void CustNotifyContacts(const TCustStateCall& C) {
-  TCustStateNotify notify;
-  {
-    const std::lock_guard lock(CustNotifyLock);
-    notify = CustNotifyOverride;
-  }
   const TKrnMsgHandlerRec& mhr = C.MHR;
-  if (notify) {
-    notify("CustStatus", mhr.cust_id, mhr.MsgCode, C.GsmAddInfo, mhr.Cust_CurrentXoId, mhr.Cust_CurrentXoNum);
-    return;
-  }
-  if (TKrnGsmNotify* notifier = KrnGsmNotify.load())
-    notifier->AddGsmNotify("CustStatus", mhr.cust_id, mhr.MsgCode, C.GsmAddInfo, mhr.Cust_CurrentXoId,
-                           mhr.Cust_CurrentXoNum, "", "", nullptr);
+  CustStateNotify("CustStatus", mhr.cust_id, mhr.MsgCode, C.GsmAddInfo, mhr.Cust_CurrentXoId, mhr.Cust_CurrentXoNum);
 }
 
 bool CustNotifierPresent() {
@@ -102,6 +91,21 @@ void SetCustStateNotify(TCustStateNotify Notify) {
   CustNotifyOverride = std::move(Notify);
 }
 
+void CustStateNotify(const std::string& NameFuncCall, std::int32_t id_cust, std::int32_t pmCode,
+                     const std::string& AddInfo, std::int32_t Id_XO, std::int32_t XO_Num) {
+  TCustStateNotify notify;
+  {
+    const std::lock_guard lock(CustNotifyLock);
+    notify = CustNotifyOverride;
+  }
+  if (notify) {
+    notify(NameFuncCall, id_cust, pmCode, AddInfo, Id_XO, XO_Num);
+    return;
+  }
+  if (TKrnGsmNotify* notifier = KrnGsmNotify.load())
+    notifier->AddGsmNotify(NameFuncCall, id_cust, pmCode, AddInfo, Id_XO, XO_Num, "", "", nullptr);
+}
+
 bool xExamineCustStatus3(TKrnMsgHandlerRec& MHR, TDM_44& DM, std::int32_t SkipUnchangedArmEvent) {
   TCustStateCall call(MHR, DM, SkipUnchangedArmEvent != 0);
   try {
@@ -120,16 +124,10 @@ bool xExamineCustStatus3(TKrnMsgHandlerRec& MHR, TDM_44& DM, std::int32_t SkipUn
   return call.Result;
 }
 
-// pending: Device message intake and customer state machine
-bool IsAlarmResettable(TKrnMsgHandlerRec& MHR, std::uint32_t AlarmId, std::int32_t& Out, TDM_44&) {
-  NotePendingCall("IsAlarmResettable", {MHR.cust_id, AlarmId});
-  Out = 0;
-  return PendingAnswer("IsAlarmResettable").Value != 0;
+bool IsAlarmResettable(TKrnMsgHandlerRec& MHR, std::uint32_t AlarmId, std::int32_t& Out, TDM_44& DM) {
+  return CanResetBranchAlarm(MHR, AlarmId, Out, DM);
 }
 
-// pending: Device message intake and customer state machine
-void SetSubtype411AlarmState(TKrnMsgHandlerRec& MHR) {
-  NotePendingCall("SetSubtype411AlarmState", {MHR.OP_id});
-}
+void SetSubtype411AlarmState(TKrnMsgHandlerRec& MHR) { ApplyZoneStateOf411(MHR); }
 
 }  // namespace qardoa::krn

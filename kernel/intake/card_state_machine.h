@@ -29,5 +29,8 @@ using TCustStateNotify = std::function<void(const std::string& NameFuncCall, std
                                             std::int32_t pmCode, const std::string& AddInfo,
                                             std::int32_t Id_XO, std::int32_t XO_Num)>;
 void SetCustStateNotify(TCustStateNotify Notify);
+// One notification of the card's contacts through that notifier; nothing without one.
+void CustStateNotify(const std::string& NameFuncCall, std::int32_t id_cust, std::int32_t pmCode,
+                     const std::string& AddInfo, std::int32_t Id_XO, std::int32_t XO_Num);
 
 }  // namespace qardoa::krn

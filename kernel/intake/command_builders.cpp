@@ -58,10 +58,4 @@ bool MivokCmdBuilder(std::uint8_t Session, TKrnEventHandlerRec& EHR, TDM_44&, st
   return false;
 }
 
-// pending: intake
-bool ApplySpaaZones(std::int32_t DevId, std::span<const std::uint8_t> ZoneBitmap, TDM_44&, bool Log) {
-  NotePendingCall("ApplySpaaZones", {DevId, static_cast<std::int64_t>(ZoneBitmap.size()), Log ? 1 : 0});
-  return false;
-}
-
 }  // namespace qardoa::krn

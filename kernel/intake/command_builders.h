@@ -34,8 +34,5 @@ bool EncodeListItem(std::int32_t Kind, std::int32_t Item, std::int32_t& Position
 // A tag packet of protocol 0xC9. pending: intake
 bool MivokCmdBuilder(std::uint8_t Session, TKrnEventHandlerRec& EHR, TDM_44& DM, std::vector<std::uint8_t>& Packet,
                      std::int32_t Flags, const TKrnMsgHandlerRec& MHR);
-// The zones of a device's answer to command 61; true when updates were queued.
-// pending: intake
-bool ApplySpaaZones(std::int32_t DevId, std::span<const std::uint8_t> ZoneBitmap, TDM_44& DM, bool Log);
 
 }  // namespace qardoa::krn

@@ -18,6 +18,7 @@
 #include "kernel/hardware/ravix_binding.h"
 #include "kernel/intake/card_state_machine.h"
 #include "kernel/intake/command_builders.h"
+#include "kernel/interpreter/message_handler.h"
 #include "kernel/interpreter/message_handlers.h"
 #include "kernel/interpreter/support_routines.h"
 #include "kernel/objcache/obj_cache.h"

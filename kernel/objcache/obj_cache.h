@@ -529,6 +529,8 @@ class TkrnObjCh {
   bool UpdateOP_ISS_bit(std::string_view thrname, std::int32_t OP_Id, std::int32_t ISSbit, bool DoSet,
                         bool DoCheckLockerBit);
   bool CheckOP_ISS_bit(std::int32_t OP_Id, std::int32_t ISSbit);
+  // True when the device is the alternative (second) device of its site.
+  bool IsAltDevice(std::int32_t ObjId);
   // The alarm flags of the access controller above the object.
   bool CheckAlarmOnForcedPassFlag(std::int32_t ObjId);
   bool CheckAlarmOnAccessDeniedFlag(std::int32_t ObjId);

@@ -157,11 +157,11 @@ TEST_F(CardStateMachine, OpenCaseOfABranchCardTakesState184) {
     if (bits == 0x08) {
       EXPECT_FALSE(result);
       EXPECT_TRUE(writes.empty());
-      EXPECT_EQ(std::int32_t{r.Cust_StatusEx}, 0);
+      EXPECT_EQ(std::int32_t{+r.Cust_StatusEx}, 0);
       continue;
     }
     EXPECT_TRUE(result);
-    EXPECT_EQ(std::int32_t{r.Cust_StatusEx}, 184);
+    EXPECT_EQ(std::int32_t{+r.Cust_StatusEx}, 184);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].CardId, kDeviceCard);
     EXPECT_THAT(writes[0].Set, HasSubstr("CUSTSTATUSEX=184"));
@@ -198,6 +198,8 @@ TEST_P(TailNotification, SendsOnlyWhenTheRulesAllow) {
   r.QueryCmdCode = c.QueryCmd;
   r.IsGadgetFormEnabled = c.Gadget;
   Examine(r);
+  // The tail's own notice; a case may send its own in its place.
+  std::erase_if(notices, [](const TNotice& N) { return N.Func != "CustStatus"; });
   ASSERT_EQ(notices.size(), c.Expected ? 1u : 0u);
   if (!c.Expected) return;
   EXPECT_EQ(notices[0].Func, "CustStatus");

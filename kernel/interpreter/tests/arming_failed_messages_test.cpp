@@ -53,8 +53,10 @@ TEST_F(ArmingFailedTest, NotArmedByOriginOfTheMessage) {
       {"panel of group 200", base().OpKind(157, 200).Build(), {508}, 0x42000, "", {{kDevice, -1, 9, -1}}, 8},
       {"unconfirmed disarm of an ordinary loop", base().Loop(kLoop1, 1).Event(314).Build(), {314}, 0x44000,
        "Не охраняется", {{kDevice, 7, 9, -1}}, 9},
+      // The card state machine logs this one itself.
       {"unconfirmed disarm of a technical-means loop",
-       base().Loop(kLoop1, 1).Event(314).With([](auto& r) { r.IsTCShleif = true; }).Build(), {}, 0, "", {}, 8},
+       base().Loop(kLoop1, 1).Event(314).With([](auto& r) { r.IsTCShleif = true; }).Build(), {314}, 0x204400,
+       "Шлейф ТС снят?", {{kLoop1, 7, 9, 7}}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,8 +77,9 @@ TEST_F(ArmingFailedTest, UnconfirmedDisarmOfATechnicalLoopReachesTheStateMachine
   TKrnMsgHandlerRec rec = MhrBuilder(2).Op(kDevice).Loop(kLoop1, 1).Cust(kLoop1Card).CustState(2, 0)
                               .With([](auto& r) { r.zoneId = 300; r.IsTCShleif = true; }).Build();
   const auto calls = RunAndTake(rec);
-  EXPECT_TRUE(EventCodes(calls).empty());
-  EXPECT_TRUE(StatesOf(calls).empty());
+  // No event of the interpreter: the one event and state are the card state machine's.
+  EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{314}));
+  EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kLoop1, 7, 9, 7}}));
   EXPECT_EQ(ExaminedCodes(calls), (std::vector<std::int64_t>{8}));
   EXPECT_EQ(+rec.EventCode, 314);
 }
@@ -129,12 +132,16 @@ TEST_F(ArmingFailedTest, MissingArmingOfADisarmedCardUnderSupervisionIsTheAlarm6
   ASSERT_EQ(StandingAlarms().size(), 1u);
   TKrnMsgHandlerRec rec = MhrBuilder(9).Op(kDevice).Loop(kLoop1, 1).Cust(kLoop1Card).CustState(3, 0).Build();
   const auto calls = RunAndTake(rec);
-  EXPECT_TRUE(StandingAlarms().empty());
+  // The supervision alarm is gone; the card state machine raised the 607 alarm.
+  const auto alarms = StandingAlarms();
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(alarms[0].id_Glass, 2);
+  EXPECT_EQ(alarms[0].AlarmStatus, 607);
   EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kLoop1, 3, 9, 3}, {kDevice, 3, 9, 3}, {kLoop1, 7, 27, -1}}));
   EXPECT_EQ(+rec.Cust_Status, 7);
   EXPECT_EQ(+rec.Cust_StatusEx, 27);
   EXPECT_EQ(+rec.EventCode, 607);
-  EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{509}));
+  EXPECT_EQ(EventCodes(calls), (std::vector<std::int64_t>{509, 607}));
   EXPECT_EQ(ExaminedCodes(calls), (std::vector<std::int64_t>{9}));
 }
 
@@ -145,9 +152,11 @@ TEST_F(ArmingFailedTest, FailedArmingOfAnArmedCardRefreshesTheSupervisionAlarm) 
   xSmartUpdateAlarmWithStatusTecCode(DM, kLoop1, kLoop1Card, 4242, 6, 77, 508, 1, "test");
   TKrnMsgHandlerRec rec = MhrBuilder(9).Op(kDevice).Loop(kLoop1, 1).Cust(kLoop1Card).CustState(3, 0).Build();
   const auto calls = RunAndTake(rec);
-  const auto alarms = StandingAlarms();
+  // Beside the card state machine's own alarm in pot 2.
+  std::vector<TAlarmRec> alarms;
+  for (const TAlarmRec& a : StandingAlarms())
+    if (a.id_Glass == 6) alarms.push_back(a);
   ASSERT_EQ(alarms.size(), 1u);
-  EXPECT_EQ(alarms[0].id_Glass, 6);
   EXPECT_EQ(alarms[0].AlarmStatus, 509);
   EXPECT_EQ(+rec.EventCode, 509);
   EXPECT_EQ(StatesOf(calls), (std::vector<TArgs>{{kLoop1, 3, 9, 3}, {kDevice, 3, 9, 3}}));
@@ -156,7 +165,8 @@ TEST_F(ArmingFailedTest, FailedArmingOfAnArmedCardRefreshesTheSupervisionAlarm) 
   parPutArmRequestsIntoGlass.store(false);
   rec = MhrBuilder(9).Op(kDevice).Loop(kLoop1, 1).Cust(kLoop1Card).CustState(3, 0).Build();
   RunAndTake(rec);
-  EXPECT_EQ(StandingAlarms().at(0).AlarmStatus, 509);
+  for (const TAlarmRec& a : StandingAlarms())
+    if (a.id_Glass == 6) EXPECT_EQ(a.AlarmStatus, 509);
 }
 
 TEST_F(ArmingFailedTest, TechnicalLoopOfThePanelFamilyFailsAsAnAlarm) {
