@@ -46,11 +46,7 @@ class ControllerTest : public testing::RequestLinkTest {
   void SetUp() override {
     RequestLinkTest::SetUp();
     fPath = fFolder.File("work.fdb");
-    std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
-    KrnThreadsDBAllowed.store(true);
-    KrnExecWoDBConnect.store(false);
-    fMain = TDM_44::Create(nullptr, fPath, "SYSDBA", "masterkey", "main");
-    SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(fMain.get(), [](const TDM_44*) {}));
+    fMain = testing::AttachSchemaCopy(fPath);
     // Device 40 stands under this kernel's computer, device 50 under another one.
     fObjects = std::make_unique<TkrnObjCh>(5000, TObjCacheParts{});
     kc.store(fObjects.get());

@@ -39,11 +39,7 @@ class DutyStartupTest : public testing::WorkstationTest {
     WorkstationTest::SetUp();
     // The packet reads the dictionaries of a real database.
     fPath = fFolder.File("work.fdb");
-    std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
-    KrnThreadsDBAllowed.store(true);
-    KrnExecWoDBConnect.store(false);
-    fMain = TDM_44::Create(nullptr, fPath, "SYSDBA", "masterkey", "main");
-    SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(fMain.get(), [](const TDM_44*) {}));
+    fMain = testing::AttachSchemaCopy(fPath);
     InitKrnPersonsCache(16);
     CreateDataModuleGlobals();
     SetPendingAnswer("xGetXmlTecList", 0, "<TEC/>");

@@ -65,11 +65,7 @@ class ManualStateTest : public testing::RequestLinkTest {
     RequestLinkTest::SetUp();
     fStates = std::make_unique<testing::StateUpdateProbe>();
     fPath = fFolder.File("work.fdb");
-    std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
-    KrnThreadsDBAllowed.store(true);
-    KrnExecWoDBConnect.store(false);
-    fMain = TDM_44::Create(nullptr, fPath, "SYSDBA", "masterkey", "main");
-    SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(fMain.get(), [](const TDM_44*) {}));
+    fMain = testing::AttachSchemaCopy(fPath);
     ASSERT_TRUE(InitLocalAlarmsTable());
     testing::UseLocalEventIds();
     fObjects = std::make_unique<TkrnObjCh>(5000, TObjCacheParts{});

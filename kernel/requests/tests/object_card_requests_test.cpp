@@ -102,11 +102,7 @@ class LabelRequestsTest : public ObjectCardRequestsTest {
   void SetUp() override {
     ObjectCardRequestsTest::SetUp();
     fPath = fFolder.File("work.fdb");
-    std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
-    KrnThreadsDBAllowed.store(true);
-    KrnExecWoDBConnect.store(false);
-    fMain = TDM_44::Create(nullptr, fPath, "SYSDBA", "masterkey", "main");
-    SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(fMain.get(), [](const TDM_44*) {}));
+    fMain = testing::AttachSchemaCopy(fPath);
     Workstation();
     ASSERT_TRUE(testing::WaitUntil([&] {
       auto lock = fHandler->LockModule();

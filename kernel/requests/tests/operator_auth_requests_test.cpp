@@ -28,11 +28,7 @@ class OperatorAuthTest : public testing::RequestLinkTest {
   void SetUp() override {
     RequestLinkTest::SetUp();
     fPath = fFolder.File("work.fdb");
-    std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
-    KrnThreadsDBAllowed.store(true);
-    KrnExecWoDBConnect.store(false);
-    fMain = TDM_44::Create(nullptr, fPath, "SYSDBA", "masterkey", "main");
-    SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(fMain.get(), [](const TDM_44*) {}));
+    fMain = testing::AttachSchemaCopy(fPath);
     TFbConnectParams params;
     params.Database = fPath;
     params.UserName = "SYSDBA";

@@ -238,11 +238,7 @@ class PersonRequestsTest : public testing::RequestLinkTest {
   void SetUp() override {
     RequestLinkTest::SetUp();
     fPath = fFolder.File("work.fdb");
-    std::filesystem::copy_file(testing::SchemaDatabase(), fPath);
-    KrnThreadsDBAllowed.store(true);
-    KrnExecWoDBConnect.store(false);
-    fMain = TDM_44::Create(nullptr, fPath, "SYSDBA", "masterkey", "main");
-    SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(fMain.get(), [](const TDM_44*) {}));
+    fMain = testing::AttachSchemaCopy(fPath);
     InitKrnPersonsCache(16);
     Open(4, lcsConEstablished);
     ASSERT_TRUE(testing::WaitUntil([&] {

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/base/format.h"
+#include "kernel/dbmodule/data_module.h"
+#include "kernel/dbmodule/tests/dbmodule_test_support.h"
 #include "kernel/feeds/event_feed_sends.h"
+#include "kernel/globals/kernel_flags.h"
 #include "kernel/hardware/request_queue.h"
 #include "kernel/requests/server_msg_handler.h"
 #include "kernel/requests/tests/feed_calls.h"
@@ -41,6 +46,17 @@ inline std::string FrameHex(std::int16_t Code, const std::string& BodyHex) {
 }
 
 inline std::string Int32Hex(std::int32_t Value) { return HexOf(&Value, 4); }
+
+// A copy of the schema database at Path, opened as the module the link handlers use; the
+// caller owns the module and keeps it past the handlers.
+inline std::unique_ptr<TDM_44> AttachSchemaCopy(const std::string& Path) {
+  std::filesystem::copy_file(SchemaDatabase(), Path);
+  KrnThreadsDBAllowed.store(true);
+  KrnExecWoDBConnect.store(false);
+  std::unique_ptr<TDM_44> main = TDM_44::Create(nullptr, Path, "SYSDBA", "masterkey", "main");
+  SetServerMsgHandlerDatabase(std::shared_ptr<const TDM_44>(main.get(), [](const TDM_44*) {}));
+  return main;
+}
 
 class RequestLinkTest : public TransportTest {
  protected:
